@@ -1,0 +1,34 @@
+#include "core/core.hpp"
+
+#include <cstdlib>
+
+#include "ai/server_client.hpp"
+#include "core/access_key.hpp"
+#include "core/server_base.hpp"
+
+namespace mentovo {
+namespace {
+
+std::optional<std::string> env(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+}  // namespace
+
+Core::Core(App app, std::shared_ptr<ServerClient> server, std::shared_ptr<ConnectorHub> connectors)
+    : app(std::move(app)), server(std::move(server)), connectors(std::move(connectors)) {}
+
+std::shared_ptr<Core> Core::create(App app, CoreOptions options) {
+  std::string base = options.server_base
+                         ? *options.server_base
+                         : choose_server_base(env("MENTOVO_SERVER"), default_server_base());
+  std::string key = options.access_key ? *options.access_key : load_access_key(*app.secrets);
+  auto server = ServerClient::build(std::move(base), std::move(key), app.runtime);
+  std::shared_ptr<Core> core(new Core(app, std::move(server), std::move(options.connectors)));
+  core->prefs.replace(core->prefs_file.load(*app.folders));
+  return core;
+}
+
+}  // namespace mentovo

@@ -1,0 +1,81 @@
+#pragma once
+// The one shared state of the running program. Each lockable field has its
+// own mutex; a function takes one at a time, except the fixed orders
+// tab_id -> tab_histories -> chat_history and prefs -> server_skills.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/config.hpp"
+#include "core/config_file.hpp"
+#include "platform/app.hpp"
+#include "screen/records.hpp"
+#include "util/guarded.hpp"
+#include "util/oneshot.hpp"
+
+namespace mentovo {
+
+class ServerClient;
+class ConnectorHub;
+
+// One exchange of a conversation.
+struct ChatPair {
+  std::string question;
+  std::string answer;
+  bool operator==(const ChatPair&) const = default;
+};
+
+using ChatHistory = std::vector<ChatPair>;
+using ConfirmSender = OneShot<bool>::Sender;
+
+struct CoreOptions {
+  // Tests reach a local server that MENTOVO_SERVER's https rule would refuse.
+  std::optional<std::string> server_base;
+  std::optional<std::string> access_key;
+  std::shared_ptr<ConnectorHub> connectors;
+};
+
+class Core {
+ public:
+  // Reads config.json, chooses the server and builds its client. Never fails
+  // on the environment or the preferences file.
+  static std::shared_ptr<Core> create(App app, CoreOptions options = {});
+
+  const App app;
+  const std::shared_ptr<ServerClient> server;
+  Guarded<Config> prefs;
+  Guarded<std::optional<ActiveWindow>> active_window;
+  Guarded<GuideState> guide;
+  std::atomic<std::uint64_t> request_seq{0};
+  Guarded<std::optional<ConfirmSender>> pending_confirm;
+  Guarded<ChatHistory> chat_history;
+  Guarded<std::optional<nlohmann::json>> board_scene;
+  Guarded<std::vector<nlohmann::json>> server_skills;
+  Guarded<std::unordered_map<std::string, ChatHistory>> tab_histories;
+  Guarded<std::string> tab_id{std::string("t1")};
+  const std::shared_ptr<ConnectorHub> connectors;
+  Guarded<std::optional<PenRegion>> pen_region;
+  std::atomic<bool> agent_running{false};
+  std::atomic<bool> all_hidden{false};
+  std::atomic<bool> board_docked{true};
+  std::atomic<bool> studio_wanted{false};
+  std::atomic<bool> studio_opening{false};
+  std::atomic<bool> pen_mode{false};
+
+  // The file behind prefs.
+  ConfigFile prefs_file;
+
+  // True while the question with this number is still the newest.
+  bool is_current(std::uint64_t request) const { return request_seq.load() == request; }
+
+ private:
+  Core(App app, std::shared_ptr<ServerClient> server, std::shared_ptr<ConnectorHub> connectors);
+};
+
+}  // namespace mentovo

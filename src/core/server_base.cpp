@@ -1,0 +1,23 @@
+#include "core/server_base.hpp"
+
+#include "util/utf8.hpp"
+
+#ifndef MENTOVO_DEFAULT_SERVER
+#error "MENTOVO_DEFAULT_SERVER must be set by the build"
+#endif
+
+namespace mentovo {
+
+std::string choose_server_base(const std::optional<std::string>& env_value,
+                               std::string_view built_in) {
+  if (env_value && utf8::is_valid(*env_value)) {
+    std::string base = utf8::trim(*env_value);
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    if (base.starts_with("https://")) return base;
+  }
+  return std::string(built_in);
+}
+
+std::string default_server_base() { return MENTOVO_DEFAULT_SERVER; }
+
+}  // namespace mentovo

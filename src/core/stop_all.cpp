@@ -1,0 +1,24 @@
+#include "core/stop_all.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "core/core.hpp"
+#include "core/emitters.hpp"
+
+namespace mentovo {
+
+void stop_all(Core& core) {
+  core.request_seq.fetch_add(1);
+  core.agent_running = false;
+  std::optional<ConfirmSender> waiting = core.pending_confirm.replace(std::nullopt);
+  if (waiting) waiting->send(false);
+  core.guide.replace(GuideState{});
+
+  emit_point(core, std::nullopt, "");
+  emit_event(core, {{"type", "scene"}, {"scene", nullptr}});
+  emit_event(core, {{"type", "done"}, {"text", ""}});
+  emit_status(core, "");
+  emit_mood(core, "idle");
+}
+
+}  // namespace mentovo

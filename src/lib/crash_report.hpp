@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace mentovo {
+
+class Core;
+class Folders;
+
+// last-crash.txt beside config.json.
+std::optional<std::filesystem::path> crash_file_path(const Folders& folders);
+
+// A crash file left by the previous run is deleted and reported once.
+void report_previous_crash(Core& core, const std::filesystem::path& crash_file);
+
+}  // namespace mentovo

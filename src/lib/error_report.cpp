@@ -1,0 +1,45 @@
+#include "lib/error_report.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "ai/server_client.hpp"
+#include "brain/secret_text.hpp"
+#include "core/core.hpp"
+#include "core/version.hpp"
+#include "util/utf8.hpp"
+
+namespace mentovo {
+
+std::string strip_secret_words(std::string_view text) {
+  std::string out;
+  for (const auto& word : utf8::split_words(text)) {
+    if (looks_like_secret(word)) continue;
+    if (!out.empty()) out += ' ';
+    out += word;
+  }
+  return out;
+}
+
+void ErrorReporter::report(bool sharing, std::string_view kind, std::string_view app,
+                           std::string_view note) {
+  if (!sharing) return;
+  if (count_.fetch_add(1) >= kLimit) return;
+  std::string cleaned = utf8::cut(strip_secret_words(utf8::make_valid(note)), 400);
+  if (cleaned.empty()) return;
+  send_({{"kind", kind == "crash" ? "crash" : "error"},
+         {"app", utf8::cut(utf8::make_valid(app), 20)},
+         {"note", cleaned},
+         {"v", kVersion}});
+}
+
+void send_error_report(Core& core, std::string_view kind, std::string_view app,
+                       std::string_view note) {
+  // One reporter for the process: the limit counts every report of a run.
+  static ErrorReporter reporter([server = core.server](nlohmann::json body) {
+    send_server_event(server, std::move(body));
+  });
+  bool sharing = core.prefs.with([](const Config& c) { return c.share_usage; });
+  reporter.report(sharing, kind, app, note);
+}
+
+}  // namespace mentovo

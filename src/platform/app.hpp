@@ -1,0 +1,25 @@
+#pragma once
+// The handle to the desktop shell that Core and every command hold: events,
+// the main thread, folders, time, worker pools and the secret store.
+
+#include <memory>
+
+#include "platform/clock.hpp"
+#include "platform/event_sink.hpp"
+#include "platform/folders.hpp"
+#include "platform/main_thread.hpp"
+#include "platform/secret_store.hpp"
+#include "platform/thread_pool.hpp"
+
+namespace mentovo {
+
+struct App {
+  std::shared_ptr<EventSink> events;
+  std::shared_ptr<MainThread> main_thread;
+  std::shared_ptr<Folders> folders;
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<Runtime> runtime;
+  std::shared_ptr<SecretStore> secrets;
+};
+
+}  // namespace mentovo

@@ -1,0 +1,75 @@
+#include "platform/crash.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "util/utf8.hpp"
+
+namespace mentovo {
+namespace {
+
+// Set once before any worker thread runs; read by whichever thread fails.
+std::atomic<const std::string*> g_crash_path{nullptr};
+
+void write_crash_line(const std::string& line) {
+  const std::string* path = g_crash_path.load();
+  if (path == nullptr) {
+    (void)!::write(2, line.data(), line.size());
+    (void)!::write(2, "\n", 1);
+    return;
+  }
+  int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+}
+
+[[noreturn]] void on_terminate() {
+  std::string message;
+  if (auto ex = std::current_exception()) {
+    try {
+      std::rethrow_exception(ex);
+    } catch (const std::exception& e) {
+      message = e.what();
+    } catch (...) {
+    }
+  }
+  write_crash_line(crash_line("std::terminate", 0, message));
+  std::_Exit(134);
+}
+
+}  // namespace
+
+std::string crash_line(std::string_view file, unsigned line, std::string_view message) {
+  std::string out = "panicked at ";
+  out += file;
+  out += ':';
+  out += std::to_string(line);
+  out += ": ";
+  out += utf8::cut(utf8::make_valid(message), 300);
+  return out;
+}
+
+void fatal(std::string_view message, std::source_location where) {
+  write_crash_line(crash_line(where.file_name(), where.line(), message));
+  std::_Exit(134);
+}
+
+void install_crash_file(const std::filesystem::path& path) {
+  // Leaked on purpose: a failing thread may read it at any time until exit.
+  auto* stored = new std::string(path.string());
+  g_crash_path.store(stored);
+  std::set_terminate(on_terminate);
+}
+
+}  // namespace mentovo

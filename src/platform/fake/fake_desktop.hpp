@@ -1,0 +1,105 @@
+#pragma once
+// An in-memory desktop for tests: a manual clock, folders under a test
+// directory, an event recorder, a main-thread queue and a secret store.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/app.hpp"
+
+namespace mentovo::fake {
+
+class FakeClock final : public Clock {
+ public:
+  Instant now() const override;
+  WallTime wall_now() const override;
+  // Sleeping only moves the clock on, so long waits take no real time.
+  void sleep_for(std::chrono::milliseconds d) override;
+  void advance(std::chrono::milliseconds d);
+  void set_wall(WallTime t);
+
+ private:
+  mutable std::mutex mutex_;
+  Instant now_{};
+  WallTime wall_ = WallTime{} + std::chrono::hours(24 * 365 * 56);
+};
+
+class FakeFolders final : public Folders {
+ public:
+  explicit FakeFolders(std::filesystem::path root) : root_(std::move(root)) {}
+  std::optional<std::filesystem::path> config_dir() const override;
+  std::optional<std::filesystem::path> documents_dir() const override;
+  std::optional<std::filesystem::path> data_dir() const override;
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+struct SentEvent {
+  std::string label;  // empty: to every window
+  std::string name;
+  nlohmann::json payload;
+};
+
+class RecordingEvents final : public EventSink {
+ public:
+  void emit(std::string_view event, const nlohmann::json& payload) override;
+  void emit_to(std::string_view label, std::string_view event,
+               const nlohmann::json& payload) override;
+  std::vector<SentEvent> all() const;
+  // The payloads of "qev" events, in order.
+  std::vector<nlohmann::json> qev() const;
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<SentEvent> events_;
+};
+
+class QueuedMainThread final : public MainThread {
+ public:
+  void post(std::function<void()> job) override;
+  // Runs what was posted until the queue is empty; returns how many ran.
+  int run_pending();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::function<void()>> jobs_;
+};
+
+class MemorySecrets final : public SecretStore {
+ public:
+  std::optional<std::string> load(std::string_view name) override;
+  bool save(std::string_view name, std::string_view value) override;
+  bool available = true;
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::string, std::less<>> values_;
+};
+
+// A whole fake desktop under a fresh temporary folder, removed on destruction.
+struct FakeDesktop {
+  FakeDesktop();
+  ~FakeDesktop();
+  FakeDesktop(const FakeDesktop&) = delete;
+  FakeDesktop& operator=(const FakeDesktop&) = delete;
+
+  std::filesystem::path root;
+  std::shared_ptr<FakeClock> clock;
+  std::shared_ptr<FakeFolders> folders;
+  std::shared_ptr<RecordingEvents> events;
+  std::shared_ptr<QueuedMainThread> main_thread;
+  std::shared_ptr<MemorySecrets> secrets;
+  std::shared_ptr<Runtime> runtime;
+
+  App app() const;
+};
+
+}  // namespace mentovo::fake

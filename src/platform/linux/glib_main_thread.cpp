@@ -1,0 +1,35 @@
+#include "platform/linux/glib_main_thread.hpp"
+
+#include <glib.h>
+
+namespace mentovo {
+namespace {
+
+GMainLoop* main_loop() {
+  static GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  return loop;
+}
+
+class GlibMainThread final : public MainThread {
+ public:
+  void post(std::function<void()> job) override {
+    auto* boxed = new std::function<void()>(std::move(job));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<MainThread> make_glib_main_thread() { return std::make_shared<GlibMainThread>(); }
+
+void run_main_loop() { g_main_loop_run(main_loop()); }
+
+void quit_main_loop() { g_main_loop_quit(main_loop()); }
+
+}  // namespace mentovo
