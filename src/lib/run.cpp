@@ -21,7 +21,8 @@ class NoWindows final : public EventSink {
 
 App make_linux_app() {
   return App{std::make_shared<NoWindows>(), make_glib_main_thread(), make_xdg_folders(),
-             make_system_clock(),          std::make_shared<Runtime>(), make_libsecret_store()};
+             make_system_clock(),          std::make_shared<Runtime>(), make_libsecret_store(),
+             nullptr};
 }
 
 void setup(App app) {

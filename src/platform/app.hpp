@@ -1,6 +1,6 @@
 #pragma once
 // The handle to the desktop shell that Core and every command hold: events,
-// the main thread, folders, time, worker pools and the secret store.
+// the main thread, folders, time, worker pools, the secret store and windows.
 
 #include <memory>
 
@@ -10,6 +10,7 @@
 #include "platform/main_thread.hpp"
 #include "platform/secret_store.hpp"
 #include "platform/thread_pool.hpp"
+#include "platform/windows.hpp"
 
 namespace mentovo {
 
@@ -20,6 +21,7 @@ struct App {
   std::shared_ptr<Clock> clock;
   std::shared_ptr<Runtime> runtime;
   std::shared_ptr<SecretStore> secrets;
+  std::shared_ptr<Windows> windows;
 };
 
 }  // namespace mentovo

@@ -103,6 +103,22 @@ bool MemorySecrets::save(std::string_view name, std::string_view value) {
   return true;
 }
 
+void FakeWindows::apply_content_protection(bool protect) {
+  std::lock_guard<std::mutex> g(mutex_);
+  ++calls_;
+  protect_ = protect;
+}
+
+int FakeWindows::protection_calls() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return calls_;
+}
+
+bool FakeWindows::protected_now() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return protect_;
+}
+
 FakeDesktop::FakeDesktop() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "mentovo-test-XXXXXX").string();
   char* made = ::mkdtemp(tmpl.data());
@@ -113,6 +129,7 @@ FakeDesktop::FakeDesktop() {
   main_thread = std::make_shared<QueuedMainThread>();
   secrets = std::make_shared<MemorySecrets>();
   runtime = std::make_shared<Runtime>();
+  windows = std::make_shared<FakeWindows>();
 }
 
 FakeDesktop::~FakeDesktop() {
@@ -123,7 +140,7 @@ FakeDesktop::~FakeDesktop() {
 }
 
 App FakeDesktop::app() const {
-  return App{events, main_thread, folders, clock, runtime, secrets};
+  return App{events, main_thread, folders, clock, runtime, secrets, windows};
 }
 
 }  // namespace mentovo::fake

@@ -84,6 +84,18 @@ class MemorySecrets final : public SecretStore {
   std::map<std::string, std::string, std::less<>> values_;
 };
 
+class FakeWindows final : public Windows {
+ public:
+  void apply_content_protection(bool protect) override;
+  int protection_calls() const;
+  bool protected_now() const;
+
+ private:
+  mutable std::mutex mutex_;
+  int calls_ = 0;
+  bool protect_ = false;
+};
+
 // A whole fake desktop under a fresh temporary folder, removed on destruction.
 struct FakeDesktop {
   FakeDesktop();
@@ -98,6 +110,7 @@ struct FakeDesktop {
   std::shared_ptr<QueuedMainThread> main_thread;
   std::shared_ptr<MemorySecrets> secrets;
   std::shared_ptr<Runtime> runtime;
+  std::shared_ptr<FakeWindows> windows;
 
   App app() const;
 };
