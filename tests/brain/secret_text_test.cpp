@@ -1,0 +1,83 @@
+#include "brain/secret_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace mentovo {
+namespace {
+
+struct SecretCase {
+  const char* text;
+  bool secret;
+};
+
+class SecretTextTable : public testing::TestWithParam<SecretCase> {};
+
+TEST_P(SecretTextTable, Matches) {
+  EXPECT_EQ(looks_like_secret(GetParam().text), GetParam().secret) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyTypePrefixes, SecretTextTable,
+    testing::Values(SecretCase{"my key sk-abcdefghijkl", true},      // 12 key characters
+                    SecretCase{"my key sk-abcdefghijk", false},      // 11
+                    SecretCase{"pk-ABCDEFGHIJKL", true}, SecretCase{"rk-0123456789_-", true},
+                    SecretCase{"xsk-abcdefghijklmnop", false},       // glued to a letter
+                    SecretCase{"_sk-abcdefghijklmnop", false},       // "_" is a word character
+                    SecretCase{"(sk-abcdefghijklmnop)", true},
+                    SecretCase{"-sk-abcdefghijklmnop", true},
+                    SecretCase{"SK-abcdefghijklmnop", false},        // prefixes keep their case
+                    SecretCase{"sk_abcdefghijklmnop", false},        // hyphen required
+                    SecretCase{"sk-abcdef ghijklmnop", false},
+                    SecretCase{"sk-sk-abcdefghijkl", true}));        // the second prefix
+
+INSTANTIATE_TEST_SUITE_P(
+    VendorPrefixes, SecretTextTable,
+    testing::Values(SecretCase{"AKIAABCDEFGHIJ", true},             // 10 after the prefix
+                    SecretCase{"AKIAABCDEFGHI", false},             // 9
+                    SecretCase{"akiaabcdefghijkl", false},          // lower-case cloud prefix
+                    SecretCase{"AIzaSyA1234567890", true},
+                    SecretCase{"ghp_abcdefghij", true}, SecretCase{"ghp_abcdefghi", false},
+                    SecretCase{"token=xoxb-1234567890", true},
+                    SecretCase{"xoxp-1234567890", true}, SecretCase{"xoxz-1234567890", false},
+                    SecretCase{"aghp_abcdefghijklmn", false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CardNumbers, SecretTextTable,
+    testing::Values(SecretCase{"card 4111 1111 1111 1111 thanks", true},
+                    SecretCase{"4111-1111-1111-1111", true}, SecretCase{"4111111111111111", true},
+                    SecretCase{"1234567890123", true},              // 13 digits
+                    SecretCase{"123456789012", false},              // 12 digits
+                    SecretCase{"1234567890123456789", true},        // 19 digits
+                    SecretCase{"12345678901234567890", false},      // 20 in one run
+                    SecretCase{"1234 5678 9012 3456 7890", true},   // a boundary after 16
+                    SecretCase{"A1234567890123456", false},         // no boundary before
+                    SecretCase{"1234567890123456x", false},         // no boundary after
+                    SecretCase{"4111  1111 1111 1111", false},      // two blanks break the run
+                    SecretCase{"4111 -1111-1111-1111", false},
+                    SecretCase{"4111.1111.1111.1111", false},
+                    SecretCase{"call 012-345 6789 today", false},
+                    SecretCase{"\xd9\xa1\xd9\xa2\xd9\xa3\xd9\xa4\xd9\xa5\xd9\xa6\xd9\xa7"
+                               "\xd9\xa8\xd9\xa9\xd9\xa0\xd9\xa1\xd9\xa2\xd9\xa3", false},  // Arabic-Indic
+                    SecretCase{"\xc3\xa9""1234567890123\xc3\xa9", true},  // é is not a word char
+                    SecretCase{"", false}, SecretCase{"plain words only", false}));
+
+TEST(SecretTextLarge, OneMegabyteFinishes) {
+  // Inputs that make a backtracking matcher re-scan: long digit runs with
+  // separators, prefixes that never complete, and key characters without end.
+  const std::size_t size = 1 << 20;
+  // Groups of 12 joined by one blank: runs never end after 13 to 19 digits.
+  std::string digits;
+  while (digits.size() < size) digits += "123456789012 ";
+  std::string prefixes;
+  while (prefixes.size() < size) prefixes += "sk-abc ";
+  std::string key_chars(size, 'a');
+  EXPECT_FALSE(looks_like_secret(digits));
+  EXPECT_FALSE(looks_like_secret(prefixes));
+  EXPECT_FALSE(looks_like_secret(key_chars));
+  EXPECT_TRUE(looks_like_secret(key_chars + " 4111 1111 1111 1111"));
+}
+
+}  // namespace
+}  // namespace mentovo
