@@ -31,16 +31,15 @@ void switch_tab(Core& core, std::string_view id, const ChatHistory& seed) {
   auto current = core.tab_id.lock();
   if (*current == next) return;
   auto stored = core.tab_histories.lock();
-  ChatHistory old = core.chat_history.replace({});
-  (*stored)[*current] = std::move(old);
-
   ChatHistory history;
   if (auto it = stored->find(next); it != stored->end()) {
     history = std::move(it->second);
     stored->erase(it);
   }
   if (history.empty()) history = last_pairs(seed);
-  core.chat_history.replace(std::move(history));
+  // One swap under the history lock: an answer stored in the middle of a
+  // switch must land in one tab or the other, never be overwritten.
+  (*stored)[*current] = core.chat_history.replace(std::move(history));
   *current = std::move(next);
 }
 
