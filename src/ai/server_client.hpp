@@ -2,6 +2,7 @@
 // The one client of the maker's server: its base URL, the shared HTTP client
 // and the stored access key.
 
+#include <chrono>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <shared_mutex>
@@ -10,12 +11,18 @@
 namespace mentovo {
 
 struct Runtime;
+class Clock;
+class HttpClient;
 
 class ServerClient {
  public:
-  // Trailing '/' characters of the base are all removed.
+  // Trailing '/' characters of the base are all removed. Ends the process
+  // ("http client ...") when the HTTP client cannot be built. Without a clock
+  // the system clock is used.
   static std::shared_ptr<ServerClient> build(std::string base, std::string access_key,
-                                             std::shared_ptr<Runtime> runtime);
+                                             std::shared_ptr<Runtime> runtime,
+                                             std::shared_ptr<Clock> clock = nullptr);
+  ~ServerClient();
 
   const std::string& base() const { return base_; }
   std::string url(const std::string& path) const { return base_ + path; }
@@ -25,14 +32,25 @@ class ServerClient {
   void set_access_key(std::string key);
 
   Runtime& runtime() const { return *runtime_; }
+  Clock& clock() const { return *clock_; }
+  HttpClient& http() const { return *http_; }
+
+  // The whole-request deadline of a call: its own time-out, shortened to the
+  // cap when tests set one (so a 300 s stall takes a fraction of a second).
+  std::chrono::milliseconds deadline(std::chrono::milliseconds timeout) const;
+  void cap_deadlines_for_tests(std::chrono::milliseconds cap) { cap_ = cap; }
 
  private:
-  ServerClient(std::string base, std::string key, std::shared_ptr<Runtime> runtime);
+  ServerClient(std::string base, std::string key, std::shared_ptr<Runtime> runtime,
+               std::shared_ptr<Clock> clock, std::unique_ptr<HttpClient> http);
 
   std::string base_;
   mutable std::shared_mutex key_mutex_;
   std::string key_;
   std::shared_ptr<Runtime> runtime_;
+  std::shared_ptr<Clock> clock_;
+  std::unique_ptr<HttpClient> http_;
+  std::chrono::milliseconds cap_{0};
 };
 
 // Fire and forget: POST {base}/event in the background; nothing happens

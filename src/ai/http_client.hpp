@@ -1,0 +1,67 @@
+#pragma once
+// The process's one HTTP client: a shared connection cache, fixed connect and
+// keep-alive settings, a whole-request deadline per request, no redirects and
+// no retries. SSL_CERT_FILE names an extra CA bundle trusted besides the
+// system's.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mentovo {
+
+struct MultipartPart {
+  std::string name;
+  std::string data;
+  std::optional<std::string> filename;
+  std::optional<std::string> content_type;
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::string> headers;  // "name: value"
+  std::string body;                  // sent when `form` is empty and method is POST
+  std::vector<MultipartPart> form;   // a multipart body when not empty
+  std::chrono::milliseconds timeout{60'000};
+};
+
+// Receives the response as it arrives; runs on the requesting thread.
+class HttpBodySink {
+ public:
+  virtual ~HttpBodySink() = default;
+  // Once, when the final response head has arrived.
+  virtual void on_head(long status, const std::string& content_type) = 0;
+  // False stops the transfer; the request then ends as kBodyFailed with `why`.
+  virtual bool on_data(std::string_view bytes) = 0;
+  std::string why;
+};
+
+struct HttpOutcome {
+  enum Kind { kComplete, kNoHead, kBodyFailed };
+  Kind kind = kNoHead;
+  long status = 0;
+  // One line for the user; never holds header values.
+  std::string error;
+};
+
+class HttpClient {
+ public:
+  // Empty when libcurl cannot be set up.
+  static std::unique_ptr<HttpClient> create();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  HttpOutcome perform(const HttpRequest& request, HttpBodySink& sink);
+
+ private:
+  struct Shared;
+  explicit HttpClient(std::unique_ptr<Shared> shared);
+  std::unique_ptr<Shared> shared_;
+};
+
+}  // namespace mentovo

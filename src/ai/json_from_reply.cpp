@@ -1,0 +1,41 @@
+#include "ai/json_from_reply.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "util/utf8.hpp"
+
+namespace mentovo {
+namespace {
+
+std::optional<nlohmann::json> parse_value(std::string_view text) {
+  auto value = nlohmann::json::parse(text, nullptr, false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> json_from_reply(std::string_view text) {
+  if (auto whole = parse_value(utf8::trim(text))) return whole;
+  auto first = text.find('{');
+  auto last = text.rfind('}');
+  if (first == std::string_view::npos || last == std::string_view::npos || last < first) {
+    return std::nullopt;
+  }
+  return parse_value(text.substr(first, last - first + 1));
+}
+
+Result<nlohmann::json> parse_reply_json(std::string_view body) {
+  try {
+    return nlohmann::json::parse(body);
+  } catch (const nlohmann::json::parse_error& e) {
+    // what() starts with the library's tag "[json.exception...] ", which
+    // means nothing to a user.
+    std::string_view what = e.what();
+    auto tag_end = what.find("] ");
+    if (tag_end != std::string_view::npos) what.remove_prefix(tag_end + 2);
+    return fail("The server's reply is not valid JSON (" + utf8::make_valid(what) + ").");
+  }
+}
+
+}  // namespace mentovo

@@ -1,0 +1,19 @@
+#pragma once
+// Waking the server connection before a question: at most one status
+// request per 20 s in the whole process.
+
+namespace mentovo {
+
+class ServerClient;
+
+// Waits for the status request (or returns at once when one went out less
+// than 20 s ago); the outcome is ignored. Wall time comes from the client's clock.
+void ping_server(ServerClient& server);
+
+// The `warm_up` command's work; the command replies null afterwards.
+void warm_up(ServerClient& server);
+
+// Forgets the last ping time (tests start from a clean process state).
+void reset_last_ping_for_tests();
+
+}  // namespace mentovo

@@ -1,0 +1,48 @@
+#pragma once
+// Reads a messages-API event stream as its bytes arrive: complete lines only,
+// "data:" lines holding JSON, text deltas handed on in order, an error event
+// ending the stream.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "ai/stream_event_scan.hpp"
+
+namespace mentovo {
+
+class SseReader {
+ public:
+  // A longer line is not an event stream of ours; reading stops instead of
+  // buffering without end.
+  static constexpr std::size_t kMaxLine = 1u << 20;
+
+  enum class Step { kGoOn, kErrorEvent, kLineTooLong };
+
+  class Listener {
+   public:
+    virtual ~Listener() = default;
+    virtual void on_text(std::string_view piece) = 0;
+  };
+
+  // Feeds received bytes; each complete text delta reaches the listener
+  // before this returns. After kErrorEvent, `error_message` holds the event's
+  // message ("AI error" when it has none).
+  Step feed(std::string_view bytes, Listener& listener);
+
+  const std::string& error_message() const { return error_message_; }
+
+ private:
+  Step line(std::string_view raw, Listener& listener);
+
+  std::string buffer_;
+  std::size_t start_ = 0;
+  std::string repaired_;
+  StreamEvent event_;
+  std::string error_message_;
+};
+
+// Trims Unicode white space cheaply when the ends are ASCII.
+std::string_view trim_line(std::string_view line, std::string& storage);
+
+}  // namespace mentovo

@@ -1,0 +1,141 @@
+#include "ai/stream_chat.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "ai/failure_texts.hpp"
+#include "ai/json_from_reply.hpp"
+#include "ai/server_call.hpp"
+#include "ai/server_error_message.hpp"
+#include "ai/server_paths.hpp"
+#include "ai/sse_reader.hpp"
+
+namespace mentovo {
+namespace {
+
+// Streams the body into the reader when the status is 200; otherwise keeps
+// it as text for the error message.
+class ChatStreamSink final : public HttpBodySink, private SseReader::Listener {
+ public:
+  explicit ChatStreamSink(const std::function<void(std::string_view)>& on_delta)
+      : on_delta_(on_delta) {}
+
+  void on_head(long status, const std::string& content_type) override { error_.on_head(status, content_type); }
+
+  bool on_data(std::string_view bytes) override {
+    if (error_.reply.status != 200) {
+      bool ok = error_.on_data(bytes);
+      if (!ok) why = error_.why;
+      return ok;
+    }
+    switch (reader_.feed(bytes, *this)) {
+      case SseReader::Step::kGoOn: return true;
+      case SseReader::Step::kErrorEvent:
+        error_event_ = true;
+        why = reader_.error_message();
+        return false;
+      case SseReader::Step::kLineTooLong:
+        why = "a line of the reply stream is too long";
+        return false;
+    }
+    return false;
+  }
+
+  long status() const { return error_.reply.status; }
+  const std::string& error_body() const { return error_.reply.body; }
+  bool error_event() const { return error_event_; }
+  std::string& text() { return text_; }
+
+ private:
+  void on_text(std::string_view piece) override {
+    text_.append(piece);
+    on_delta_(piece);
+  }
+
+  const std::function<void(std::string_view)>& on_delta_;
+  SseReader reader_;
+  BufferSink error_;
+  std::string text_;
+  bool error_event_ = false;
+};
+
+ServerCall chat_call(const ChatRequest& request) {
+  ServerCall call;
+  call.path = std::string(paths::kMessages);
+  call.timeout = timeouts::kMessages;
+  call.extra_headers = {"anthropic-version: 2023-06-01"};
+  call.json_body = chat_request_body(request).dump(-1, ' ', false,
+                                                   nlohmann::json::error_handler_t::replace);
+  return call;
+}
+
+Result<std::string> whole_reply_text(std::string_view body) {
+  auto value = parse_reply_json(body);
+  if (!value) return fail(value.error());
+  if (auto stop = value->find("stop_reason"); value->is_object() && stop != value->end() &&
+                                               stop->is_string() && *stop == "refusal") {
+    return fail("I can't help with that one.");
+  }
+  std::string text;
+  if (!value->is_object()) return text;
+  auto content = value->find("content");
+  if (content == value->end() || !content->is_array()) return text;
+  for (const auto& block : *content) {
+    if (!block.is_object()) continue;
+    auto t = block.find("text");
+    if (t != block.end() && t->is_string()) text += t->get_ref<const std::string&>();
+  }
+  return text;
+}
+
+Result<std::string> streamed(ServerClient& server, const ChatRequest& request) {
+  ChatStreamSink sink(request.on_delta);
+  auto outcome = exchange_with_server(server, chat_call(request), sink);
+  if (!outcome) return fail(outcome.error());
+  if (outcome->kind == HttpOutcome::kNoHead) {
+    return fail(cant_reach_check_internet_text(outcome->error));
+  }
+  if (sink.status() != 200) {
+    std::string body = outcome->kind == HttpOutcome::kComplete ? sink.error_body() : std::string();
+    return fail(server_error_message(static_cast<std::uint16_t>(sink.status()), body));
+  }
+  if (sink.error_event()) return fail(sink.why);
+  if (outcome->kind == HttpOutcome::kBodyFailed) return fail(connection_dropped_text(outcome->error));
+  return std::move(sink.text());
+}
+
+Result<std::string> whole(ServerClient& server, const ChatRequest& request) {
+  BufferSink sink;
+  auto outcome = exchange_with_server(server, chat_call(request), sink);
+  if (!outcome) return fail(outcome.error());
+  if (outcome->kind == HttpOutcome::kNoHead) {
+    return fail(cant_reach_check_internet_text(outcome->error));
+  }
+  if (sink.reply.status != 200) {
+    std::string body = outcome->kind == HttpOutcome::kComplete ? sink.reply.body : std::string();
+    return fail(server_error_message(static_cast<std::uint16_t>(sink.reply.status), body));
+  }
+  if (outcome->kind == HttpOutcome::kBodyFailed) return fail(connection_dropped_text(outcome->error));
+  return whole_reply_text(sink.reply.body);
+}
+
+}  // namespace
+
+nlohmann::json chat_request_body(const ChatRequest& request) {
+  nlohmann::json body = {
+      {"model", request.model},
+      {"max_tokens", request.max_tokens},
+      {"system", nlohmann::json::array({{{"type", "text"},
+                                         {"text", request.system},
+                                         {"cache_control", {{"type", "ephemeral"}}}}})},
+      {"messages", nlohmann::json::array({{{"role", "user"}, {"content", request.content}}})},
+      {"stream", static_cast<bool>(request.on_delta)},
+  };
+  if (request.effort) body["output_config"] = {{"effort", *request.effort}};
+  return body;
+}
+
+Result<std::string> stream_chat(ServerClient& server, const ChatRequest& request) {
+  return request.on_delta ? streamed(server, request) : whole(server, request);
+}
+
+}  // namespace mentovo

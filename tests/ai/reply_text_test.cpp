@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ai/json_from_reply.hpp"
+#include "ai/reply_parts.hpp"
+#include "ai/say_extractor.hpp"
+#include "ai/server_error_message.hpp"
+
+namespace mentovo {
+namespace {
+
+using nlohmann::json;
+
+TEST(ServerErrorMessage, ShowsTheServerTextOnlyForSixStatuses) {
+  struct Case {
+    std::uint16_t status;
+    const char* body;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {429, R"({"error":{"message":"slow down"}})", "slow down"},
+      {429, "<html>busy</html>", "Mentovo is busy. Try again in a moment."},
+      {500, R"({"message":"boom"})", "The AI service had a problem (500). Please try again."},
+      {403, R"({"error":{"message":7},"message":"no"})",
+       "The AI service had a problem (403). Please try again."},
+      {401, R"({"message":"bad key"})", "bad key"},
+      {503, "<html><body>Bad gateway</body></html>",
+       "The AI service had a problem (503). Please try again."},
+      {302, "", "The AI service had a problem (302). Please try again."},
+      {402, R"(["not an object"])", "The AI service had a problem (402). Please try again."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(server_error_message(c.status, c.body), c.expected) << c.status << " " << c.body;
+  }
+}
+
+TEST(JsonFromReply, FindsOneValueInText) {
+  EXPECT_EQ(json_from_reply("  [1, 2]\n"), json::array({1, 2}));
+  EXPECT_EQ(json_from_reply("Here it is: {\"a\": 1} hope that helps"), json({{"a", 1}}));
+  EXPECT_FALSE(json_from_reply("} then {"));
+  EXPECT_FALSE(json_from_reply("no braces at all"));
+  EXPECT_FALSE(json_from_reply("{\"a\":1} and {\"b\":2}"));
+}
+
+TEST(JsonFromReply, ReplyJsonErrorsNameThePlace) {
+  auto bad = parse_reply_json("<html>");
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().find("line 1, column 1"), std::string::npos) << bad.error();
+  EXPECT_EQ(bad.error().find("json.exception"), std::string::npos);
+}
+
+TEST(ReplyParts, SayText) {
+  EXPECT_EQ(say_text("x <say>  Hello there \n</say> <say>no</say>"), "Hello there");
+  EXPECT_EQ(say_text("</say> oops <say>"), "");
+  EXPECT_EQ(say_text("plain reply"), "");
+}
+
+TEST(ReplyParts, JsonPart) {
+  EXPECT_EQ(json_part(R"(<say>hi</say><json>{"mode":"answer"}</json>)"), json({{"mode", "answer"}}));
+  EXPECT_EQ(json_part(R"(<json>{"mode":"draw"})"), json({{"mode", "draw"}}));
+  EXPECT_FALSE(json_part(R"(<json>{"a":1}</json> <json>{"b":2}</json>)"));
+  EXPECT_EQ(json_part(R"(</json> {"a":1} <json>)"), json({{"a", 1}}));
+  EXPECT_EQ(json_part(R"({"mode":"answer"})"), json({{"mode", "answer"}}));
+}
+
+struct ExtractorCase {
+  const char* name;
+  std::vector<std::string> pieces;
+  std::vector<std::string> returned;
+  std::string said;
+};
+
+TEST(SayExtractor, TableOfStreams) {
+  const ExtractorCase cases[] = {
+      {"open tag over three pieces", {"<s", "ay", ">abc"}, {"", "", ""}, ""},
+      {"hold back six bytes", {"<say>abcdefghijkl", "mn</say>"}, {"abcdef", "ghijklmn"},
+       "abcdefghijklmn"},
+      {"short text shown at close", {"<say>hey", "!</say>"}, {"", "hey!"}, "hey!"},
+      {"two-byte char at the hold-back point",
+       {"<say>a\xC3\xA9" "bcdef"},  // n = 8-6 = 2 falls inside "é"
+       {"a"}, "a"},
+      {"close before open is ignored", {"</say>x<say>ab", "cdefghi</say>"}, {"", "abcdefghi"},
+       "abcdefghi"},
+      {"nothing after close", {"<say>hi</say>", "<say>again</say>"}, {"hi", ""}, "hi"},
+      {"text before open never shown", {"thinking... <say>ok</say>"}, {"ok"}, "ok"},
+  };
+  for (const auto& c : cases) {
+    SayExtractor x;
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+      EXPECT_EQ(x.push(c.pieces[i]), c.returned[i]) << c.name << " piece " << i;
+    }
+    EXPECT_EQ(x.said(), c.said) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace mentovo
