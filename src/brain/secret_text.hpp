@@ -1,11 +1,3 @@
 #pragma once
-
-#include <string_view>
-
-namespace mentovo {
-
-// True when the text holds something shaped like an API key, an access token
-// or a payment-card number. Linear in the length of the text.
-bool looks_like_secret(std::string_view text);
-
-}  // namespace mentovo
+// Moved below core; kept so older includes still build.
+#include "privacy/secret_text.hpp"

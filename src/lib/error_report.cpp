@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/server_client.hpp"
-#include "brain/secret_text.hpp"
+#include "privacy/secret_text.hpp"
 #include "core/core.hpp"
 #include "core/version.hpp"
 #include "util/utf8.hpp"

@@ -1,11 +1,11 @@
-#include "brain/private_window.hpp"
+#include "privacy/private_window.hpp"
 
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "brain/secret_text.hpp"
-#include "brain/word_list.hpp"
+#include "privacy/secret_text.hpp"
+#include "util/word_list.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {

@@ -1,7 +1,7 @@
 // Hand-written matcher for secret-looking text: a scan from each word
 // boundary, so its cost stays linear on any input (no backtracking).
 
-#include "brain/secret_text.hpp"
+#include "privacy/secret_text.hpp"
 
 #include <array>
 #include <cstddef>
