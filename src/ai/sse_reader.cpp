@@ -76,7 +76,8 @@ SseReader::Step SseReader::line(std::string_view raw, Listener& listener) {
   if (scanned != ScanResult::kEvent || !event_.is_object || !event_.has_type) return Step::kGoOn;
 
   if (event_.type == "error") {
-    error_message_ = event_.has_error_message ? event_.error_message : "AI error";
+    has_error_message_ = event_.has_error_message;
+    error_message_ = event_.error_message;
     return Step::kErrorEvent;
   }
   if (event_.type == "content_block_delta" && event_.has_delta_text) {

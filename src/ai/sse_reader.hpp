@@ -26,11 +26,13 @@ class SseReader {
   };
 
   // Feeds received bytes; each complete text delta reaches the listener
-  // before this returns. After kErrorEvent, `error_message` holds the event's
-  // message ("AI error" when it has none).
+  // before this returns.
   Step feed(std::string_view bytes, Listener& listener);
 
-  const std::string& error_message() const { return error_message_; }
+  // After kErrorEvent: the event's "error" -> "message", else the fallback.
+  std::string error_message(std::string_view fallback) const {
+    return has_error_message_ ? error_message_ : std::string(fallback);
+  }
 
  private:
   Step line(std::string_view raw, Listener& listener);
@@ -40,6 +42,7 @@ class SseReader {
   std::string repaired_;
   StreamEvent event_;
   std::string error_message_;
+  bool has_error_message_ = false;
 };
 
 // Trims Unicode white space cheaply when the ends are ASCII.

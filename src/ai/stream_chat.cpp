@@ -31,7 +31,7 @@ class ChatStreamSink final : public HttpBodySink, private SseReader::Listener {
       case SseReader::Step::kGoOn: return true;
       case SseReader::Step::kErrorEvent:
         error_event_ = true;
-        why = reader_.error_message();
+        why = reader_.error_message("AI error");
         return false;
       case SseReader::Step::kLineTooLong:
         why = "a line of the reply stream is too long";

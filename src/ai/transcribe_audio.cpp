@@ -1,0 +1,101 @@
+#include "ai/transcribe_audio.hpp"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "ai/server_call.hpp"
+#include "ai/server_error_message.hpp"
+#include "ai/server_paths.hpp"
+#include "util/utf8.hpp"
+
+namespace mentovo {
+namespace {
+
+constexpr const char* kVocabularyHint =
+    "Mentovo, KARV, Excel, Word, PowerPoint, Canva, CapCut, Chrome, YouTube, Gmail";
+
+bool token_char(char c) {
+  if (c <= 0x20 || c >= 0x7F) return false;
+  return std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
+}
+
+// Consumes a run of token characters; false when there is none.
+bool token(std::string_view& s) {
+  std::size_t n = 0;
+  while (n < s.size() && token_char(s[n])) ++n;
+  s.remove_prefix(n);
+  return n > 0;
+}
+
+void spaces(std::string_view& s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+}
+
+bool quoted(std::string_view& s) {
+  if (s.empty() || s.front() != '"') return false;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\\') {
+      if (++i >= s.size()) return false;
+      continue;
+    }
+    if (c == '"') {
+      s.remove_prefix(i + 1);
+      return true;
+    }
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool is_media_type(std::string_view s) {
+  if (!token(s) || s.empty() || s.front() != '/') return false;
+  s.remove_prefix(1);
+  if (!token(s)) return false;
+  for (;;) {
+    spaces(s);
+    if (s.empty()) return true;
+    if (s.front() != ';') return false;
+    s.remove_prefix(1);
+    spaces(s);
+    if (!token(s) || s.empty() || s.front() != '=') return false;
+    s.remove_prefix(1);
+    if (!token(s) && !quoted(s)) return false;
+  }
+}
+
+std::string seconds_field(double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", seconds);
+  return text;
+}
+
+Result<std::string> transcribe_audio(ServerClient& server, std::string_view audio,
+                                     const std::string& mime, double seconds, bool notes) {
+  if (!is_media_type(mime)) return fail("The recording has an invalid media type.");
+  ServerCall call;
+  call.path = std::string(paths::kTranscriptions);
+  call.credential = Credential::kBearer;
+  call.timeout = timeouts::kDefault;
+  call.form = {
+      {"file", std::string(audio), "voice.webm", mime},
+      {"seconds", seconds_field(seconds), std::nullopt, std::nullopt},
+      {"prompt", kVocabularyHint, std::nullopt, std::nullopt},
+  };
+  if (notes) call.extra_headers.push_back("x-qev-notes: 1");
+  auto reply = call_server(server, call);
+  if (!reply) return fail(reply.error());
+  if (reply->status != 200) {
+    return fail(server_error_message(static_cast<std::uint16_t>(reply->status), reply->body));
+  }
+  auto value = nlohmann::json::parse(reply->body, nullptr, false);
+  if (value.is_object()) {
+    auto text = value.find("text");
+    if (text != value.end() && text->is_string()) return utf8::trim(text->get<std::string>());
+  }
+  return std::string();
+}
+
+}  // namespace mentovo

@@ -1,0 +1,217 @@
+#include "dev_replies.hpp"
+
+namespace mentovo::standin {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kMark = "(development server)";
+constexpr const char* kDevJpeg =
+    "data:image/jpeg;base64,"
+    "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAYEBQYFBAYGBQYHBwYIChAKCgkJChQODwwQFxQYGBcUFhYaHSUfGhsjHBYW"
+    "ICwgIyYnKSopGR8tMC0oMCUoKSj/2wBDAQcHBwoIChMKChMoGhYaKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgo"
+    "KCgoKCgoKCgoKCgoKCgoKCgoKCj/wAARCAAIAAgDASIAAhEBAxEB/8QAFQABAQAAAAAAAAAAAAAAAAAAAAT/xAAUEAEA"
+    "AAAAAAAAAAAAAAAAAAAA/8QAFQEBAQAAAAAAAAAAAAAAAAAABgf/xAAUEQEAAAAAAAAAAAAAAAAAAAAA/9oADAMBAAIR"
+    "AxEAPwCwBQRl/9k=";
+
+std::string dev(const std::string& text) { return std::string(kMark) + " " + text; }
+
+Reply error_reply(int status, const std::string& message) {
+  return json_reply(status, {{"error", {{"type", "development"}, {"message", dev(message)}}}});
+}
+
+// A short answer in the assistant's reply format, cut into a few deltas.
+std::vector<std::string> chat_answer_pieces() {
+  return {"<say>", "This is a development answer from the ", "local stand-in server; ",
+          "no language model was asked.", "</say>\n<json>", "{\"mode\":\"answer\"}", "</json>"};
+}
+
+Reply chat(const Request& request) {
+  json body = request.json();
+  bool stream = body.is_object() && body.value("stream", false);
+  auto pieces = chat_answer_pieces();
+  if (stream) {
+    Reply r;
+    r.content_type = "text/event-stream";
+    r.chunks = sse_chunks(pieces);
+    return r;
+  }
+  std::string text;
+  for (const auto& p : pieces) text += p;
+  return json_reply(200, {{"id", "msg_dev"},
+                          {"type", "message"},
+                          {"role", "assistant"},
+                          {"content", json::array({{{"type", "text"}, {"text", text}}})},
+                          {"stop_reason", "end_turn"}});
+}
+
+Reply model3d() {
+  json result = {{"say", dev("A development model: one grey box.")},
+                 {"title", "Development box"},
+                 {"topic", "development"},
+                 {"model", {{"parts", json::array()}, {"steps", json::array()}}}};
+  std::string text = result.dump();
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < text.size(); at += 40) pieces.push_back(text.substr(at, 40));
+  Reply r;
+  r.content_type = "text/event-stream";
+  r.chunks = sse_chunks(pieces);
+  return r;
+}
+
+// 0.2 s of silence as 16 kHz mono 16-bit WAV.
+Reply silence() {
+  const std::uint32_t samples = 3200, data_bytes = samples * 2;
+  std::string wav;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    wav.push_back(static_cast<char>(v & 0xFF));
+    wav.push_back(static_cast<char>(v >> 8));
+  };
+  wav += "RIFF";
+  u32(36 + data_bytes);
+  wav += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(16000);
+  u32(32000);
+  u16(2);
+  u16(16);
+  wav += "data";
+  u32(data_bytes);
+  wav.append(data_bytes, '\0');
+  Reply r;
+  r.content_type = "audio/wav";
+  r.body = std::move(wav);
+  return r;
+}
+
+Reply phone_rtc(const json& body) {
+  std::string action = body.is_object() ? body.value("action", std::string()) : std::string();
+  if (action == "offer") return json_reply(200, {{"id", "dev-session"}});
+  if (action == "poll") return json_reply(200, {{"answer", nullptr}});
+  if (action == "devices") return json_reply(200, {{"devices", json::array()}, {"want", false}});
+  return json_reply(200, {{"ok", true}});
+}
+
+Reply lesson() {
+  json content = {{"title", dev("Development lesson")},
+                  {"steps", json::array({{{"say", dev("No lesson generator runs here.")}}})}};
+  return json_reply(200, {{"choices", json::array({{{"message", {{"role", "assistant"},
+                                                                  {"content", content.dump()}}}}})}});
+}
+
+bool has_credential(const Request& request, const std::string& kind) {
+  bool key = !request.header("x-api-key").empty();
+  const std::string& auth = request.header("authorization");
+  bool bearer = auth.size() > 7 && auth.compare(0, 7, "Bearer ") == 0;
+  if (kind == "x-api-key") return key;
+  if (kind == "bearer") return bearer;
+  if (kind == "either") return key || bearer;
+  return true;
+}
+
+}  // namespace
+
+const char* credential_of(const std::string& method, const std::string& path) {
+  if (method == "GET") return "none";
+  if (path == "/openai/v1/audio/transcriptions") return "bearer";
+  if (path == "/deepseek/chat/completions") return "either";
+  return "x-api-key";
+}
+
+Reply DevReplies::memory(const json& body) {
+  std::lock_guard<std::mutex> g(mutex_);
+  std::string action = body.is_object() ? body.value("action", std::string()) : std::string();
+  if (action == "add" && body.contains("items") && body.at("items").is_array()) {
+    for (const auto& item : body.at("items")) {
+      if (!item.is_object()) continue;
+      memory_items_.push_back({{"id", std::to_string(next_memory_id_++)},
+                               {"type", item.value("type", std::string("fact"))},
+                               {"title", item.value("title", std::string())}});
+    }
+  } else if (action == "about" && body.contains("about") && body.at("about").is_string()) {
+    about_ = body.at("about").get<std::string>();
+  } else if (action == "delete") {
+    json id = body.is_object() && body.contains("id") ? body.at("id") : json();
+    json kept = json::array();
+    for (const auto& item : memory_items_) {
+      if (item.at("id") != id && item.at("id").dump() != id.dump()) kept.push_back(item);
+    }
+    memory_items_ = kept;
+  } else if (action == "clear") {
+    memory_items_ = json::array();
+    about_.clear();
+  } else if (action == "notion_link") {
+    return json_reply(200, {{"error", dev("Notion is not available here.")}});
+  }
+  return json_reply(200, {{"summary", ""},
+                          {"items", memory_items_},
+                          {"about", about_},
+                          {"notion", {{"connected", false}, {"workspace", ""}}}});
+}
+
+Reply DevReplies::answer(const Request& request) {
+  const std::string& p = request.path;
+  if (!has_credential(request, credential_of(request.method, p))) {
+    return error_reply(401, "This call needs the access key.");
+  }
+  json body = request.json();
+  if (request.method == "GET") {
+    if (p == "/status") return json_reply(200, {{"ok", true}, {"server", dev("mentovo-standin")}});
+    if (p == "/skills.json") return json_reply(200, {{"skills", json::array()}});
+    if (p == "/models/index.json") return json_reply(200, {{"models", json::object()}});
+    if (p == "/phone") {
+      Reply r;
+      r.content_type = "text/html; charset=utf-8";
+      r.body = "<!doctype html><title>Mentovo phone</title><p>" + dev("No phone page here.") + "</p>";
+      return r;
+    }
+    if (p.rfind("/update/", 0) == 0) {
+      Reply r;
+      r.status = 204;
+      r.content_type.clear();
+      return r;
+    }
+    return error_reply(404, "Nothing at " + p + ".");
+  }
+  if (request.method != "POST") return error_reply(405, "Only GET and POST are served.");
+  if (p == "/anthropic/v1/messages") return chat(request);
+  if (p == "/openai/v1/audio/transcriptions") {
+    return json_reply(200, {{"text", dev("This is a development transcript.")}});
+  }
+  if (p == "/event") return json_reply(200, {{"ok", true}});
+  if (p == "/memory") return memory(body);
+  if (p == "/model") return model3d();
+  if (p == "/research") {
+    return json_reply(200, {{"answer", dev("No web search runs here.")},
+                            {"sources", json::array({{{"url", "https://127.0.0.1/"},
+                                                      {"title", dev("Development source")}}})}});
+  }
+  if (p == "/skill/learn") {
+    return json_reply(200, {{"title", dev("Development skill")},
+                            {"when", ""},
+                            {"steps", json::array()},
+                            {"tips", json::array()},
+                            {"unclear", ""}});
+  }
+  if (p == "/voice") return silence();
+  if (p == "/phone/pair") return json_reply(200, {{"code", "000000"}, {"minutes", 10}});
+  if (p == "/phone/rtc") return phone_rtc(body);
+  if (p == "/create/image") return json_reply(200, {{"image", kDevJpeg}});
+  if (p == "/create/video") {
+    return json_reply(501, {{"error", dev("Video generation is not available here.")}});
+  }
+  if (p == "/deepseek/chat/completions") return lesson();
+  if (p == "/blender") {
+    return json_reply(200, {{"recipe", {{"parts", json::array()}}},
+                            {"title", dev("Development recipe")},
+                            {"say", dev("No Blender recipe is designed here.")}});
+  }
+  return error_reply(404, "Nothing at " + p + ".");
+}
+
+}  // namespace mentovo::standin
