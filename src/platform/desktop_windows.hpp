@@ -1,0 +1,47 @@
+#pragma once
+// Other applications' top-level windows, the pointer and processes, as the
+// screen code reads them. Reads never fail loudly: a window or process that
+// cannot be read gives an empty or absent value. Callable from any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "screen/records.hpp"
+
+namespace mentovo {
+
+// Desktop backgrounds and panels are never the user's working window.
+enum class WindowKind { normal, desktop, dock };
+
+struct ScreenPoint {
+  double x = 0, y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+
+class DesktopWindows {
+ public:
+  virtual ~DesktopWindows() = default;
+
+  // The window that has the keyboard focus, if any.
+  virtual std::optional<std::uint64_t> foreground() = 0;
+  // 0 when the owner is unknown.
+  virtual std::int64_t window_pid(std::uint64_t window) = 0;
+  // Valid UTF-8; empty when unreadable.
+  virtual std::string window_title(std::uint64_t window) = 0;
+  // The visible frame in screen pixels; none when the window is minimised,
+  // unmapped or gone.
+  virtual std::optional<Rect> frame_rect(std::uint64_t window) = 0;
+  virtual WindowKind window_kind(std::uint64_t window) = 0;
+  // The file name of the process's executable; empty when unreadable.
+  virtual std::string process_file_name(std::int64_t pid) = 0;
+  virtual std::int64_t own_pid() = 0;
+  // The desktop's own window, 0 when there is none.
+  virtual std::uint64_t shell_window() = 0;
+  // The primary screen at the origin of the virtual desktop.
+  virtual Rect primary_screen() = 0;
+  virtual std::optional<ScreenPoint> cursor_pos() = 0;
+  virtual bool left_button_down() = 0;
+};
+
+}  // namespace mentovo

@@ -1,0 +1,273 @@
+#include "platform/fake/fake_screen.hpp"
+
+#include <thread>
+
+namespace mentovo::fake {
+
+std::optional<std::uint64_t> FakeDesktopWindows::foreground() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return foreground_;
+}
+
+std::int64_t FakeDesktopWindows::window_pid(std::uint64_t window) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = windows_.find(window);
+  return it == windows_.end() ? 0 : it->second.pid;
+}
+
+std::string FakeDesktopWindows::window_title(std::uint64_t window) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = windows_.find(window);
+  return it == windows_.end() ? std::string() : it->second.title;
+}
+
+std::optional<Rect> FakeDesktopWindows::frame_rect(std::uint64_t window) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end() || it->second.minimised) return std::nullopt;
+  return it->second.rect;
+}
+
+WindowKind FakeDesktopWindows::window_kind(std::uint64_t window) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = windows_.find(window);
+  return it == windows_.end() ? WindowKind::normal : it->second.kind;
+}
+
+std::string FakeDesktopWindows::process_file_name(std::int64_t pid) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = processes_.find(pid);
+  return it == processes_.end() ? std::string() : it->second;
+}
+
+std::int64_t FakeDesktopWindows::own_pid() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return own_pid_;
+}
+
+std::uint64_t FakeDesktopWindows::shell_window() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return shell_;
+}
+
+Rect FakeDesktopWindows::primary_screen() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return primary_;
+}
+
+std::optional<ScreenPoint> FakeDesktopWindows::cursor_pos() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return cursor_;
+}
+
+bool FakeDesktopWindows::left_button_down() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return left_down_;
+}
+
+void FakeDesktopWindows::put(std::uint64_t handle, FakeWindow window, bool front) {
+  std::lock_guard<std::mutex> g(mutex_);
+  windows_[handle] = std::move(window);
+  if (front) foreground_ = handle;
+}
+
+void FakeDesktopWindows::set_foreground(std::optional<std::uint64_t> handle) {
+  std::lock_guard<std::mutex> g(mutex_);
+  foreground_ = handle;
+}
+
+void FakeDesktopWindows::set_process(std::int64_t pid, std::string file_name) {
+  std::lock_guard<std::mutex> g(mutex_);
+  processes_[pid] = std::move(file_name);
+}
+
+void FakeDesktopWindows::set_own_pid(std::int64_t pid) {
+  std::lock_guard<std::mutex> g(mutex_);
+  own_pid_ = pid;
+}
+
+void FakeDesktopWindows::set_shell(std::uint64_t handle) {
+  std::lock_guard<std::mutex> g(mutex_);
+  shell_ = handle;
+}
+
+void FakeDesktopWindows::set_primary(Rect screen) {
+  std::lock_guard<std::mutex> g(mutex_);
+  primary_ = screen;
+}
+
+void FakeDesktopWindows::set_cursor(std::optional<ScreenPoint> at, bool left_down) {
+  std::lock_guard<std::mutex> g(mutex_);
+  cursor_ = at;
+  left_down_ = left_down;
+}
+
+Result<std::vector<MonitorRect>> FakeScreenCapture::monitors() {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (monitors_error_) return fail(*monitors_error_);
+  return monitors_;
+}
+
+Result<ScreenImage> FakeScreenCapture::capture(const MonitorRect& monitor, std::uint32_t x, std::uint32_t y,
+                                         std::uint32_t w, std::uint32_t h) {
+  std::chrono::milliseconds delay;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    taken_.push_back({monitor, x, y, w, h});
+    if (capture_error_) return fail(*capture_error_);
+    delay = delay_;
+  }
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
+  ScreenImage image;
+  image.width = w;
+  image.height = h;
+  image.order = PixelOrder::rgbx;
+  image.pixels.resize(std::size_t{w} * h * 4);
+  for (std::uint32_t row = 0; row < h; ++row) {
+    for (std::uint32_t col = 0; col < w; ++col) {
+      std::uint8_t* p = &image.pixels[(std::size_t{row} * w + col) * 4];
+      p[0] = static_cast<std::uint8_t>((monitor.x + x + col) & 0xff);
+      p[1] = static_cast<std::uint8_t>((monitor.y + y + row) & 0xff);
+      p[2] = 128;
+      p[3] = 255;
+    }
+  }
+  return image;
+}
+
+void FakeScreenCapture::set_monitors(std::vector<MonitorRect> monitors) {
+  std::lock_guard<std::mutex> g(mutex_);
+  monitors_ = std::move(monitors);
+}
+
+void FakeScreenCapture::fail_monitors(std::string text) {
+  std::lock_guard<std::mutex> g(mutex_);
+  monitors_error_ = std::move(text);
+}
+
+void FakeScreenCapture::fail_capture(std::string text) {
+  std::lock_guard<std::mutex> g(mutex_);
+  capture_error_ = std::move(text);
+}
+
+void FakeScreenCapture::set_delay(std::chrono::milliseconds delay) {
+  std::lock_guard<std::mutex> g(mutex_);
+  delay_ = delay;
+}
+
+std::vector<FakeScreenCapture::Taken> FakeScreenCapture::taken() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return taken_;
+}
+
+int FakeOwnWindows::hide_for_capture() {
+  std::lock_guard<std::mutex> g(mutex_);
+  ++hides_;
+  hidden_ = shown_;
+  shown_ = 0;
+  return hidden_;
+}
+
+void FakeOwnWindows::show_hidden() {
+  std::lock_guard<std::mutex> g(mutex_);
+  ++shows_;
+  shown_ += hidden_;
+  hidden_ = 0;
+}
+
+void FakeOwnWindows::set_shown(int count) {
+  std::lock_guard<std::mutex> g(mutex_);
+  shown_ = count;
+}
+
+int FakeOwnWindows::shown() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return shown_;
+}
+
+int FakeOwnWindows::hides() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return hides_;
+}
+
+int FakeOwnWindows::shows() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return shows_;
+}
+
+class FakeAccessibility::Element final : public AccessibleElement {
+ public:
+  explicit Element(std::shared_ptr<std::optional<AccessibleRect>> live, FakeAccessibility* owner)
+      : live_(std::move(live)), owner_(owner) {}
+  std::optional<AccessibleRect> current_rect() override {
+    std::unique_lock<std::mutex> l(owner_->mutex_);
+    ++owner_->calls_;
+    owner_->released_.wait(l, [&] { return !owner_->stalled_; });
+    return *live_;
+  }
+
+ private:
+  std::shared_ptr<std::optional<AccessibleRect>> live_;
+  FakeAccessibility* owner_;
+};
+
+bool FakeAccessibility::start() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return startable_;
+}
+
+std::vector<AccessibleNode> FakeAccessibility::on_screen_descendants(const WindowInfo& window) {
+  std::unique_lock<std::mutex> l(mutex_);
+  ++calls_;
+  released_.wait(l, [&] { return !stalled_; });
+  std::vector<AccessibleNode> out;
+  auto it = trees_.find(window.handle);
+  if (it == trees_.end()) return out;
+  auto& live = live_[window.handle];
+  for (std::size_t i = 0; i < it->second.size(); ++i) {
+    const Node& n = it->second[i];
+    out.push_back({std::make_shared<Element>(live[i], this), n.name, n.control_type,
+                   n.automation_id, n.rect, n.enabled});
+  }
+  return out;
+}
+
+void FakeAccessibility::set_tree(std::uint64_t window, std::vector<Node> nodes) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto& live = live_[window];
+  live.clear();
+  for (const Node& n : nodes) live.push_back(std::make_shared<std::optional<AccessibleRect>>(n.rect));
+  trees_[window] = std::move(nodes);
+}
+
+void FakeAccessibility::move(std::uint64_t window, std::size_t index,
+                             std::optional<AccessibleRect> rect) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto& live = live_[window];
+  if (index < live.size()) *live[index] = rect;
+}
+
+void FakeAccessibility::set_startable(bool ok) {
+  std::lock_guard<std::mutex> g(mutex_);
+  startable_ = ok;
+}
+
+void FakeAccessibility::stall() {
+  std::lock_guard<std::mutex> g(mutex_);
+  stalled_ = true;
+}
+
+void FakeAccessibility::release() {
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    stalled_ = false;
+  }
+  released_.notify_all();
+}
+
+int FakeAccessibility::calls() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return calls_;
+}
+
+}  // namespace mentovo::fake

@@ -1,0 +1,139 @@
+#pragma once
+// Other applications' windows, monitors, pixels and accessibility trees as
+// plain data, for tests.
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/accessibility.hpp"
+#include "platform/desktop.hpp"
+
+namespace mentovo::fake {
+
+struct FakeWindow {
+  std::string title;
+  std::int64_t pid = 0;
+  Rect rect;
+  WindowKind kind = WindowKind::normal;
+  bool minimised = false;
+};
+
+class FakeDesktopWindows final : public DesktopWindows {
+ public:
+  std::optional<std::uint64_t> foreground() override;
+  std::int64_t window_pid(std::uint64_t window) override;
+  std::string window_title(std::uint64_t window) override;
+  std::optional<Rect> frame_rect(std::uint64_t window) override;
+  WindowKind window_kind(std::uint64_t window) override;
+  std::string process_file_name(std::int64_t pid) override;
+  std::int64_t own_pid() override;
+  std::uint64_t shell_window() override;
+  Rect primary_screen() override;
+  std::optional<ScreenPoint> cursor_pos() override;
+  bool left_button_down() override;
+
+  // Adds or replaces a window and, with front, brings it to the front.
+  void put(std::uint64_t handle, FakeWindow window, bool front = true);
+  void set_foreground(std::optional<std::uint64_t> handle);
+  void set_process(std::int64_t pid, std::string file_name);
+  void set_own_pid(std::int64_t pid);
+  void set_shell(std::uint64_t handle);
+  void set_primary(Rect screen);
+  void set_cursor(std::optional<ScreenPoint> at, bool left_down);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::uint64_t, FakeWindow> windows_;
+  std::map<std::int64_t, std::string> processes_;
+  std::optional<std::uint64_t> foreground_;
+  std::int64_t own_pid_ = 1;
+  std::uint64_t shell_ = 0;
+  Rect primary_{0, 0, 1920, 1080};
+  std::optional<ScreenPoint> cursor_;
+  bool left_down_ = false;
+};
+
+// Pixels are a fixed function of the screen position, so a test can tell
+// which region was taken.
+class FakeScreenCapture final : public ScreenCapture {
+ public:
+  Result<std::vector<MonitorRect>> monitors() override;
+  Result<ScreenImage> capture(const MonitorRect& monitor, std::uint32_t x, std::uint32_t y,
+                        std::uint32_t w, std::uint32_t h) override;
+
+  void set_monitors(std::vector<MonitorRect> monitors);
+  void fail_monitors(std::string text);
+  void fail_capture(std::string text);
+  // Each capture waits this long (real time), to test running in parallel.
+  void set_delay(std::chrono::milliseconds delay);
+
+  struct Taken {
+    MonitorRect monitor;
+    std::uint32_t x, y, w, h;
+  };
+  std::vector<Taken> taken() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<MonitorRect> monitors_{{0, 0, 1920, 1080}};
+  std::optional<std::string> monitors_error_;
+  std::optional<std::string> capture_error_;
+  std::chrono::milliseconds delay_{0};
+  std::vector<Taken> taken_;
+};
+
+class FakeOwnWindows final : public OwnWindows {
+ public:
+  int hide_for_capture() override;
+  void show_hidden() override;
+
+  void set_shown(int count);
+  int shown() const;
+  int hides() const;
+  int shows() const;
+
+ private:
+  mutable std::mutex mutex_;
+  int shown_ = 0;
+  int hidden_ = 0;
+  int hides_ = 0;
+  int shows_ = 0;
+};
+
+// A tree per window handle; the rectangle of a node can be moved later.
+class FakeAccessibility final : public Accessibility {
+ public:
+  bool start() override;
+  std::vector<AccessibleNode> on_screen_descendants(const WindowInfo& window) override;
+
+  struct Node {
+    std::string name;
+    std::string control_type;
+    std::string automation_id;
+    std::optional<AccessibleRect> rect;
+    bool enabled = true;
+  };
+  void set_tree(std::uint64_t window, std::vector<Node> nodes);
+  // The current rectangle of the index-th node of a window's tree.
+  void move(std::uint64_t window, std::size_t index, std::optional<AccessibleRect> rect);
+  void set_startable(bool ok);
+  // While stalled, every call waits until release().
+  void stall();
+  void release();
+  int calls() const;
+
+ private:
+  class Element;
+  mutable std::mutex mutex_;
+  std::condition_variable released_;
+  bool stalled_ = false;
+  bool startable_ = true;
+  int calls_ = 0;
+  std::map<std::uint64_t, std::vector<Node>> trees_;
+  std::map<std::uint64_t, std::vector<std::shared_ptr<std::optional<AccessibleRect>>>> live_;
+};
+
+}  // namespace mentovo::fake

@@ -1,0 +1,308 @@
+#include "platform/linux/x11/atspi_accessibility.hpp"
+
+#include <atspi/atspi-constants.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "platform/linux/x11/atspi_roles.hpp"
+#include "platform/linux/x11/dbus_batch.hpp"
+
+namespace mentovo::x11 {
+namespace {
+
+constexpr const char* kRegistry = "org.a11y.atspi.Registry";
+constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
+constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
+constexpr const char* kComponent = "org.a11y.atspi.Component";
+constexpr const char* kCollection = "org.a11y.atspi.Collection";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+// A live rectangle is awaited for less than its caller's 400 ms.
+constexpr int kRectTimeoutMs = 300;
+
+using Ref = AtspiAccessibility::Ref;
+
+std::vector<Ref> refs_of(GVariant* reply) {
+  std::vector<Ref> out;
+  if (reply == nullptr) return out;
+  GVariant* list = g_variant_get_child_value(reply, 0);
+  GVariantIter iter;
+  g_variant_iter_init(&iter, list);
+  const char* bus = nullptr;
+  const char* path = nullptr;
+  while (g_variant_iter_next(&iter, "(&s&o)", &bus, &path)) out.push_back({bus, path});
+  g_variant_unref(list);
+  return out;
+}
+
+std::optional<AccessibleRect> rect_of(GVariant* reply) {
+  if (reply == nullptr) return std::nullopt;
+  gint32 x = 0, y = 0, w = 0, h = 0;
+  g_variant_get(reply, "((iiii))", &x, &y, &w, &h);
+  if (w < 0 || h < 0) return std::nullopt;
+  return AccessibleRect{double(x), double(y), double(x) + w, double(y) + h};
+}
+
+std::uint64_t states_of(GVariant* reply) {
+  if (reply == nullptr) return 0;
+  GVariant* list = g_variant_get_child_value(reply, 0);
+  std::uint64_t bits = 0;
+  gsize n = 0;
+  const auto* words = static_cast<const guint32*>(g_variant_get_fixed_array(list, &n, sizeof(guint32)));
+  if (n >= 1) bits |= words[0];
+  if (n >= 2) bits |= static_cast<std::uint64_t>(words[1]) << 32;
+  g_variant_unref(list);
+  return bits;
+}
+
+bool has_state(std::uint64_t bits, AtspiStateType state) { return (bits >> state) & 1; }
+
+std::string string_property(GVariant* all, const char* key) {
+  if (all == nullptr) return {};
+  GVariant* dict = g_variant_get_child_value(all, 0);
+  std::string out;
+  if (GVariant* v = g_variant_lookup_value(dict, key, G_VARIANT_TYPE_STRING)) {
+    out = g_variant_get_string(v, nullptr);
+    g_variant_unref(v);
+  }
+  g_variant_unref(dict);
+  return out;
+}
+
+DbusCall call(const Ref& ref, const char* interface, const char* method, GVariant* params,
+              const char* reply) {
+  return DbusCall{ref.bus, ref.path, interface, method, params, reply};
+}
+
+GVariant* state_rule(const std::vector<unsigned>& states) {
+  guint32 words[2] = {0, 0};
+  for (unsigned s : states) words[s / 32] |= 1u << (s % 32);
+  GVariantBuilder b;
+  g_variant_builder_init(&b, G_VARIANT_TYPE("(aiia{ss}iaiiasib)"));
+  GVariantBuilder ints;
+  g_variant_builder_init(&ints, G_VARIANT_TYPE("ai"));
+  g_variant_builder_add(&ints, "i", static_cast<gint32>(words[0]));
+  g_variant_builder_add(&ints, "i", static_cast<gint32>(words[1]));
+  g_variant_builder_add_value(&b, g_variant_builder_end(&ints));
+  g_variant_builder_add(&b, "i", static_cast<gint32>(ATSPI_Collection_MATCH_ALL));
+  g_variant_builder_add_value(&b, g_variant_new("a{ss}", nullptr));
+  g_variant_builder_add(&b, "i", static_cast<gint32>(ATSPI_Collection_MATCH_ALL));
+  g_variant_builder_add_value(&b, g_variant_new("ai", nullptr));
+  g_variant_builder_add(&b, "i", static_cast<gint32>(ATSPI_Collection_MATCH_ALL));
+  g_variant_builder_add_value(&b, g_variant_new("as", nullptr));
+  g_variant_builder_add(&b, "i", static_cast<gint32>(ATSPI_Collection_MATCH_ALL));
+  g_variant_builder_add(&b, "b", FALSE);
+  return g_variant_new("(@(aiia{ss}iaiiasib)uib)", g_variant_builder_end(&b),
+                       static_cast<guint32>(ATSPI_Collection_SORT_ORDER_CANONICAL), 0, TRUE);
+}
+
+class AtspiElement final : public AccessibleElement {
+ public:
+  AtspiElement(GDBusConnection* bus, Ref ref) : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), ref_(std::move(ref)) {}
+  ~AtspiElement() override { g_object_unref(bus_); }
+
+  std::optional<AccessibleRect> current_rect() override {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, ref_.bus.c_str(), ref_.path.c_str(), kComponent, "GetExtents",
+        g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)),
+        G_VARIANT_TYPE("((iiii))"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kRectTimeoutMs, nullptr,
+        nullptr);
+    auto rect = rect_of(reply);
+    if (reply != nullptr) g_variant_unref(reply);
+    return rect;
+  }
+
+ private:
+  GDBusConnection* bus_;
+  Ref ref_;
+};
+
+std::string a11y_bus_address(GDBusConnection* session) {
+  GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus",
+                                                "org.a11y.Bus", "GetAddress", nullptr,
+                                                G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
+                                                3000, nullptr, nullptr);
+  if (reply == nullptr) return {};
+  const char* address = nullptr;
+  g_variant_get(reply, "(&s)", &address);
+  std::string out = address != nullptr ? address : "";
+  g_variant_unref(reply);
+  return out;
+}
+
+// Toolkits that build their trees only on demand (browsers, Qt) look here.
+void announce_assistive_technology(GDBusConnection* session) {
+  GVariant* reply = g_dbus_connection_call_sync(
+      session, "org.a11y.Bus", "/org/a11y/bus", kProperties, "Set",
+      g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
+  if (reply != nullptr) g_variant_unref(reply);
+}
+
+}  // namespace
+
+AtspiAccessibility::AtspiAccessibility(std::chrono::milliseconds limit) : limit_(limit) {}
+
+AtspiAccessibility::~AtspiAccessibility() {
+  if (bus_ != nullptr) g_object_unref(bus_);
+  if (context_ != nullptr) g_main_context_unref(context_);
+}
+
+bool AtspiAccessibility::start() {
+  context_ = g_main_context_new();
+  g_main_context_push_thread_default(context_);
+  GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (session == nullptr) return false;
+  std::string address = a11y_bus_address(session);
+  if (!address.empty()) announce_assistive_technology(session);
+  g_object_unref(session);
+  if (address.empty()) return false;
+  bus_ = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  return bus_ != nullptr;
+}
+
+std::vector<Ref> AtspiAccessibility::frames_of(std::int64_t pid, Deadline deadline) {
+  auto apps_reply = call_all(bus_, {call({kRegistry, kRootPath}, kAccessible, "GetChildren", nullptr, "(a(so))")}, deadline);
+  std::vector<Ref> apps = refs_of(apps_reply[0]);
+  unref_all(apps_reply);
+
+  std::vector<DbusCall> ask;
+  std::vector<std::string> asked;
+  for (const Ref& app : apps) {
+    if (pids_.contains(app.bus)) continue;
+    ask.push_back({"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                   "GetConnectionUnixProcessID", g_variant_new("(s)", app.bus.c_str()), "(u)"});
+    asked.push_back(app.bus);
+  }
+  auto pid_replies = call_all(bus_, std::move(ask), deadline);
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    if (pid_replies[i] == nullptr) continue;
+    guint32 p = 0;
+    g_variant_get(pid_replies[i], "(u)", &p);
+    pids_[asked[i]] = p;
+  }
+  unref_all(pid_replies);
+
+  std::vector<DbusCall> roots;
+  for (const Ref& app : apps) {
+    auto it = pids_.find(app.bus);
+    if (it != pids_.end() && it->second == pid) {
+      roots.push_back(call(app, kAccessible, "GetChildren", nullptr, "(a(so))"));
+    }
+  }
+  auto frame_replies = call_all(bus_, std::move(roots), deadline);
+  std::vector<Ref> frames;
+  for (GVariant* r : frame_replies) {
+    for (Ref& f : refs_of(r)) frames.push_back(std::move(f));
+  }
+  unref_all(frame_replies);
+  return frames;
+}
+
+// The application's top-level object for the X window: the same title,
+// else the active one, else the one whose extents lie closest.
+std::optional<Ref> AtspiAccessibility::frame_for(const WindowInfo& window, Deadline deadline) {
+  std::vector<Ref> frames = frames_of(window.pid, deadline);
+  if (frames.empty()) return std::nullopt;
+  if (frames.size() == 1) return frames[0];
+  std::vector<DbusCall> ask;
+  for (const Ref& f : frames) {
+    ask.push_back(call(f, kProperties, "Get", g_variant_new("(ss)", kAccessible, "Name"), "(v)"));
+    ask.push_back(call(f, kAccessible, "GetState", nullptr, "(au)"));
+    ask.push_back(call(f, kComponent, "GetExtents",
+                       g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)),
+                       "((iiii))"));
+  }
+  auto replies = call_all(bus_, std::move(ask), deadline);
+  std::optional<std::size_t> by_title, active, nearest;
+  double best = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    std::string name;
+    if (GVariant* r = replies[i * 3]) {
+      GVariant* v = nullptr;
+      g_variant_get(r, "(v)", &v);
+      if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) name = g_variant_get_string(v, nullptr);
+      g_variant_unref(v);
+    }
+    const std::uint64_t states = states_of(replies[i * 3 + 1]);
+    if (!has_state(states, ATSPI_STATE_SHOWING)) continue;
+    if (!by_title && name == window.title) by_title = i;
+    if (!active && has_state(states, ATSPI_STATE_ACTIVE)) active = i;
+    if (auto r = rect_of(replies[i * 3 + 2])) {
+      const double d = std::abs(r->left - window.rect.x) + std::abs(r->top - window.rect.y) +
+                       std::abs(r->right - window.rect.x - window.rect.w) +
+                       std::abs(r->bottom - window.rect.y - window.rect.h);
+      if (!nearest || d < best) {
+        nearest = i;
+        best = d;
+      }
+    }
+  }
+  unref_all(replies);
+  if (by_title) return frames[*by_title];
+  if (active) return frames[*active];
+  if (nearest) return frames[*nearest];
+  return std::nullopt;
+}
+
+std::vector<Ref> AtspiAccessibility::matches(const Ref& frame, std::vector<unsigned> states,
+                                             Deadline deadline) {
+  auto reply = call_all(bus_, {call(frame, kCollection, "GetMatches", state_rule(states), "(a(so))")},
+                        deadline);
+  std::vector<Ref> out = refs_of(reply[0]);
+  unref_all(reply);
+  return out;
+}
+
+std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const WindowInfo& window) {
+  std::vector<AccessibleNode> out;
+  if (bus_ == nullptr || window.pid <= 0) return out;
+  const Deadline deadline = std::chrono::steady_clock::now() + limit_;
+  std::optional<Ref> frame = frame_for(window, deadline);
+  if (!frame) return out;
+
+  std::vector<Ref> shown = matches(*frame, {ATSPI_STATE_SHOWING}, deadline);
+  std::set<std::string> enabled, editable;
+  for (Ref& r : matches(*frame, {ATSPI_STATE_SHOWING, ATSPI_STATE_ENABLED}, deadline)) enabled.insert(r.path);
+  for (Ref& r : matches(*frame, {ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE}, deadline)) editable.insert(r.path);
+
+  std::vector<DbusCall> ask;
+  ask.reserve(shown.size() * 3);
+  for (const Ref& r : shown) {
+    ask.push_back(call(r, kProperties, "GetAll", g_variant_new("(s)", kAccessible), "(a{sv})"));
+    ask.push_back(call(r, kAccessible, "GetRole", nullptr, "(u)"));
+    ask.push_back(call(r, kComponent, "GetExtents",
+                       g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)),
+                       "((iiii))"));
+  }
+  auto replies = call_all(bus_, std::move(ask), deadline);
+  if (std::chrono::steady_clock::now() >= deadline) {
+    unref_all(replies);
+    return out;
+  }
+  out.reserve(shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    AccessibleNode node;
+    node.name = string_property(replies[i * 3], "Name");
+    node.automation_id = string_property(replies[i * 3], "AccessibleId");
+    if (GVariant* r = replies[i * 3 + 1]) {
+      guint32 role = 0;
+      g_variant_get(r, "(u)", &role);
+      node.control_type = control_type_for_role(role, editable.contains(shown[i].path));
+    }
+    node.rect = rect_of(replies[i * 3 + 2]);
+    // An unreadable state counts as enabled.
+    node.enabled = enabled.empty() || enabled.contains(shown[i].path);
+    node.element = std::make_shared<AtspiElement>(bus_, shown[i]);
+    out.push_back(std::move(node));
+  }
+  unref_all(replies);
+  return out;
+}
+
+}  // namespace mentovo::x11

@@ -1,0 +1,42 @@
+#pragma once
+// The accessibility tree through AT-SPI2, spoken directly over D-Bus on the
+// accessibility bus. Used only on the worker thread that called start().
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "platform/accessibility.hpp"
+
+namespace mentovo::x11 {
+
+class AtspiAccessibility final : public Accessibility {
+ public:
+  // limit: how long one tree read may take in all, so that a hung
+  // application cannot hold the worker past its callers' waits.
+  explicit AtspiAccessibility(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  ~AtspiAccessibility() override;
+
+  bool start() override;
+  std::vector<AccessibleNode> on_screen_descendants(const WindowInfo& window) override;
+
+  struct Ref {
+    std::string bus;
+    std::string path;
+  };
+
+ private:
+  using Deadline = std::chrono::steady_clock::time_point;
+  std::vector<Ref> frames_of(std::int64_t pid, Deadline deadline);
+  std::optional<Ref> frame_for(const WindowInfo& window, Deadline deadline);
+  std::vector<Ref> matches(const Ref& frame, std::vector<unsigned> states, Deadline deadline);
+
+  std::chrono::milliseconds limit_;
+  GMainContext* context_ = nullptr;
+  GDBusConnection* bus_ = nullptr;
+  std::map<std::string, std::int64_t> pids_;  // unique bus names are never reused
+};
+
+}  // namespace mentovo::x11

@@ -1,0 +1,47 @@
+#pragma once
+// Other applications' windows through EWMH on X11. One private display
+// connection, used under a lock, so any thread may call.
+
+#include <memory>
+#include <mutex>
+
+#include "platform/desktop_windows.hpp"
+
+struct _XDisplay;
+
+namespace mentovo::x11 {
+
+class X11DesktopWindows final : public DesktopWindows {
+ public:
+  // Null when the display cannot be opened.
+  static std::unique_ptr<X11DesktopWindows> open(const char* display_name = nullptr);
+  ~X11DesktopWindows() override;
+
+  std::optional<std::uint64_t> foreground() override;
+  std::int64_t window_pid(std::uint64_t window) override;
+  std::string window_title(std::uint64_t window) override;
+  std::optional<Rect> frame_rect(std::uint64_t window) override;
+  WindowKind window_kind(std::uint64_t window) override;
+  std::string process_file_name(std::int64_t pid) override;
+  std::int64_t own_pid() override;
+  std::uint64_t shell_window() override;
+  Rect primary_screen() override;
+  std::optional<ScreenPoint> cursor_pos() override;
+  bool left_button_down() override;
+
+ private:
+  explicit X11DesktopWindows(_XDisplay* display);
+  unsigned long client_of(unsigned long window);
+  bool is_minimised(unsigned long window);
+
+  std::mutex mutex_;
+  _XDisplay* display_;
+  unsigned long root_;  // the root window
+  struct Atoms;
+  std::unique_ptr<Atoms> atoms_;
+};
+
+// The executable's file name of a process: /proc/<pid>/exe, else its comm.
+std::string linux_process_file_name(std::int64_t pid);
+
+}  // namespace mentovo::x11

@@ -1,0 +1,34 @@
+#pragma once
+// Xlib's default error handler ends the process, and a window can vanish
+// between any two calls. Ours records the error for the thread that made the
+// request instead.
+
+#include <X11/Xlib.h>
+
+namespace mentovo::x11 {
+
+// Installs the recording handler once per process.
+void install_error_handler();
+
+// Collects the errors of the requests made while it lives on this thread.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display);
+  ~ErrorTrap();
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  // Waits for the server and returns the first error code, 0 for none.
+  int sync();
+  // The error code seen so far without a round trip.
+  int seen() const;
+
+ private:
+  Display* display_;
+  int saved_;
+};
+
+// A short name for an X error code ("BadMatch", ...).
+const char* error_name(int code);
+
+}  // namespace mentovo::x11

@@ -1,0 +1,61 @@
+#include "screen/look_at_window.hpp"
+
+#include <exception>
+
+#include "core/core.hpp"
+#include "core/emitters.hpp"
+#include "screen/capture.hpp"
+#include "screen/other_windows.hpp"
+#include "screen/uia_worker.hpp"
+#include "util/oneshot.hpp"
+
+namespace mentovo {
+namespace {
+
+constexpr std::size_t kMaxElements = 700;
+
+}  // namespace
+
+Result<WindowLook> look_at_window(Core& core, const ScreenServices& screen,
+                                  const WindowInfo& window, std::uint32_t max_width) {
+  // A minimised window is not captured from its old place: whatever covers
+  // that area now was never checked for privacy.
+  std::optional<Rect> fresh = window_frame_rect(*screen.desktop.windows, window.handle);
+  if (!fresh || fresh->w < 20) return fail(kMinimisedText);
+  const Rect rect = *fresh;
+
+  emit_mood(core, "looking");
+
+  auto [shot_sender, shot_receiver] = OneShot<Result<WindowShot>>::make();
+  auto [list_sender, list_receiver] = OneShot<std::vector<UiElement>>::make();
+  auto clock = core.app.clock;
+  core.app.runtime->blocking.post(
+      [desktop = screen.desktop, clock, rect, max_width,
+       reply = std::make_shared<decltype(shot_sender)>(std::move(shot_sender))]() mutable {
+        try {
+          reply->send(capture_without_own_windows(desktop, *clock, rect, max_width));
+        } catch (const std::exception& e) {
+          reply->send(fail(e.what()));
+        }
+      });
+  WindowInfo target = window;
+  target.rect = rect;
+  core.app.runtime->blocking.post(
+      [uia = screen.uia, target,
+       reply = std::make_shared<decltype(list_sender)>(std::move(list_sender))]() mutable {
+        try {
+          reply->send(uia ? uia->list_elements(target, kMaxElements) : std::vector<UiElement>{});
+        } catch (const std::exception&) {
+          // A failed list is an empty one: the sender closes unanswered.
+        }
+      });
+
+  std::optional<Result<WindowShot>> shot = shot_receiver.wait();
+  if (!shot) return fail("capture failed");
+  if (!*shot) return fail(shot->error());
+  WindowLook look{std::move(shot->value()), {}, rect};
+  look.elements = list_receiver.wait().value_or(std::vector<UiElement>{});
+  return look;
+}
+
+}  // namespace mentovo

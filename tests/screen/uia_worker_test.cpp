@@ -1,0 +1,133 @@
+#include "screen/uia_worker.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_screen.hpp"
+
+namespace mentovo {
+namespace {
+
+using Node = fake::FakeAccessibility::Node;
+using namespace std::chrono_literals;
+
+AccessibleRect box(double x, double y, double w, double h) { return {x, y, x + w, y + h}; }
+
+WindowInfo window(std::uint64_t handle) {
+  WindowInfo w;
+  w.handle = handle;
+  return w;
+}
+
+TEST(KeepUiElements, FilterAndCuts) {
+  struct Case {
+    const char* what;
+    Node node;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"named text", {"Hello", "Text", "", box(0, 0, 10, 10)}, true},
+      {"2 wide in these terms is dropped", {"Thin", "Text", "", box(0, 0, 1, 10)}, false},
+      {"3 by 3 in these terms is kept", {"Dot", "Text", "", box(0, 0, 2, 2)}, true},
+      {"no rectangle", {"Lost", "Text", "", std::nullopt}, false},
+      {"unnamed pane", {" ", "Pane", "", box(0, 0, 10, 10)}, false},
+      {"unnamed pane with an id", {"", "Pane", "main", box(0, 0, 10, 10)}, true},
+      {"unnamed button", {"", "Button", "", box(0, 0, 10, 10)}, true},
+      {"unnamed edit", {"", "Edit", "", box(0, 0, 10, 10)}, true},
+      {"unnamed combo box", {"", "ComboBox", "", box(0, 0, 10, 10)}, true},
+      {"unnamed document", {"", "Document", "", box(0, 0, 10, 10)}, true},
+      {"unnamed list item", {"", "ListItem", "", box(0, 0, 10, 10)}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<AccessibleNode> nodes{{nullptr, c.node.name, c.node.control_type,
+                                       c.node.automation_id, c.node.rect, c.node.enabled}};
+    EXPECT_EQ(keep_ui_elements(nodes, 700).size(), c.kept ? 1u : 0u) << c.what;
+  }
+
+  std::vector<AccessibleNode> nodes{
+      {nullptr, std::string(100, 'n'), "Button", std::string(70, 'i'), box(5, 6, 10, 20), false}};
+  auto kept = keep_ui_elements(nodes, 700);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].name, std::string(80, 'n'));
+  EXPECT_EQ(kept[0].automation_id, std::string(60, 'i'));
+  EXPECT_EQ(kept[0], (UiElement{"e0", std::string(80, 'n'), "Button", std::string(60, 'i'), 5, 6,
+                                11, 21, false}));
+}
+
+TEST(KeepUiElements, NumbersWithoutGapsUpToTheMaximum) {
+  std::vector<AccessibleNode> nodes;
+  for (int i = 0; i < 10; ++i) {
+    nodes.push_back({nullptr, i % 2 ? "" : "n" + std::to_string(i), "Text", "", box(i, 0, 5, 5)});
+  }
+  auto kept = keep_ui_elements(nodes, 3);
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].id, "e0");
+  EXPECT_EQ(kept[1].id, "e1");
+  EXPECT_EQ(kept[2].id, "e2");
+  EXPECT_EQ(kept[2].name, "n4");
+}
+
+TEST(UiaWorker, ListsAndFollowsTheNewestList) {
+  auto service = std::make_shared<fake::FakeAccessibility>();
+  std::vector<Node> first, second;
+  for (int i = 0; i < 5; ++i) first.push_back({"a" + std::to_string(i), "Button", "", box(i * 10, 0, 9, 9)});
+  for (int i = 0; i < 5; ++i) second.push_back({"b" + std::to_string(i), "Button", "", box(500 + i, 0, 9, 9)});
+  service->set_tree(1, first);
+  service->set_tree(2, second);
+  auto worker = UiaWorker::start(service);
+  ASSERT_TRUE(worker);
+
+  auto list = worker->list_elements(window(1), 700);
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list[3].name, "a3");
+  EXPECT_EQ(worker->element_rect("e3"), (Rect{30, 0, 10, 10}));
+
+  service->move(1, 3, box(31, 2, 9, 9));
+  EXPECT_EQ(worker->element_rect("e3"), (Rect{31, 2, 10, 10}));
+  service->move(1, 3, AccessibleRect{10, 10, 5, 20});  // right before left
+  EXPECT_EQ(worker->element_rect("e3"), std::nullopt);
+  EXPECT_EQ(worker->element_rect("e9"), std::nullopt);
+
+  worker->list_elements(window(2), 700);
+  EXPECT_EQ(worker->element_rect("e3"), (Rect{503, 0, 10, 10}));
+  EXPECT_TRUE(worker->list_elements(window(77), 700).empty());
+}
+
+TEST(UiaWorker, TimeOutsGiveEmptyAnswers) {
+  auto service = std::make_shared<fake::FakeAccessibility>();
+  service->set_tree(1, {{"x", "Button", "", box(0, 0, 9, 9)}});
+  auto worker = UiaWorker::start(service, UiaWaits{100ms, 50ms});
+  ASSERT_EQ(worker->list_elements(window(1), 700).size(), 1u);
+
+  service->stall();
+  EXPECT_TRUE(worker->list_elements(window(1), 700).empty());
+  // Queued behind the stalled list, the rectangle times out too.
+  EXPECT_EQ(worker->element_rect("e0"), std::nullopt);
+  service->release();
+  // The late answers were dropped; the worker serves again.
+  EXPECT_EQ(worker->list_elements(window(1), 700).size(), 1u);
+}
+
+TEST(UiaWorker, AnEndedWorkerAnswersAtOnce) {
+  auto service = std::make_shared<fake::FakeAccessibility>();
+  service->set_startable(false);
+  auto worker = UiaWorker::start(service, UiaWaits{5000ms, 5000ms});
+  auto begin = std::chrono::steady_clock::now();
+  // The first request may reach the thread before it ends; after that none waits.
+  worker->list_elements(window(1), 700);
+  for (int i = 0; i < 3; ++i) {
+    auto t = std::chrono::steady_clock::now();
+    EXPECT_TRUE(worker->list_elements(window(1), 700).empty());
+    EXPECT_EQ(worker->element_rect("e0"), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - t, 1000ms);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 3000ms);
+}
+
+TEST(UiaWorker, GlobalFunctionsBeforeStartAnswerEmpty) {
+  ASSERT_EQ(uia_worker(), nullptr);
+  EXPECT_TRUE(uia_list_elements(window(1), 700).empty());
+  EXPECT_EQ(uia_element_rect("e0"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace mentovo
