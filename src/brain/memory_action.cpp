@@ -114,8 +114,12 @@ Result<json> memory_command(const std::shared_ptr<Core>& core, const json& body,
 }
 
 void clear_memory_task(const std::shared_ptr<Core>& core) {
-  core->app.runtime->tasks.post(
-      [core] { (void)memory_action(*core, json{{"action", "clear"}}, LinkOpener{}); });
+  core->app.runtime->tasks.post([core = core]() mutable {
+    // Dropped inside the job: the last Core, and with it the pool, must not
+    // be destroyed by the pool thread that cleans up the finished job.
+    auto held = std::move(core);
+    (void)memory_action(*held, json{{"action", "clear"}}, LinkOpener{});
+  });
 }
 
 }  // namespace mentovo

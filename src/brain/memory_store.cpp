@@ -44,8 +44,12 @@ void remember_items(const std::shared_ptr<Core>& core, const std::vector<std::st
   core->prefs.with([&](Config& c) { append_new_lines(c.memory, facts); });
   save_prefs(*core);
   // The server gets every kept fact, duplicates too: its copy may lack them.
-  core->app.runtime->tasks.post(
-      [core, facts = std::move(facts)]() mutable { push_memory_items(core, std::move(facts)); });
+  core->app.runtime->tasks.post([core = core, facts = std::move(facts)]() mutable {
+    // Dropped inside the job: the last Core, and with it the pool, must not
+    // be destroyed by the pool thread that cleans up the finished job.
+    auto held = std::move(core);
+    push_memory_items(held, std::move(facts));
+  });
 }
 
 void push_memory_items(const std::shared_ptr<Core>& core, std::vector<std::string> lines) {
