@@ -1,0 +1,401 @@
+import { classifyQuestion, isFileKind, qualifiesForDoOffer, type AskedQuestion, type FileKind, type Mode } from './classify'
+import { MAX_MESSAGES, nextMessageId, qevMessage, type ChatMessage, type QevMessage, type Source } from './messages'
+import { modeInfo } from './modes'
+import type { PanelState } from './state'
+import type { SpeechEngine } from '../../shared/speech'
+
+export interface ChatDeps {
+  invoke: (name: string, args?: Record<string, unknown>) => Promise<unknown>
+  speech: SpeechEngine
+  awardXp: (points: number) => void
+  openCreate: (kind: FileKind, prompt: string) => void
+  openLesson: (topic: string) => void
+  focusBox: () => void
+  scrollToEnd: () => void
+  wait: (ms: number) => Promise<void>
+  now: () => number
+  handsFreeGrace: () => void
+}
+
+const STALE_TYPES = new Set(['say_delta', 'say_done', 'step', 'note', 'topic', 'scene', 'done', 'status', 'sources', 'code'])
+const BREAK_WINDOW_MS = 50 * 60_000
+const BREAK_NOTE =
+  "You've been at this for a good while. A five-minute break (a walk, some water) often brings the idea you were pushing for. I'll be here."
+
+const str = (v: unknown): string => (typeof v === 'string' ? v : '')
+
+export function keepSources(raw: unknown): Source[] {
+  if (!Array.isArray(raw)) return []
+  return raw
+    .filter((s): s is Record<string, unknown> => !!s && typeof s === 'object' && typeof (s as Source).url === 'string' && (s as Source).url.startsWith('https://'))
+    .slice(0, 6)
+    .map((s) => ({ url: s.url as string, title: str(s.title) || (s.url as string) }))
+}
+
+export function defaultQuestion(files: { video?: boolean }[]): string {
+  if (files.length === 0) return ''
+  if (files.every((f) => f.video)) return 'What happens in this video? Explain it.'
+  return files.length > 1 ? 'Explain these files to me.' : 'Explain this to me.'
+}
+
+// A question that already carries its mode's phrase is not given it twice.
+export function withPrefix(prefix: string, text: string): string {
+  return prefix && !text.toLowerCase().startsWith(prefix.toLowerCase()) ? prefix + text : text
+}
+
+export function createChat(s: PanelState, deps: ChatDeps) {
+  let asked: AskedQuestion | null = null
+  let sendTimes: number[] = []
+  let lastBreak = -Infinity
+
+  function push(msg: ChatMessage): void {
+    s.messages.push(msg)
+    if (s.messages.length > MAX_MESSAGES) s.messages.splice(0, s.messages.length - MAX_MESSAGES)
+  }
+
+  function live(): QevMessage | null {
+    if (s.liveId === null) return null
+    const m = s.messages.find((x) => x.id === s.liveId)
+    return m && m.role === 'qev' ? m : null
+  }
+
+  // The message stays in the list; only its live marking and reference go.
+  function endLive(): void {
+    const m = live()
+    if (m) m.live = false
+    s.liveId = null
+  }
+
+  function lastOf<R extends ChatMessage['role']>(role: R): Extract<ChatMessage, { role: R }> | null {
+    for (let i = s.messages.length - 1; i >= 0; i--) if (s.messages[i].role === role) return s.messages[i] as Extract<ChatMessage, { role: R }>
+    return null
+  }
+
+  function considerDoOffer(): void {
+    const q = asked
+    asked = null
+    if (!qualifiesForDoOffer(q)) return
+    for (let i = s.messages.length - 1; i >= 0; i--) {
+      const m = s.messages[i]
+      if ((m.role === 'qev' && !m.live && m.text) || (m.role === 'step' && m.text)) {
+        m.offerDo = q!.text
+        return
+      }
+    }
+  }
+
+  function say(text: string, interrupt = false): void {
+    deps.speech.say(text, { interrupt })
+  }
+
+  function onSayDelta(p: Record<string, unknown>): void {
+    const text = str(p.text)
+    if (!text) return
+    let m = live()
+    if (!m) {
+      m = qevMessage('', true)
+      push(m)
+      s.liveId = m.id
+      m = live()!
+    }
+    m.text += text
+    deps.speech.feed(text)
+    deps.scrollToEnd()
+  }
+
+  function onSayDone(p: Record<string, unknown>): void {
+    const text = str(p.text)
+    deps.speech.flush()
+    const m = live()
+    if (m) {
+      m.live = false
+      if (!m.text.trim() && text.trim()) {
+        m.text = text
+        say(text)
+      }
+    } else if (text.trim()) {
+      push(qevMessage(text))
+      say(text)
+    }
+  }
+
+  function onStep(p: Record<string, unknown>): void {
+    const text = str(p.say)
+    if (!text) return
+    const index = typeof p.index === 'number' && Number.isFinite(p.index) ? Math.max(0, Math.floor(p.index)) : 0
+    const total = Math.max(1, typeof p.total === 'number' && Number.isFinite(p.total) ? Math.floor(p.total) : 1)
+    s.step = { index, total, say: text, kind: str(p.kind), paused: '' }
+    s.busy = false
+    s.status = ''
+    const m = live()
+    const alreadySaid = index === 0 && !!m && m.text.includes(text)
+    push({ id: nextMessageId(), role: 'step', text, n: index + 1, total, offerDo: '' })
+    if (!alreadySaid) say(text)
+    if (index === 0) {
+      if (m) m.live = false
+      considerDoOffer()
+    }
+    deps.scrollToEnd()
+  }
+
+  function onDone(p: Record<string, unknown>): void {
+    s.busy = false
+    s.status = ''
+    deps.handsFreeGrace()
+    const text = str(p.text)
+    endLive()
+    if (text.trim()) push(qevMessage(text))
+    considerDoOffer()
+    // Step indexes count from 0, so the last step is total - 1.
+    if (s.step && s.step.index + 1 >= s.step.total) s.step = null
+  }
+
+  function onAgent(p: Record<string, unknown>): void {
+    const state = str(p.state)
+    const card = lastOf('agent')
+    if (state === 'start') {
+      s.agentRunning = true
+      endLive()
+      push({ id: nextMessageId(), role: 'agent', goal: str(p.goal) || 'Working on it', steps: [], state: 'run', final: '' })
+    } else if (state === 'step') {
+      const line = str(p.say) || str(p.action)
+      if (card && line) card.steps.push(line)
+    } else if (state === 'done' || state === 'ask' || state === 'stopped') {
+      if (card) {
+        card.state = state
+        card.final = str(p.say)
+      }
+      if (str(p.say)) say(str(p.say), true)
+    } else if (state === 'end') {
+      s.agentRunning = false
+      s.busy = false
+      if (card && card.state === 'run') card.state = 'done'
+    }
+  }
+
+  function handleQev(payload: unknown): void {
+    if (!payload || typeof payload !== 'object' || Array.isArray(payload)) return
+    const p = payload as Record<string, unknown>
+    const type = str(p.type)
+    if (type === 'turn') {
+      s.stale = false
+      return
+    }
+    if (s.stale && STALE_TYPES.has(type)) return
+    switch (type) {
+      case 'status':
+        s.status = str(p.text)
+        break
+      case 'mood':
+        s.mood = str(p.mood) || 'idle'
+        break
+      case 'target':
+        s.contextTitle = str(p.title)
+        break
+      case 'focus':
+        deps.invoke('warm_up').catch(() => undefined)
+        if (s.view === 'home') deps.focusBox()
+        break
+      case 'say_delta':
+        onSayDelta(p)
+        break
+      case 'say_done':
+        onSayDone(p)
+        break
+      case 'step':
+        onStep(p)
+        break
+      case 'note':
+        if (str(p.text)) {
+          push({ id: nextMessageId(), role: 'note', text: str(p.text) })
+          say(str(p.text))
+        }
+        break
+      case 'error': {
+        s.busy = false
+        s.status = ''
+        endLive()
+        push({ id: nextMessageId(), role: 'error', text: str(p.text) || 'Something went wrong. Please try again.' })
+        say(str(p.text) || 'Something went wrong.', true)
+        break
+      }
+      case 'done':
+        onDone(p)
+        break
+      case 'topic': {
+        const q = lastOf('qev')
+        if (q) q.topic = str(p.topic)
+        break
+      }
+      case 'code':
+        if (str(p.file) && str(p.content))
+          push({ id: nextMessageId(), role: 'code', file: str(p.file), lang: str(p.lang), text: str(p.content), warn: str(p.warn), out: '', failed: false, running: false })
+        break
+      case 'sources': {
+        const kept = keepSources(p.sources)
+        const q = lastOf('qev')
+        if (q && kept.length) q.sources = kept
+        break
+      }
+      case 'lesson':
+        s.busy = false
+        deps.openLesson(str(p.topic))
+        break
+      case 'scene': {
+        const q = lastOf('qev')
+        if (q && p.scene) {
+          q.drew = str(p.canvas) || 'board'
+          if (str(p.topic)) q.topic = str(p.topic)
+        }
+        break
+      }
+      case 'agent':
+        onAgent(p)
+        break
+      case 'guide_away':
+        if (s.step) s.step.paused = `Paused. Go back to continue. (${str(p.app) || 'another app'})`
+        break
+      case 'guide_back':
+        if (s.step) s.step.paused = ''
+        break
+      case 'guide_end':
+        s.step = null
+        break
+      case 'pen':
+        s.pen = p.on === true
+        break
+      case 'confirm':
+        if (str(p.text)) {
+          push({ id: nextMessageId(), role: 'confirm', text: str(p.text), answered: null })
+          say(str(p.text), true)
+        }
+        break
+      case 'handconfirm': {
+        const open = [...s.messages].reverse().find((m) => m.role === 'confirm' && m.answered === null)
+        if (open && open.role === 'confirm') answerConfirm(open.id, p.ok === true)
+        break
+      }
+      case 'handstop':
+        if (s.busy || s.agentRunning || s.voice.on || deps.speech.speaking) {
+          stopAnswer()
+          push({ id: nextMessageId(), role: 'note', text: 'Stopped ✋' })
+        }
+        break
+      case 'handask':
+        if (s.busy) {
+          deps.invoke('pen_region', { x: 0, y: 0, w: 0, h: 0 }).catch(() => undefined)
+          push({ id: nextMessageId(), role: 'note', text: "I'm still busy, so I skipped that circle. Circle again when I'm done." })
+        } else if (str(p.text).trim()) {
+          s.view = 'home'
+          void ask(str(p.text), s.mode, [])
+        }
+        break
+    }
+  }
+
+  function breakCheck(): void {
+    const now = deps.now()
+    sendTimes = sendTimes.filter((t) => now - t < BREAK_WINDOW_MS)
+    sendTimes.push(now)
+    if (s.cfg.brainOn === false || s.cfg.brainBreaks === false) return
+    if (sendTimes.length >= 8 && now - lastBreak >= 3_600_000) {
+      sendTimes = []
+      lastBreak = now
+      void deps.wait(1500).then(() => push({ id: nextMessageId(), role: 'note', text: BREAK_NOTE }))
+    }
+  }
+
+  async function ask(raw: string, selected: Mode, files: PanelState['attachments']): Promise<void> {
+    const text = raw.trim() || defaultQuestion(files)
+    if (!text || s.busy) return
+    let mode: Mode = selected
+    if (mode === 'auto') {
+      const found = classifyQuestion(text)
+      if (isFileKind(found)) {
+        if (files.length === 0) {
+          s.draft = ''
+          deps.openCreate(found, text)
+          return
+        }
+        mode = 'teach'
+      } else {
+        mode = found
+      }
+    }
+    const preamble = deps.speech.takeCut()
+    deps.speech.stop()
+    s.draft = ''
+    s.step = null
+    endLive()
+    s.attachments = []
+    s.attachMsg = ''
+    asked = { text, mode, hadFiles: files.length > 0 }
+    push({ id: nextMessageId(), role: 'user', text, mode, files: files.map((f) => ({ name: f.name, thumb: f.thumb, kind: f.kind, video: f.video })) })
+    s.busy = true
+    s.status = files.length ? 'Reading your files…' : 'Thinking…'
+    deps.scrollToEnd()
+    const args = {
+      text: preamble + withPrefix(modeInfo(mode).prefix, text),
+      files: files.map((f) => ({ kind: f.kind, name: f.name, mime: f.mime ?? null, data: f.data ?? null, text: f.text ?? null, video: f.video ?? false })),
+    }
+    s.mode = 'auto'
+    deps.awardXp(10)
+    breakCheck()
+    try {
+      await deps.invoke('ask', args)
+    } catch (err) {
+      s.busy = false
+      s.status = ''
+      push({ id: nextMessageId(), role: 'error', text: String(err) })
+    }
+  }
+
+  function sendQuestion(text?: string): Promise<void> {
+    return ask(text ?? s.draft, s.mode, [...s.attachments])
+  }
+
+  function stopAnswer(): void {
+    s.stale = true
+    deps.invoke('stop_all').catch(() => undefined)
+    deps.speech.stop()
+    endLive()
+    s.busy = false
+    s.status = ''
+    s.step = null
+  }
+
+  function newChat(): void {
+    stopAnswer()
+    s.messages.splice(0)
+  }
+
+  function answerConfirm(id: number, ok: boolean): void {
+    const m = s.messages.find((x) => x.id === id)
+    if (!m || m.role !== 'confirm' || m.answered !== null) return
+    m.answered = ok
+    deps.invoke('agent_confirm', { ok }).catch(() => undefined)
+  }
+
+  async function acceptDoOffer(id: number): Promise<void> {
+    const m = s.messages.find((x) => x.id === id)
+    if (!m || (m.role !== 'qev' && m.role !== 'step') || !m.offerDo) return
+    const question = m.offerDo
+    m.offerDo = ''
+    if (s.busy) return
+    if (s.step) {
+      s.step = null
+      deps.invoke('stop_all').catch(() => undefined)
+      await deps.wait(150)
+    }
+    await ask('Do it for me: ' + question, 'do', [])
+  }
+
+  function declineDoOffer(id: number): void {
+    const m = s.messages.find((x) => x.id === id)
+    if (m && (m.role === 'qev' || m.role === 'step')) m.offerDo = ''
+  }
+
+  return { handleQev, sendQuestion, ask, stopAnswer, newChat, answerConfirm, acceptDoOffer, declineDoOffer, push }
+}
+
+export type Chat = ReturnType<typeof createChat>
