@@ -6,19 +6,15 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "core/core.hpp"
-#include "platform/fake/fake_desktop.hpp"
+#include "offline_core.hpp"
 
 namespace mentovo {
 namespace {
 
 using nlohmann::json;
 
-class BrainStateTest : public ::testing::Test {
+class BrainStateTest : public OfflineCoreTest {
  protected:
-  fake::FakeDesktop desktop;
-  std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = "", .connectors = nullptr});
 
   void set(float pace, float warmth) {
     core->prefs.with([&](Config& c) {

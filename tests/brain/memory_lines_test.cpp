@@ -4,8 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/core.hpp"
-#include "platform/fake/fake_desktop.hpp"
+#include "offline_core.hpp"
 
 namespace mentovo {
 namespace {
@@ -43,11 +42,8 @@ TEST(MemoryLines, ItemsJson) {
   EXPECT_EQ(memory_items_json({}), json::array());
 }
 
-class MemoryPromptTest : public ::testing::Test {
+class MemoryPromptTest : public OfflineCoreTest {
  protected:
-  fake::FakeDesktop desktop;
-  std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = "", .connectors = nullptr});
 
   std::vector<std::string> prompt(std::string summary, std::vector<std::string> lines) {
     core->prefs.with([&](Config& c) {

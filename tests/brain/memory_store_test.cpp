@@ -5,8 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "brain/memory_action.hpp"
-#include "core/core.hpp"
-#include "platform/fake/fake_desktop.hpp"
+#include "offline_core.hpp"
 
 namespace mentovo {
 namespace {
@@ -14,13 +13,8 @@ namespace {
 using nlohmann::json;
 
 // No key is stored, so calls to the server fail before anything is sent.
-class MemoryLocalTest : public ::testing::Test {
+class MemoryLocalTest : public OfflineCoreTest {
  protected:
-  fake::FakeDesktop desktop;
-  std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = "", .connectors = nullptr});
-
-  void TearDown() override { desktop.runtime->tasks.wait_idle(); }
   std::vector<std::string> lines() { return core->prefs.copy().memory; }
 };
 
