@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -113,6 +114,9 @@ Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Server::~Server() { stop(); }
 
 std::unique_ptr<Server> Server::start(const Options& options) {
+  // TLS writes to a client that has gone raise SIGPIPE; a client giving up
+  // mid-stream is normal here (deadline tests do it on purpose).
+  std::signal(SIGPIPE, SIG_IGN);
   auto impl = std::make_unique<Impl>();
   impl->options = options;
   impl->certs = ensure_certificates(options.state_dir);
