@@ -36,6 +36,7 @@ Request request_of(const httplib::Request& req) {
     r.headers[n] = value;
   }
   r.body = req.body;
+  r.peer_port = req.remote_port;
   for (const auto& [name, file] : req.files) {
     r.form.push_back({file.name, file.filename, file.content_type, file.content});
   }
