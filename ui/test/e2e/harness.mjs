@@ -53,9 +53,22 @@ export function bridgeStub(cfg) {
   window.__spoken = []
   let push = null
   const replies = cfg.replies || {}
+  const failFirst = { ...(cfg.failFirst || {}) }
+  if (!sessionStorage.getItem('stub.loaded')) {
+    sessionStorage.setItem('stub.loaded', '1')
+    localStorage.clear()
+    for (const [k, v] of Object.entries(cfg.storage || {})) localStorage.setItem(k, v)
+  }
+  if (cfg.brokenStorage) {
+    for (const m of ['getItem', 'setItem', 'removeItem']) Storage.prototype[m] = () => { throw new Error('storage is off') }
+  }
   window.__mentovo = {
     invoke(name, argsJson) {
       calls.push({ name, args: JSON.parse(argsJson) })
+      if (failFirst[name] > 0) {
+        failFirst[name] -= 1
+        return Promise.reject(new Error('Not ready yet.'))
+      }
       const r = replies[name]
       if (r && r.reject) return Promise.reject(new Error(r.reject))
       if (r && r.never) return new Promise(() => {})
@@ -89,7 +102,6 @@ export function bridgeStub(cfg) {
     },
   }
   Object.defineProperty(window, 'speechSynthesis', { value: synth, configurable: true })
-  for (const [k, v] of Object.entries(cfg.storage || {})) if (localStorage.getItem(k) === null) localStorage.setItem(k, v)
 }
 
 export async function until(page, fn, arg, what, ms = 5000) {

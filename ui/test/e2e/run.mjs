@@ -11,10 +11,10 @@ const browser = await launch()
 const tests = []
 const test = (name, fn) => tests.push({ name, fn })
 
-async function openPanel({ replies = RETURNING, storage = SEEN } = {}) {
+async function openPanel({ replies = RETURNING, storage = SEEN, failFirst = {}, brokenStorage = false, quiet = false } = {}) {
   const page = await browser.context.newPage()
-  page.on('pageerror', (e) => console.error('page error:', e.message))
-  await page.addInitScript(bridgeStub, { replies, storage })
+  if (!quiet) page.on('pageerror', (e) => console.error('page error:', e.message))
+  await page.addInitScript(bridgeStub, { replies, storage, failFirst, brokenStorage })
   await page.clock.install({ time: T0 })
   await page.clock.pauseAt(T0 + 1000)
   await page.goto(`${site.url}/panel.html`)
@@ -188,6 +188,113 @@ test('a failed command shows its own message', async () => {
   await page.press('textarea[aria-label="Message"]', 'Enter')
   await until(page, () => document.querySelector('.msg-error'), null, 'error card')
   assert.equal((await page.textContent('.msg-error .text')).trim(), 'The server is busy. Try again in a minute.')
+  await page.close()
+})
+
+test('the intro ends by itself after 24 s once speech is over', async () => {
+  const page = await openPanel({ replies: { get_config: { value: { introSeen: false } }, set_prefs: { value: { introSeen: true } } }, storage: SEEN })
+  await page.clock.runFor(1000)
+  await until(page, () => document.querySelector('.intro'), null, 'intro')
+  await page.clock.runFor(20_500)
+  assert.equal(await page.textContent('.intro h1'), 'Keep your streak going')
+  assert.equal((await page.evaluate(() => window.__spoken)).length, 1, 'the introduction is spoken once')
+  await page.clock.runFor(3_600)
+  await until(page, () => document.querySelector('.composer'), null, 'home')
+  assert.deepEqual(await calls(page, 'set_prefs'), [{ prefs: { introSeen: true } }])
+  await page.close()
+})
+
+test('get_config is retried until it answers; unreadable storage counts the tour as seen', async () => {
+  const page = await openPanel({ failFirst: { get_config: 15 }, brokenStorage: true, storage: {} })
+  await page.clock.runFor(1000)
+  assert.equal(await page.locator('.splash').count(), 1, 'still retrying')
+  await page.clock.runFor(1200)
+  await until(page, () => document.querySelector('.composer'), null, 'home')
+  assert.equal((await calls(page, 'get_config')).length, 16)
+  await page.clock.runFor(1000)
+  assert.equal(await page.locator('.tour').count(), 0)
+  await page.close()
+})
+
+test('the tour: a click outside the card goes on, a missing control gets no ring', async () => {
+  const page = await openPanel({ storage: {} })
+  await toHome(page)
+  await page.clock.runFor(450)
+  await until(page, () => document.querySelector('.tour'), null, 'tour')
+  await page.mouse.click(5, 700)
+  assert.equal(await page.textContent('.tour .count'), '2 / 16')
+  await page.click('.tour-card button:has-text("Back")')
+  assert.equal(await page.textContent('.tour .count'), '1 / 16')
+  assert.equal(await page.locator('.ring').count(), 0)
+  await page.setViewportSize({ width: 420, height: 400 })
+  for (let i = 0; i < 15; i++) await page.keyboard.press('ArrowRight')
+  assert.equal(await page.textContent('.tour-card .primary'), 'Mula · Start')
+  await page.keyboard.press('Enter')
+  assert.equal(await page.locator('.tour').count(), 0)
+  assert.equal(await page.evaluate(() => localStorage.getItem('qev.tourSeen')), '1')
+  await page.close()
+})
+
+test('the daily card comes 3 s after start and starts its question', async () => {
+  const card = { title: 'Finish the essay', items: ['Outline', 'Draft'], ask: 'Help me finish my essay.', why: 'You asked about essays.' }
+  const page = await openPanel({ replies: { get_config: { value: { introSeen: true, daily: true } }, daily_card: { value: card } } })
+  await toHome(page)
+  await page.clock.runFor(3100)
+  await until(page, () => document.querySelector('.msg-daily'), null, 'daily card')
+  assert.deepEqual(await calls(page, 'daily_card'), [{ today: '2026-03-10', hour: 9 }])
+  assert.match(await page.textContent('.msg-daily'), /Why you're seeing this: You asked about essays\./)
+  await page.click('.msg-daily button:has-text("Start")')
+  await until(page, () => window.__calls.some((c) => c.name === 'ask'), null, 'ask')
+  assert.equal((await calls(page, 'ask'))[0].text, 'Help me finish my essay.')
+  assert.equal(await page.locator('.msg-daily').count(), 0)
+  await page.close()
+})
+
+test('a code card runs after the confirmation and shows the output', async () => {
+  const page = await openPanel({ replies: { ...RETURNING, code_run: { value: { stdout: 'hi', stderr: '', code: null, opened: false } } } })
+  await toHome(page)
+  await fire(page, { type: 'code', file: 'hello.py', lang: 'python', content: 'print("hi")', warn: null })
+  const dialogs = []
+  page.on('dialog', (d) => {
+    dialogs.push(d.message())
+    void d.accept()
+  })
+  await page.click('.msg-code button:has-text("Run")')
+  await until(page, () => document.querySelector('.msg-code .out')?.textContent.includes('time limit'), null, 'run output')
+  assert.equal(dialogs[0], 'Run hello.py on this computer?\nIt runs in your Documents › Mentovo Sandbox folder for up to 20 seconds. Only run code you are happy with.')
+  assert.deepEqual(await calls(page, 'code_run'), [{ file: 'hello.py' }])
+  await page.close()
+})
+
+test('the error reporter sends at most 10 reports per page load', async () => {
+  const page = await openPanel({ quiet: true })
+  await toHome(page)
+  await page.evaluate(() => {
+    for (let i = 0; i < 3; i++) Promise.reject(new Error(`late ${i}`))
+  })
+  await new Promise((r) => setTimeout(r, 100))
+  await page.evaluate(() => {
+    for (let i = 0; i < 12; i++) {
+      const s = document.createElement('script')
+      s.textContent = `throw new Error('boom ${i}')`
+      document.body.appendChild(s)
+    }
+  })
+  await new Promise((r) => setTimeout(r, 100))
+  const reports = await calls(page, 'report_error')
+  assert.equal(reports.length, 10)
+  assert.equal(reports[0].place, 'panel')
+  assert.ok(reports.some((r) => /^Uncaught Error: boom 0 @ [^ ]*:1$/.test(r.msg)), reports.map((r) => r.msg).join('|'))
+  assert.ok(reports.some((r) => r.msg === 'unhandled: late 0'))
+  await page.close()
+})
+
+test('reduced motion cuts transitions to near zero', async () => {
+  const page = await openPanel()
+  await page.emulateMedia({ reducedMotion: 'reduce' })
+  await toHome(page)
+  const seconds = await page.evaluate(() => parseFloat(getComputedStyle(document.querySelector('.composer button')).transitionDuration))
+  assert.ok(seconds <= 0.01, `transition ${seconds}s`)
   await page.close()
 })
 
