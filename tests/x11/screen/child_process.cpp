@@ -69,4 +69,12 @@ bool ChildProcess::wait_for_line(const std::string& text, std::chrono::milliseco
 
 void ChildProcess::signal(int sig) { kill(pid_, sig); }
 
+int ChildProcess::wait() {
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace mentovo::testing

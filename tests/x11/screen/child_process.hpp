@@ -23,6 +23,8 @@ class ChildProcess {
   // Waits for a line equal to text; other lines are skipped.
   bool wait_for_line(const std::string& text, std::chrono::milliseconds wait);
   void signal(int sig);
+  // Waits for the child to end; its exit status, or -1.
+  int wait();
 
  private:
   pid_t pid_ = -1;
