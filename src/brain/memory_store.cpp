@@ -5,8 +5,8 @@
 
 #include "ai/post_memory.hpp"
 #include "brain/memory_lines.hpp"
-#include "brain/secret_text.hpp"
 #include "core/core.hpp"
+#include "privacy/secret_text.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {

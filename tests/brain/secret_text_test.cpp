@@ -1,4 +1,4 @@
-#include "brain/secret_text.hpp"
+#include "privacy/secret_text.hpp"
 
 #include <gtest/gtest.h>
 
