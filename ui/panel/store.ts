@@ -102,9 +102,7 @@ export function activeSeed(): [string, string][] {
   return seedFor(state.messages)
 }
 
-export function switchTab(id: string): void {
-  if (state.busy || id === state.tabs.active || !state.tabs.tabs.some((t) => t.id === id)) return
-  saveTabs()
+function activate(id: string): void {
   speech.stop()
   state.step = null
   state.liveId = null
@@ -114,6 +112,12 @@ export function switchTab(id: string): void {
   invokeCommand('switch_tab', { id, seed: storedSeed(tab.msgs) }).catch(() => undefined)
   hooks.scrollToEnd()
   saveTabs()
+}
+
+export function switchTab(id: string): void {
+  if (state.busy || id === state.tabs.active || !state.tabs.tabs.some((t) => t.id === id)) return
+  saveTabs()
+  activate(id)
 }
 
 export function newTab(): void {
@@ -140,14 +144,8 @@ export function closeTab(id: string): void {
   }
   const wasActive = id === state.tabs.active
   tabs.splice(at, 1)
-  if (wasActive) {
-    const next = tabs[Math.max(0, at - 1)]
-    state.tabs.active = '__closed__'
-    state.messages = []
-    switchTab(next.id)
-  } else {
-    saveTabs()
-  }
+  if (wasActive) activate(tabs[Math.max(0, at - 1)].id)
+  else saveTabs()
 }
 
 // ---- start-up ----

@@ -166,6 +166,16 @@ test('tabs: the 9th closes the oldest inactive one, and the chat comes back afte
   assert.equal(ids.length, 8)
   assert.ok(!ids.includes('First question'), 'the oldest inactive tab went first')
   assert.ok((await calls(page, 'close_tab')).length >= 1)
+
+  await page.click('.tab >> nth=0 >> button >> nth=0')
+  await ask(page, 'Second tab question')
+  await fire(page, { type: 'turn' }, { type: 'say_done', text: 'Second answer.' }, { type: 'done', text: '' })
+  await page.click('.tab >> nth=2 >> button >> nth=0')
+  await page.click('.tab.active button.close')
+  const after = await page.evaluate(() => JSON.parse(localStorage.getItem('qev.tabs')))
+  assert.equal(after.tabs.length, 7)
+  assert.equal(after.active, after.tabs[1].id, 'closing the active tab moves to the one before it')
+  assert.deepEqual(after.tabs[0].msgs.map((m) => m.text), ['Second tab question', 'Second answer.'], 'other tabs keep their messages')
   await page.close()
 
   const again = await openPanel()
