@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "screen/base64.hpp"
+#include "util/base64.hpp"
 #include "screen/image_scale.hpp"
 #include "screen/jpeg.hpp"
 #include "screen/saturate.hpp"
