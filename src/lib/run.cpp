@@ -1,45 +1,126 @@
 #include "lib/run.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "core/core.hpp"
-#include "lib/crash_report.hpp"
+#include "lib/command_table.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/page_assets.hpp"
+#include "lib/setup.hpp"
+#include "lib/shortcuts.hpp"
 #include "platform/crash.hpp"
 #include "platform/linux/glib_main_thread.hpp"
+#include "platform/linux/gtk/gtk_shell.hpp"
+#include "platform/linux/gtk/tray.hpp"
+#include "platform/linux/gtk/x_hotkeys.hpp"
 #include "platform/linux/libsecret_store.hpp"
 #include "platform/linux/xdg_folders.hpp"
+#include "util/guarded.hpp"
 
 namespace mentovo {
 namespace {
 
-// Until windows exist there is nobody to receive events; they are dropped.
-class NoWindows final : public EventSink {
- public:
-  void emit(std::string_view, const nlohmann::json&) override {}
-  void emit_to(std::string_view, std::string_view, const nlohmann::json&) override {}
+// Everything the shell's handlers share for the life of the process.
+struct Shell {
+  Dispatcher dispatcher{make_command_table()};
+  Guarded<std::shared_ptr<Core>> core;
+  std::shared_ptr<GtkShell> gtk;
+  std::unique_ptr<XHotkeys> hotkeys;
+  std::shared_ptr<Folders> folders = make_xdg_folders();
 };
 
-App make_linux_app() {
-  return App{std::make_shared<NoWindows>(), make_glib_main_thread(), make_xdg_folders(),
-             make_system_clock(),          std::make_shared<Runtime>(), make_libsecret_store(),
-             nullptr};
+std::optional<std::filesystem::path> event_log() {
+  // Display tests read every event the pages were sent from this file.
+  const char* path = std::getenv("MENTOVO_EVENT_LOG");
+  if (path == nullptr || *path == '\0') return std::nullopt;
+  return std::filesystem::path(path);
 }
 
-void setup(App app) {
-  // Leaked on purpose: threads hold shares until the process ends.
-  static std::shared_ptr<Core> core = Core::create(std::move(app));
-  if (auto crash = crash_file_path(*core->app.folders)) {
-    report_previous_crash(*core, *crash);
-    install_crash_file(*crash);
-  }
+void on_command(Shell& shell, BridgeCall call, BridgeReply reply) {
+  CommandCall command{std::move(call.name), std::move(call.args), std::move(call.window)};
+  dispatch(shell.dispatcher, std::move(command), [reply = std::move(reply)](CommandReply r) {
+    if (r.ok()) {
+      reply(true, std::move(r.value()));
+    } else {
+      reply(false, r.error());
+    }
+  });
+}
+
+void on_hotkey(Shell& shell, const std::string& text, bool pressed, std::uint32_t time) {
+  std::shared_ptr<Core> core = shell.core.copy();
+  if (!core) return;
+  if (pressed) shell.gtk->set_user_time(time);
+  on_global_shortcut(*core, parse_shortcut(text), pressed);
+}
+
+App make_app(Shell& shell) {
+  App app;
+  app.events = shell.gtk;
+  app.main_thread = make_glib_main_thread();
+  app.folders = shell.folders;
+  app.clock = make_system_clock();
+  app.runtime = std::make_shared<Runtime>();
+  app.secrets = make_libsecret_store();
+  app.windows = shell.gtk;
+  return app;
+}
+
+ShellServices services(Shell& shell) {
+  ShellServices s;
+  s.grab_hotkey = [&shell](std::string_view text) { return shell.hotkeys->grab(text); };
+  s.show_tray = [&shell](std::function<void(const std::string&)> on_item) -> Status {
+    auto folder = shell.folders->data_dir();
+    auto icon = folder ? install_default_icon(*folder) : std::nullopt;
+    if (!icon) fatal("icon");
+    TraySpec tray{kTrayId, *icon, kTrayTooltip, {}, std::move(on_item)};
+    for (const auto& item : kTrayItems) tray.items.push_back({item.id, item.text});
+    return show_tray(std::move(tray));
+  };
+  s.manage = [&shell](const std::shared_ptr<Core>& core) {
+    shell.core.replace(core);
+    shell.dispatcher.manage(core);
+  };
+  return s;
 }
 
 }  // namespace
 
 int run() {
-  setup(make_linux_app());
+  if (!init_gtk_main_thread()) {
+    std::fprintf(stderr, "error while running Mentovo: cannot open the display\n");
+    return 1;
+  }
+  // Lives until the process ends: threads and handlers hold references.
+  static Shell shell;
+  ShellOptions options;
+  options.assets = page_assets();
+  options.data_dir = shell.folders->data_dir();
+  options.on_command = [](BridgeCall call, BridgeReply reply) {
+    on_command(shell, std::move(call), std::move(reply));
+  };
+  options.event_log = event_log();
+  shell.gtk = std::make_shared<GtkShell>(std::move(options));
+  shell.hotkeys = std::make_unique<XHotkeys>(
+      [](const std::string& text, bool pressed, std::uint32_t time) {
+        on_hotkey(shell, text, pressed, time);
+      });
+  shell.gtk->on_claim_escape([](bool on) {
+    if (on) {
+      shell.hotkeys->grab("Escape");
+    } else {
+      shell.hotkeys->ungrab("Escape");
+    }
+  });
+
+  make_glib_main_thread()->post([] {
+    Status ready = setup(make_app(shell), services(shell));
+    if (!ready) fatal("Failed to setup app: " + ready.error());
+  });
   run_main_loop();
-  return 0;
+  return shell.gtk->exit_code();
 }
 
 }  // namespace mentovo

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "util/base64.hpp"
+#include "brain/base64.hpp"
 
 namespace mentovo {
 namespace {

@@ -37,8 +37,7 @@ nlohmann::json record_of(const Request& request) {
     body = {{"length", length}, {"type", request.header("content-type")}};
   }
   nlohmann::json record = {{"method", request.method}, {"path", request.path},
-                           {"headers", headers}, {"body", body},
-                           {"peer_port", request.peer_port}};
+                           {"headers", headers}, {"body", body}};
   if (!request.form.empty()) {
     nlohmann::json form = nlohmann::json::array();
     for (const auto& f : request.form) {

@@ -103,10 +103,134 @@ bool MemorySecrets::save(std::string_view name, std::string_view value) {
   return true;
 }
 
+void FakeWindows::note(std::string entry) { log_.push_back(std::move(entry)); }
+
+Status FakeWindows::build(const WindowSpec& spec) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (build_failure_) return fail(*build_failure_);
+  if (windows_.count(spec.label) != 0) return fail("a window labelled " + spec.label + " exists");
+  Window w;
+  w.spec = spec;
+  w.visible = spec.visible;
+  w.always_on_top = spec.always_on_top;
+  w.click_through = spec.click_through;
+  w.protect = spec.protect;
+  w.width = spec.width;
+  w.height = spec.height;
+  windows_.emplace(spec.label, std::move(w));
+  note("build " + spec.label);
+  return ok_status();
+}
+
+bool FakeWindows::exists(std::string_view label) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return windows_.find(label) != windows_.end();
+}
+
+std::vector<std::string> FakeWindows::labels() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  std::vector<std::string> out;
+  for (const auto& [label, w] : windows_) out.push_back(label);
+  return out;
+}
+
+std::optional<bool> FakeWindows::is_visible(std::string_view label) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = windows_.find(label);
+  if (queries_fail_ || it == windows_.end()) return std::nullopt;
+  return it->second.visible;
+}
+
+std::optional<bool> FakeWindows::is_minimised(std::string_view label) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = windows_.find(label);
+  if (queries_fail_ || it == windows_.end()) return std::nullopt;
+  return it->second.minimised;
+}
+
+void FakeWindows::change(std::string_view label, std::string_view op,
+                         const std::function<void(Window&)>& apply) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  apply(it->second);
+  note(std::string(op) + " " + std::string(label));
+}
+
+void FakeWindows::show(std::string_view label) {
+  change(label, "show", [](Window& w) { w.visible = true; });
+}
+void FakeWindows::hide(std::string_view label) {
+  change(label, "hide", [](Window& w) { w.visible = false; });
+}
+void FakeWindows::minimise(std::string_view label) {
+  change(label, "minimise", [](Window& w) { w.minimised = true; });
+}
+void FakeWindows::unminimise(std::string_view label) {
+  change(label, "unminimise", [](Window& w) { w.minimised = false; });
+}
+void FakeWindows::focus(std::string_view label) {
+  change(label, "focus", [](Window&) {});
+}
+void FakeWindows::start_drag(std::string_view label) {
+  change(label, "start_drag", [](Window&) {});
+}
+
+void FakeWindows::destroy(std::string_view label) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  windows_.erase(it);
+  note("destroy " + std::string(label));
+}
+
+void FakeWindows::set_always_on_top(std::string_view label, bool on) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  it->second.always_on_top = on;
+  note(std::string(on ? "on_top " : "not_on_top ") + std::string(label));
+}
+
+void FakeWindows::set_click_through(std::string_view label, bool on) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  it->second.click_through = on;
+  note(std::string(on ? "click_through " : "take_clicks ") + std::string(label));
+}
+
+void FakeWindows::set_size(std::string_view label, double width, double height) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  it->second.width = width;
+  it->second.height = height;
+  note("size " + std::string(label));
+}
+
+std::optional<Monitor> FakeWindows::primary_monitor() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return monitor_;
+}
+
 void FakeWindows::apply_content_protection(bool protect) {
   std::lock_guard<std::mutex> g(mutex_);
   ++calls_;
   protect_ = protect;
+  for (auto& [label, w] : windows_) w.protect = protect;
+}
+
+void FakeWindows::claim_escape(bool on) {
+  std::lock_guard<std::mutex> g(mutex_);
+  escape_ = on;
+  note(on ? "escape on" : "escape off");
+}
+
+void FakeWindows::exit_app(int code) {
+  std::lock_guard<std::mutex> g(mutex_);
+  exit_code_ = code;
+  note("exit " + std::to_string(code));
 }
 
 int FakeWindows::protection_calls() const {
@@ -117,6 +241,48 @@ int FakeWindows::protection_calls() const {
 bool FakeWindows::protected_now() const {
   std::lock_guard<std::mutex> g(mutex_);
   return protect_;
+}
+
+std::optional<FakeWindows::Window> FakeWindows::window(std::string_view label) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::string> FakeWindows::log() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return log_;
+}
+
+void FakeWindows::clear_log() {
+  std::lock_guard<std::mutex> g(mutex_);
+  log_.clear();
+}
+
+bool FakeWindows::escape_held() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return escape_;
+}
+
+std::optional<int> FakeWindows::exit_code() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return exit_code_;
+}
+
+void FakeWindows::set_monitor(std::optional<Monitor> monitor) {
+  std::lock_guard<std::mutex> g(mutex_);
+  monitor_ = monitor;
+}
+
+void FakeWindows::fail_builds(std::optional<std::string> text) {
+  std::lock_guard<std::mutex> g(mutex_);
+  build_failure_ = std::move(text);
+}
+
+void FakeWindows::fail_queries(bool fail) {
+  std::lock_guard<std::mutex> g(mutex_);
+  queries_fail_ = fail;
 }
 
 FakeDesktop::FakeDesktop() {

@@ -84,16 +84,68 @@ class MemorySecrets final : public SecretStore {
   std::map<std::string, std::string, std::less<>> values_;
 };
 
+// Windows as plain records; every operation is also written to a log
+// ("show panel", "escape on", ...), so tests can check order.
 class FakeWindows final : public Windows {
  public:
+  struct Window {
+    WindowSpec spec;
+    bool visible = false;
+    bool minimised = false;
+    bool always_on_top = false;
+    bool click_through = false;
+    bool protect = false;
+    double width = 0, height = 0;
+  };
+
+  Status build(const WindowSpec& spec) override;
+  bool exists(std::string_view label) const override;
+  std::vector<std::string> labels() const override;
+  std::optional<bool> is_visible(std::string_view label) const override;
+  std::optional<bool> is_minimised(std::string_view label) const override;
+  void show(std::string_view label) override;
+  void hide(std::string_view label) override;
+  void minimise(std::string_view label) override;
+  void unminimise(std::string_view label) override;
+  void focus(std::string_view label) override;
+  void destroy(std::string_view label) override;
+  void set_always_on_top(std::string_view label, bool on) override;
+  void set_click_through(std::string_view label, bool on) override;
+  void set_size(std::string_view label, double width, double height) override;
+  void start_drag(std::string_view label) override;
+  std::optional<Monitor> primary_monitor() const override;
   void apply_content_protection(bool protect) override;
+  void claim_escape(bool on) override;
+  void exit_app(int code) override;
+
   int protection_calls() const;
   bool protected_now() const;
+  std::optional<Window> window(std::string_view label) const;
+  std::vector<std::string> log() const;
+  void clear_log();
+  bool escape_held() const;
+  std::optional<int> exit_code() const;
+
+  // Test settings.
+  void set_monitor(std::optional<Monitor> monitor);
+  void fail_builds(std::optional<std::string> text);
+  void fail_queries(bool fail);
 
  private:
+  void note(std::string entry);
+  void change(std::string_view label, std::string_view op,
+              const std::function<void(Window&)>& apply);
+
   mutable std::mutex mutex_;
   int calls_ = 0;
   bool protect_ = false;
+  std::map<std::string, Window, std::less<>> windows_;
+  std::vector<std::string> log_;
+  std::optional<Monitor> monitor_;
+  std::optional<std::string> build_failure_;
+  bool queries_fail_ = false;
+  bool escape_ = false;
+  std::optional<int> exit_code_;
 };
 
 // A whole fake desktop under a fresh temporary folder, removed on destruction.

@@ -108,9 +108,8 @@ Result<std::vector<MonitorRect>> FakeScreenCapture::monitors() {
   return monitors_;
 }
 
-Result<Unit> FakeScreenCapture::capture(const MonitorRect& monitor, std::uint32_t x,
-                                        std::uint32_t y, std::uint32_t w, std::uint32_t h,
-                                        ScreenImage& image) {
+Result<ScreenImage> FakeScreenCapture::capture(const MonitorRect& monitor, std::uint32_t x, std::uint32_t y,
+                                         std::uint32_t w, std::uint32_t h) {
   std::chrono::milliseconds delay;
   {
     std::lock_guard<std::mutex> g(mutex_);
@@ -119,6 +118,7 @@ Result<Unit> FakeScreenCapture::capture(const MonitorRect& monitor, std::uint32_
     delay = delay_;
   }
   if (delay.count() > 0) std::this_thread::sleep_for(delay);
+  ScreenImage image;
   image.width = w;
   image.height = h;
   image.order = PixelOrder::rgbx;
@@ -132,7 +132,7 @@ Result<Unit> FakeScreenCapture::capture(const MonitorRect& monitor, std::uint32_
       p[3] = 255;
     }
   }
-  return Unit{};
+  return image;
 }
 
 void FakeScreenCapture::set_monitors(std::vector<MonitorRect> monitors) {

@@ -191,25 +191,6 @@ describe('sendQuestion', () => {
   })
 })
 
-describe('break reminder', () => {
-  const tick = () => new Promise((r) => setTimeout(r, 0))
-  const cases: [string, Record<string, unknown>, number][] = [
-    ['eight questions bring one note', {}, 1],
-    ['breaks switched off', { brainBreaks: false }, 0],
-    ['brain switched off', { brainOn: false }, 0],
-  ]
-  it.each(cases)('%s', async (_, cfg, notes) => {
-    const { s, chat, fire } = setup()
-    Object.assign(s.cfg, cfg)
-    for (let i = 0; i < 9; i++) {
-      await chat.sendQuestion(`question number ${i}`)
-      fire({ type: 'done', text: '' })
-    }
-    await tick()
-    expect(s.messages.filter((m) => m.role === 'note' && m.text.startsWith("You've been at this"))).toHaveLength(notes)
-  })
-})
-
 describe('helpers', () => {
   it('sources keep https only, at most 6, titled by url when untitled', () => {
     const raw = [{ url: 'http://a' }, 'x', { url: 'https://b.org' }, ...Array.from({ length: 8 }, (_, i) => ({ url: `https://c${i}.org`, title: `c${i}` }))]

@@ -1,0 +1,3 @@
+#pragma once
+// Moved below core; kept so older includes still build.
+#include "privacy/private_window.hpp"

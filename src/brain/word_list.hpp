@@ -1,0 +1,3 @@
+#pragma once
+// Moved to util; kept so older includes still build.
+#include "util/word_list.hpp"

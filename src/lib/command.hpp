@@ -1,0 +1,43 @@
+#pragma once
+// One row of the command table: a name, how it runs and its handler.
+// Each subsystem adds its rows from its own commands_*.cpp file.
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/command_args.hpp"
+#include "util/result.hpp"
+
+namespace mentovo {
+
+class Core;
+
+enum class CommandKind {
+  kInline,  // written in the dispatcher's own files; runs on the main thread
+  kSync,    // runs on the main thread and replies before returning
+  kTask,    // starts a background job, replies null at once
+  kAsync,   // runs on a task worker and replies when it ends
+};
+
+// What a handler gets besides its JSON arguments.
+struct CommandContext {
+  std::shared_ptr<Core> core;
+  CommandArgs args;
+  std::string window;  // label of the calling window
+};
+
+using CommandHandler = std::function<Result<nlohmann::json>(CommandContext&)>;
+
+struct Command {
+  std::string name;
+  CommandKind kind;
+  CommandHandler handler;
+};
+
+using CommandTable = std::vector<Command>;
+
+}  // namespace mentovo

@@ -1,0 +1,12 @@
+#include "lib/command_table.hpp"
+
+namespace mentovo {
+
+CommandTable make_command_table() {
+  CommandTable table;
+  add_core_commands(table);
+  add_window_commands(table);
+  return table;
+}
+
+}  // namespace mentovo

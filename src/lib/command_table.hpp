@@ -1,0 +1,15 @@
+#pragma once
+// The commands the pages may call. A subsystem's rows live in its own file
+// (commands_<subsystem>.cpp) with an add_<subsystem>_commands function;
+// command_table.cpp calls each of them once.
+
+#include "lib/command.hpp"
+
+namespace mentovo {
+
+CommandTable make_command_table();
+
+void add_core_commands(CommandTable& table);
+void add_window_commands(CommandTable& table);
+
+}  // namespace mentovo

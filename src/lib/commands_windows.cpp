@@ -1,0 +1,72 @@
+// Commands on the program's windows and the pen.
+
+#include <nlohmann/json.hpp>
+
+#include "core/core.hpp"
+#include "lib/command_table.hpp"
+#include "lib/window_ops.hpp"
+
+namespace mentovo {
+namespace {
+
+using nlohmann::json;
+
+Windows& windows(CommandContext& c) { return *c.core->app.windows; }
+
+Result<json> hide_window(CommandContext& c) {
+  auto label = c.args.string("label");
+  if (!label) return fail(label.error());
+  if (*label == "studio") {
+    windows(c).destroy("studio");
+  } else if (*label == "board") {
+    close_board(*c.core);
+  } else if (*label == "panel") {
+    windows(c).minimise("panel");
+  } else {
+    windows(c).hide(*label);
+  }
+  return json(nullptr);
+}
+
+Result<json> start_drag(CommandContext& c) {
+  auto label = c.args.string("label");
+  if (!label) return fail(label.error());
+  windows(c).start_drag(*label);
+  return json(nullptr);
+}
+
+Result<json> pen(CommandContext& c) {
+  auto on = c.args.boolean("on");
+  if (!on) return fail(on.error());
+  set_pen_mode(*c.core, *on);
+  return json(nullptr);
+}
+
+Result<json> overlay_ready(CommandContext& c) {
+  const std::string& label = c.window;
+  if (label.size() > 1 && is_overlay_label(label) && !c.core->all_hidden) {
+    windows(c).set_click_through(label, !c.core->pen_mode);
+    windows(c).show(label);
+  }
+  return json(nullptr);
+}
+
+Result<json> hand_state(CommandContext& c) { return json(windows(c).exists("handmouse")); }
+
+Result<json> studio_scene(CommandContext& c) {
+  auto scene = c.core->board_scene.copy();
+  return scene ? *scene : json(nullptr);
+}
+
+}  // namespace
+
+void add_window_commands(CommandTable& table) {
+  table.push_back({"hide_window", CommandKind::kSync, hide_window});
+  table.push_back({"start_drag", CommandKind::kSync, start_drag});
+  table.push_back({"pen", CommandKind::kSync, pen});
+  table.push_back({"overlay_ready", CommandKind::kSync, overlay_ready});
+  table.push_back({"hand_state", CommandKind::kSync, hand_state});
+  table.push_back({"studio_scene", CommandKind::kSync, studio_scene});
+}
+
+}  // namespace mentovo

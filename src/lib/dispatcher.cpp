@@ -1,0 +1,71 @@
+#include "lib/dispatcher.hpp"
+
+#include <exception>
+
+#include "core/core.hpp"
+#include "platform/crash.hpp"
+
+namespace mentovo {
+namespace {
+
+// No exception may leave a handler: it becomes the failure reply.
+CommandReply run_handler(const Command& command, CommandContext& context) {
+  try {
+    return command.handler(context);
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  } catch (...) {
+    return fail("command " + command.name + " failed");
+  }
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(CommandTable table) {
+  for (auto& command : table) {
+    std::string name = command.name;
+    if (!commands_.emplace(name, std::move(command)).second) fatal("command listed twice: " + name);
+  }
+}
+
+void Dispatcher::manage(std::shared_ptr<Core> core) {
+  std::lock_guard<std::mutex> g(core_mutex_);
+  core_ = std::move(core);
+}
+
+std::shared_ptr<Core> Dispatcher::core() {
+  std::lock_guard<std::mutex> g(core_mutex_);
+  return core_;
+}
+
+bool Dispatcher::invoke(CommandCall call, ReplyFn reply) {
+  auto it = commands_.find(call.name);
+  if (it == commands_.end()) return false;
+  const Command& command = it->second;
+  std::shared_ptr<Core> core = this->core();
+  if (!core) {
+    reply(fail(state_not_managed(call.name)));
+    return true;
+  }
+  if (command.kind != CommandKind::kAsync) {
+    const nlohmann::json* args = call.args ? &*call.args : nullptr;
+    CommandContext context{core, CommandArgs(command.name, args), call.window};
+    reply(run_handler(command, context));
+    return true;
+  }
+  auto runtime = core->app.runtime;
+  runtime->tasks.post([command, core, call = std::move(call), reply = std::move(reply)] {
+    const nlohmann::json* args = call.args ? &*call.args : nullptr;
+    CommandContext context{core, CommandArgs(command.name, args), call.window};
+    reply(run_handler(command, context));
+  });
+  return true;
+}
+
+void dispatch(Dispatcher& dispatcher, CommandCall call, ReplyFn reply) {
+  std::string name = call.name;
+  auto keep = reply;
+  if (!dispatcher.invoke(std::move(call), std::move(reply))) keep(fail(command_not_found(name)));
+}
+
+}  // namespace mentovo

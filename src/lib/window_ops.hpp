@@ -1,0 +1,29 @@
+#pragma once
+// What the program does with its windows: the panel toggle, hiding
+// everything, the studio, the board, pen mode and the Escape hotkey.
+// Callable from any thread; window changes run on the main thread.
+
+#include <memory>
+#include <string>
+
+#include "util/result.hpp"
+
+namespace mentovo {
+
+class Core;
+
+// Shows and focuses the panel, or minimises it when it is on screen and
+// not forced.
+void toggle_panel(Core& core, bool force);
+void hide_everything(Core& core, bool hide);
+void show_studio_window(const std::shared_ptr<Core>& core);
+Status build_studio_window(Core& core, bool recordable);
+void close_board(Core& core);
+void apply_content_protection(Core& core, bool recordable);
+void set_pen_mode(Core& core, bool on);
+void set_escape_shortcut(Core& core, bool on);
+
+// Overlay windows are labelled "ov" and their monitor's index.
+bool is_overlay_label(std::string_view label);
+
+}  // namespace mentovo

@@ -1,0 +1,307 @@
+#include "platform/linux/gtk/gtk_shell.hpp"
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/linux/glib_main_thread.hpp"
+#include "platform/linux/gtk/shell_window.hpp"
+
+namespace mentovo {
+namespace {
+
+std::thread::id g_main_thread;
+
+}  // namespace
+
+bool init_gtk_main_thread() {
+  // Our own windows need no accessibility bridge; it would share the
+  // process's AT-SPI connection with the screen reader thread.
+  g_setenv("NO_AT_BRIDGE", "1", TRUE);
+  g_main_thread = std::this_thread::get_id();
+  return gtk_init_check(nullptr, nullptr) != FALSE;
+}
+
+bool on_main_thread() { return std::this_thread::get_id() == g_main_thread; }
+
+void run_on_main(std::function<void()> job) {
+  if (on_main_thread()) {
+    job();
+    return;
+  }
+  static const std::shared_ptr<MainThread> main = make_glib_main_thread();
+  main->post(std::move(job));
+}
+
+namespace {
+
+std::optional<Monitor> read_primary_monitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  // X servers without a RandR primary (Xvfb) report none; the first
+  // monitor is then the one the desktop treats as primary.
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) {
+    monitor = gdk_display_get_monitor(display, 0);
+  }
+  if (monitor == nullptr) return std::nullopt;
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  double scale = gdk_monitor_get_scale_factor(monitor);
+  return Monitor{area.x * scale, area.y * scale, area.width * scale, area.height * scale, scale};
+}
+
+}  // namespace
+
+GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+  impl_->start();
+}
+
+GtkShell::~GtkShell() = default;
+
+Status GtkShell::build(const WindowSpec& spec) {
+  if (on_main_thread()) return impl_->build_now(spec);
+  auto promise = std::make_shared<std::promise<Status>>();
+  auto result = promise->get_future();
+  Impl* impl = impl_.get();
+  run_on_main([impl, spec, promise] { promise->set_value(impl->build_now(spec)); });
+  return result.get();
+}
+
+bool GtkShell::exists(std::string_view label) const { return impl_->state(label).has_value(); }
+
+std::vector<std::string> GtkShell::labels() const { return impl_->labels(); }
+
+std::optional<bool> GtkShell::is_visible(std::string_view label) const {
+  auto s = impl_->state(label);
+  if (!s) return std::nullopt;
+  return s->visible;
+}
+
+std::optional<bool> GtkShell::is_minimised(std::string_view label) const {
+  auto s = impl_->state(label);
+  if (!s) return std::nullopt;
+  return s->minimised;
+}
+
+void GtkShell::show(std::string_view label) {
+  impl_->with_window(label, [impl = impl_.get()](ShellWindow& w) { impl->show(w); });
+}
+
+void GtkShell::hide(std::string_view label) {
+  impl_->with_window(label, [](ShellWindow& w) { gtk_widget_hide(w.window); });
+}
+
+void GtkShell::minimise(std::string_view label) {
+  impl_->with_window(label, [impl = impl_.get()](ShellWindow& w) {
+    impl->note_minimised(w.label, true);
+    gtk_window_iconify(GTK_WINDOW(w.window));
+  });
+}
+
+void GtkShell::unminimise(std::string_view label) {
+  impl_->with_window(label, [impl = impl_.get()](ShellWindow& w) {
+    impl->note_minimised(w.label, false);
+    gtk_window_deiconify(GTK_WINDOW(w.window));
+  });
+}
+
+void GtkShell::focus(std::string_view label) {
+  impl_->with_window(label, [impl = impl_.get()](ShellWindow& w) { impl->focus(w); });
+}
+
+void GtkShell::destroy(std::string_view label) {
+  impl_->with_window(label, [](ShellWindow& w) { gtk_widget_destroy(w.window); });
+}
+
+void GtkShell::set_always_on_top(std::string_view label, bool on) {
+  impl_->with_window(label, [on](ShellWindow& w) {
+    gtk_window_set_keep_above(GTK_WINDOW(w.window), on);
+    // Window managers may ignore a repeated keep-above; raise it as well.
+    if (on) {
+      GdkWindow* gdk = gtk_widget_get_window(w.window);
+      if (gdk != nullptr) gdk_window_raise(gdk);
+    }
+  });
+}
+
+void GtkShell::set_click_through(std::string_view label, bool on) {
+  impl_->with_window(label, [on](ShellWindow& w) { set_window_click_through(w, on); });
+}
+
+void GtkShell::set_size(std::string_view label, double width, double height) {
+  impl_->with_window(label, [width, height](ShellWindow& w) {
+    gtk_window_resize(GTK_WINDOW(w.window), static_cast<int>(std::lround(width)),
+                      static_cast<int>(std::lround(height)));
+  });
+}
+
+void GtkShell::start_drag(std::string_view label) {
+  impl_->with_window(label, [](ShellWindow& w) { begin_window_drag(w); });
+}
+
+std::optional<Monitor> GtkShell::primary_monitor() const { return impl_->monitor(); }
+
+void GtkShell::apply_content_protection(bool protect) {
+  // X11 has no way to keep a window out of other programs' screen captures:
+  // the wish is recorded only. Our own captures hide our windows instead,
+  // and the settings never claim this protection.
+  impl_->protect = protect;
+}
+
+void GtkShell::claim_escape(bool on) {
+  Impl* impl = impl_.get();
+  run_on_main([impl, on] {
+    if (impl->claim_escape) impl->claim_escape(on);
+  });
+}
+
+void GtkShell::exit_app(int code) {
+  impl_->exit_code = code;
+  run_on_main([] { quit_main_loop(); });
+}
+
+void GtkShell::emit(std::string_view event, const nlohmann::json& payload) {
+  impl_->post_event("", event, payload);
+}
+
+void GtkShell::emit_to(std::string_view label, std::string_view event,
+                       const nlohmann::json& payload) {
+  impl_->post_event(std::string(label), event, payload);
+}
+
+void GtkShell::on_claim_escape(std::function<void(bool)> claim) {
+  impl_->claim_escape = std::move(claim);
+}
+
+void GtkShell::set_user_time(std::uint32_t time) { impl_->user_time = time; }
+
+int GtkShell::exit_code() const { return impl_->exit_code; }
+
+// ---- Impl: main-thread side ----
+
+void GtkShell::Impl::start() {
+  context = make_web_context(*this);
+  refresh_monitor();
+  GdkDisplay* display = gdk_display_get_default();
+  auto changed = +[](GdkDisplay*, GdkMonitor*, gpointer data) {
+    static_cast<Impl*>(data)->refresh_monitor();
+  };
+  g_signal_connect(display, "monitor-added", G_CALLBACK(changed), this);
+  g_signal_connect(display, "monitor-removed", G_CALLBACK(changed), this);
+}
+
+void GtkShell::Impl::refresh_monitor() {
+  auto m = read_primary_monitor();
+  std::lock_guard<std::mutex> g(mirror_mutex);
+  primary = m;
+}
+
+std::optional<Monitor> GtkShell::Impl::monitor() const {
+  std::lock_guard<std::mutex> g(mirror_mutex);
+  return primary;
+}
+
+std::optional<WindowState> GtkShell::Impl::state(std::string_view label) const {
+  std::lock_guard<std::mutex> g(mirror_mutex);
+  auto it = mirror.find(label);
+  if (it == mirror.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::string> GtkShell::Impl::labels() const {
+  std::lock_guard<std::mutex> g(mirror_mutex);
+  std::vector<std::string> out;
+  for (const auto& [label, s] : mirror) out.push_back(label);
+  return out;
+}
+
+void GtkShell::Impl::note_visible(const std::string& label, bool visible) {
+  std::lock_guard<std::mutex> g(mirror_mutex);
+  auto it = mirror.find(label);
+  if (it != mirror.end()) it->second.visible = visible;
+}
+
+void GtkShell::Impl::note_minimised(const std::string& label, bool minimised) {
+  std::lock_guard<std::mutex> g(mirror_mutex);
+  auto it = mirror.find(label);
+  if (it != mirror.end()) it->second.minimised = minimised;
+}
+
+void GtkShell::Impl::forget(const std::string& label) {
+  {
+    std::lock_guard<std::mutex> g(mirror_mutex);
+    mirror.erase(label);
+  }
+  windows.erase(label);
+}
+
+void GtkShell::Impl::with_window(std::string_view label, std::function<void(ShellWindow&)> job) {
+  run_on_main([this, label = std::string(label), job = std::move(job)] {
+    auto it = windows.find(label);
+    if (it != windows.end()) job(*it->second);
+  });
+}
+
+void GtkShell::Impl::show(ShellWindow& w) {
+  // Without a compositor a transparent full-screen overlay paints the
+  // whole monitor black; overlays stay unshown then.
+  if (w.label.rfind("ov", 0) == 0 && !gdk_screen_is_composited(gtk_widget_get_screen(w.window))) {
+    return;
+  }
+  gtk_widget_show(w.window);
+}
+
+void GtkShell::Impl::focus(ShellWindow& w) {
+  guint32 time = user_time.load();
+  gtk_window_present_with_time(GTK_WINDOW(w.window), time != 0 ? time : GDK_CURRENT_TIME);
+  gtk_widget_grab_focus(GTK_WIDGET(w.view));
+}
+
+void GtkShell::Impl::post_event(std::string label, std::string_view event,
+                                const nlohmann::json& payload) {
+  std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  run_on_main([this, label = std::move(label), event = std::string(event),
+               text = std::move(text)] { deliver_event(label, event, text); });
+}
+
+void GtkShell::Impl::deliver_event(const std::string& label, const std::string& event,
+                                   const std::string& payload) {
+  if (log_file != nullptr) {
+    std::string line = "{\"event\":" + nlohmann::json(event).dump() +
+                       ",\"label\":" + nlohmann::json(label).dump() + ",\"payload\":" + payload +
+                       "}\n";
+    std::fputs(line.c_str(), log_file);
+    std::fflush(log_file);
+  }
+  for (auto& [name, window] : windows) {
+    if (label.empty() || name == label) deliver_to_page(*window, event, payload);
+  }
+}
+
+GtkShell::Impl::Impl(ShellOptions o) : options(std::move(o)) {
+  if (options.event_log) log_file = std::fopen(options.event_log->c_str(), "a");
+}
+
+GtkShell::Impl::~Impl() {
+  if (log_file != nullptr) std::fclose(log_file);
+}
+
+bool save_screen_png(const std::filesystem::path& path) {
+  GdkWindow* root = gdk_get_default_root_window();
+  if (root == nullptr) return false;
+  int w = gdk_window_get_width(root), h = gdk_window_get_height(root);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, w, h);
+  if (shot == nullptr) return false;
+  gboolean saved = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(shot);
+  return saved != FALSE;
+}
+
+}  // namespace mentovo

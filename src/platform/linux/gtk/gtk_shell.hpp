@@ -1,0 +1,95 @@
+#pragma once
+// The desktop shell on GTK 3 and WebKitGTK: the program's windows, each a
+// web view of an embedded page, the command bridge of those pages and the
+// events sent to them. Every GTK call happens on the main thread; the public
+// operations may be called from any thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "platform/event_sink.hpp"
+#include "platform/linux/gtk/embedded_assets.hpp"
+#include "platform/windows.hpp"
+
+namespace mentovo {
+
+// A command call from one of our pages.
+struct BridgeCall {
+  std::string window;                  // the calling window's label
+  std::string name;
+  std::optional<nlohmann::json> args;  // none: the page sent raw bytes
+};
+
+// Answers a call once: a value, or the message the page shows.
+using BridgeReply = std::function<void(bool ok, nlohmann::json value)>;
+using BridgeHandler = std::function<void(BridgeCall call, BridgeReply reply)>;
+
+struct ShellOptions {
+  AssetTable assets;
+  // Persistent page storage; none keeps it in memory.
+  std::optional<std::filesystem::path> data_dir;
+  // Runs on the main thread for every command of our pages.
+  BridgeHandler on_command;
+  // Every delivered event is also appended here as one JSON line (tests).
+  std::optional<std::filesystem::path> event_log;
+};
+
+// Opens the display on the calling thread, which becomes the main thread.
+// False when there is no display.
+bool init_gtk_main_thread();
+bool on_main_thread();
+// Runs the job on the main thread: now when called there, else queued.
+void run_on_main(std::function<void()> job);
+
+class GtkShell final : public Windows, public EventSink {
+ public:
+  explicit GtkShell(ShellOptions options);
+  ~GtkShell() override;
+
+  Status build(const WindowSpec& spec) override;
+  bool exists(std::string_view label) const override;
+  std::vector<std::string> labels() const override;
+  std::optional<bool> is_visible(std::string_view label) const override;
+  std::optional<bool> is_minimised(std::string_view label) const override;
+  void show(std::string_view label) override;
+  void hide(std::string_view label) override;
+  void minimise(std::string_view label) override;
+  void unminimise(std::string_view label) override;
+  void focus(std::string_view label) override;
+  void destroy(std::string_view label) override;
+  void set_always_on_top(std::string_view label, bool on) override;
+  void set_click_through(std::string_view label, bool on) override;
+  void set_size(std::string_view label, double width, double height) override;
+  void start_drag(std::string_view label) override;
+  std::optional<Monitor> primary_monitor() const override;
+  void apply_content_protection(bool protect) override;
+  void claim_escape(bool on) override;
+  void exit_app(int code) override;
+
+  void emit(std::string_view event, const nlohmann::json& payload) override;
+  void emit_to(std::string_view label, std::string_view event,
+               const nlohmann::json& payload) override;
+
+  // The Escape hotkey belongs to the hotkey service.
+  void on_claim_escape(std::function<void(bool)> claim);
+  // The X time of the user's last hotkey press; focus requests carry it so
+  // the window manager grants them.
+  void set_user_time(std::uint32_t time);
+  // The code given to exit_app, once the loop has ended.
+  int exit_code() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Saves the whole screen as a PNG (display tests).
+bool save_screen_png(const std::filesystem::path& path);
+
+}  // namespace mentovo

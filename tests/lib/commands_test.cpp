@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "core/config_file.hpp"
+#include "lib/command_table.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib_fixture.hpp"
+#include "platform/files.hpp"
+
+namespace mentovo {
+namespace {
+
+using nlohmann::json;
+
+class CommandsTest : public ::testing::Test, public testing::ShellFixture {
+ protected:
+  Dispatcher dispatcher{make_command_table()};
+  CommandsTest() { dispatcher.manage(core); }
+
+  CommandReply call(const std::string& name, json args, const std::string& window = "panel") {
+    std::vector<CommandReply> got;
+    dispatch(dispatcher, {name, std::move(args), window},
+             [&](CommandReply r) { got.push_back(std::move(r)); });
+    EXPECT_EQ(got.size(), 1u);
+    return got.empty() ? CommandReply(fail("no reply")) : got.front();
+  }
+};
+
+TEST_F(CommandsTest, HideWindowByLabel) {
+  for (const char* label : {"panel", "studio", "board", "handmouse", "ov0"}) add_window(label);
+  core->studio_wanted = true;
+  for (const char* label : {"panel", "studio", "board", "handmouse", "nothing"}) {
+    EXPECT_EQ(call("hide_window", {{"label", label}}).value(), nullptr);
+  }
+  EXPECT_TRUE(windows.window("panel")->minimised);
+  EXPECT_TRUE(windows.window("panel")->visible);
+  EXPECT_FALSE(windows.exists("studio"));
+  EXPECT_FALSE(windows.exists("board"));
+  EXPECT_FALSE(core->studio_wanted);
+  EXPECT_FALSE(windows.window("handmouse")->visible);
+  EXPECT_TRUE(windows.window("ov0")->visible);
+}
+
+TEST_F(CommandsTest, HandStateIsTrueWhileTheWindowExistsEvenHidden) {
+  EXPECT_EQ(call("hand_state", json::object()).value(), false);
+  add_window("handmouse", false);
+  EXPECT_EQ(call("hand_state", json::object()).value(), true);
+}
+
+TEST_F(CommandsTest, OverlayReadyFollowsPenAndHiddenState) {
+  add_window("ov0", false);
+  add_window("o", false);
+  core->all_hidden = true;
+  call("overlay_ready", json::object(), "ov0");
+  EXPECT_FALSE(windows.window("ov0")->visible);
+  core->all_hidden = false;
+  call("overlay_ready", json::object(), "o");
+  EXPECT_FALSE(windows.window("o")->visible);
+  call("overlay_ready", json::object(), "ov0");
+  EXPECT_TRUE(windows.window("ov0")->visible);
+  EXPECT_TRUE(windows.window("ov0")->click_through);
+  core->pen_mode = true;
+  call("overlay_ready", json::object(), "ov0");
+  EXPECT_FALSE(windows.window("ov0")->click_through);
+}
+
+TEST_F(CommandsTest, AgentConfirmAnswersTheWaitingQuestionOnce) {
+  auto [sender, receiver] = OneShot<bool>::make();
+  core->pending_confirm.replace(std::move(sender));
+  EXPECT_EQ(call("agent_confirm", {{"ok", true}}).value(), nullptr);
+  EXPECT_EQ(receiver.wait(), true);
+  EXPECT_EQ(call("agent_confirm", {{"ok", false}}).value(), nullptr);
+  EXPECT_FALSE(core->pending_confirm.with([](auto& s) { return s.has_value(); }));
+}
+
+TEST_F(CommandsTest, McpPermStoresTheFirst100Characters) {
+  EXPECT_EQ(call("mcp_perm", {{"tool", "a.b"}, {"perm", "Allow"}}).error(), "ask, allow or deny");
+  std::string tool = "srv." + std::string(146, 'x');
+  EXPECT_TRUE(call("mcp_perm", {{"tool", tool}, {"perm", "deny"}}).ok());
+  auto perms = core->prefs.copy().mcp_perms;
+  ASSERT_EQ(perms.size(), 1u);
+  EXPECT_EQ(perms.begin()->first, tool.substr(0, 100));
+  EXPECT_EQ(perms.begin()->second, "deny");
+  auto saved = config_from_text(*files::read(*config_path(*desktop.folders)));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->mcp_perms, perms);
+}
+
+TEST_F(CommandsTest, QuitStopAllAndSettings) {
+  auto seq = core->request_seq.load();
+  EXPECT_EQ(call("stop_all", json::object()).value(), nullptr);
+  EXPECT_EQ(core->request_seq.load(), seq + 1);
+  EXPECT_TRUE(call("get_config", json::object()).value().is_object());
+  EXPECT_EQ(call("set_prefs", json::object()).error(),
+            "invalid args `prefs` for command `set_prefs`: command set_prefs missing required key "
+            "prefs");
+  EXPECT_EQ(call("set_prefs", {{"prefs", {{"name", "Ada"}}}}).value()["name"], "Ada");
+  EXPECT_EQ(call("quit", json::object()).value(), nullptr);
+  EXPECT_EQ(windows.exit_code(), 0);
+}
+
+TEST_F(CommandsTest, PenAndStudioScene) {
+  EXPECT_EQ(call("studio_scene", json::object()).value(), nullptr);
+  core->board_scene.replace(json{{"title", "t"}});
+  EXPECT_EQ(call("studio_scene", json::object()).value(), (json{{"title", "t"}}));
+  call("pen", {{"on", true}});
+  EXPECT_TRUE(core->pen_mode);
+  EXPECT_TRUE(windows.escape_held());
+}
+
+}  // namespace
+}  // namespace mentovo
