@@ -287,7 +287,7 @@ export function createChat(s: PanelState, deps: ChatDeps) {
           push({ id: nextMessageId(), role: 'note', text: "I'm still busy, so I skipped that circle. Circle again when I'm done." })
         } else if (str(p.text).trim()) {
           s.view = 'home'
-          void ask(str(p.text), s.mode, [])
+          void ask(str(p.text), s.mode, [], true)
         }
         break
     }
@@ -305,7 +305,8 @@ export function createChat(s: PanelState, deps: ChatDeps) {
     }
   }
 
-  async function ask(raw: string, selected: Mode, files: PanelState['attachments']): Promise<void> {
+  // A question from the hand page leaves the message box and attachments alone.
+  async function ask(raw: string, selected: Mode, files: PanelState['attachments'], keepComposer = false): Promise<void> {
     const text = raw.trim() || defaultQuestion(files)
     if (!text || s.busy) return
     let mode: Mode = selected
@@ -313,7 +314,7 @@ export function createChat(s: PanelState, deps: ChatDeps) {
       const found = classifyQuestion(text)
       if (isFileKind(found)) {
         if (files.length === 0) {
-          s.draft = ''
+          if (!keepComposer) s.draft = ''
           deps.openCreate(found, text)
           return
         }
@@ -324,11 +325,13 @@ export function createChat(s: PanelState, deps: ChatDeps) {
     }
     const preamble = deps.speech.takeCut()
     deps.speech.stop()
-    s.draft = ''
     s.step = null
     endLive()
-    s.attachments = []
-    s.attachMsg = ''
+    if (!keepComposer) {
+      s.draft = ''
+      s.attachments = []
+      s.attachMsg = ''
+    }
     asked = { text, mode, hadFiles: files.length > 0 }
     push({ id: nextMessageId(), role: 'user', text, mode, files: files.map((f) => ({ name: f.name, thumb: f.thumb, kind: f.kind, video: f.video })) })
     s.busy = true

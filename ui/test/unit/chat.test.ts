@@ -133,6 +133,37 @@ describe('answer event scripts', () => {
   })
 })
 
+describe('hand questions', () => {
+  it('handask asks without touching the message box or the attachments', async () => {
+    const { s, calls, fire } = setup()
+    s.draft = 'half typed'
+    s.attachments = [{ kind: 'text', name: 'a.txt', text: 'x' }]
+    fire({ type: 'handask', text: 'what is this circle?' })
+    await Promise.resolve()
+    expect(calls.find(([n]) => n === 'ask')?.[1]).toEqual({ text: 'what is this circle?', files: [] })
+    expect(s.draft).toBe('half typed')
+    expect(s.attachments).toHaveLength(1)
+  })
+
+  it('handask while busy drops the circle and says so', async () => {
+    const { s, calls, fire } = setup()
+    s.busy = true
+    fire({ type: 'handask', text: 'another' })
+    expect(calls).toEqual([['pen_region', { x: 0, y: 0, w: 0, h: 0 }]])
+    expect(s.messages.at(-1)).toMatchObject({ role: 'note', text: "I'm still busy, so I skipped that circle. Circle again when I'm done." })
+  })
+
+  it('handstop stops a running answer with a note', async () => {
+    const { s, chat, calls, fire } = setup()
+    await chat.sendQuestion('long question here')
+    fire({ type: 'handstop' })
+    expect(s.busy).toBe(false)
+    expect(s.stale).toBe(true)
+    expect(calls.some(([n]) => n === 'stop_all')).toBe(true)
+    expect(s.messages.at(-1)).toMatchObject({ role: 'note', text: 'Stopped ✋' })
+  })
+})
+
 describe('sendQuestion', () => {
   it('adds the mode prefix and returns to auto', async () => {
     const { s, chat, calls } = setup()
@@ -188,6 +219,25 @@ describe('sendQuestion', () => {
     expect(answer.role === 'qev' && answer.offerDo).toBe('how do I change my wallpaper')
     await chat.acceptDoOffer(answer.id)
     expect(calls.filter(([n]) => n === 'ask').at(-1)?.[1]?.text).toBe('Do it for me: how do I change my wallpaper')
+  })
+})
+
+describe('break reminder', () => {
+  const tick = () => new Promise((r) => setTimeout(r, 0))
+  const cases: [string, Record<string, unknown>, number][] = [
+    ['eight questions bring one note', {}, 1],
+    ['breaks switched off', { brainBreaks: false }, 0],
+    ['brain switched off', { brainOn: false }, 0],
+  ]
+  it.each(cases)('%s', async (_, cfg, notes) => {
+    const { s, chat, fire } = setup()
+    Object.assign(s.cfg, cfg)
+    for (let i = 0; i < 9; i++) {
+      await chat.sendQuestion(`question number ${i}`)
+      fire({ type: 'done', text: '' })
+    }
+    await tick()
+    expect(s.messages.filter((m) => m.role === 'note' && m.text.startsWith("You've been at this"))).toHaveLength(notes)
   })
 })
 

@@ -1,0 +1,121 @@
+import { createServer } from 'node:http'
+import { mkdtempSync, readFileSync, rmSync, existsSync, mkdirSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { extname, join, normalize, resolve } from 'node:path'
+import { execFileSync } from 'node:child_process'
+import { chromium } from 'playwright-core'
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.png': 'image/png' }
+
+export function serve(root) {
+  const base = resolve(root)
+  const server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '')
+    const file = join(base, path)
+    if (!file.startsWith(base) || !existsSync(file)) {
+      res.writeHead(404).end()
+      return
+    }
+    res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(readFileSync(file))
+  })
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok({ url: `http://127.0.0.1:${server.address().port}`, close: () => server.close() })))
+}
+
+export function chromiumPath() {
+  for (const p of [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser']) if (p && existsSync(p)) return p
+  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim()
+}
+
+export async function launch() {
+  const profile = mkdtempSync(join(tmpdir(), 'mentovo-pages-'))
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(),
+    headless: true,
+    viewport: { width: 420, height: 720 },
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+      '--autoplay-policy=no-user-gesture-required',
+    ],
+  })
+  return { context, close: async () => { await context.close(); rmSync(profile, { recursive: true, force: true }) } }
+}
+
+// The stand-in for the program's bridge, with a call log, scripted replies,
+// an event trigger and a speech recorder.
+export function bridgeStub(cfg) {
+  const calls = []
+  window.__calls = calls
+  window.__spoken = []
+  let push = null
+  const replies = cfg.replies || {}
+  const failFirst = { ...(cfg.failFirst || {}) }
+  if (!sessionStorage.getItem('stub.loaded')) {
+    sessionStorage.setItem('stub.loaded', '1')
+    localStorage.clear()
+    for (const [k, v] of Object.entries(cfg.storage || {})) localStorage.setItem(k, v)
+  }
+  if (cfg.brokenStorage) {
+    for (const m of ['getItem', 'setItem', 'removeItem']) Storage.prototype[m] = () => { throw new Error('storage is off') }
+  }
+  window.__mentovo = {
+    invoke(name, argsJson) {
+      calls.push({ name, args: JSON.parse(argsJson) })
+      if (failFirst[name] > 0) {
+        failFirst[name] -= 1
+        return Promise.reject(new Error('Not ready yet.'))
+      }
+      const r = replies[name]
+      if (r && r.reject) return Promise.reject(new Error(r.reject))
+      if (r && r.never) return new Promise(() => {})
+      return Promise.resolve(JSON.stringify(r && 'value' in r ? r.value : null))
+    },
+    on(handler) {
+      push = handler
+    },
+    emit(event, payloadJson) {
+      calls.push({ name: '__emit', args: { event, payload: JSON.parse(payloadJson) } })
+    },
+    window(op) {
+      calls.push({ name: '__window', args: { op } })
+      return Promise.resolve(op === 'isMaximized' ? 'false' : 'null')
+    },
+  }
+  window.__fire = (payload) => push && push('qev', payload)
+  window.SpeechSynthesisUtterance = class {
+    constructor(text) {
+      this.text = text
+    }
+  }
+  const synth = {
+    speak(u) {
+      window.__spoken.push(u.text)
+      setTimeout(() => u.onend && u.onend(), 5)
+    },
+    cancel() {},
+    getVoices() {
+      return []
+    },
+  }
+  Object.defineProperty(window, 'speechSynthesis', { value: synth, configurable: true })
+}
+
+export async function until(page, fn, arg, what, ms = 5000) {
+  const end = Date.now() + ms
+  for (;;) {
+    const v = await page.evaluate(fn, arg)
+    if (v) return v
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
+    await new Promise((r) => setTimeout(r, 25))
+  }
+}
+
+export function shotsDir() {
+  const dir = resolve(process.env.MENTOVO_SHOTS || 'test-results')
+  mkdirSync(dir, { recursive: true })
+  return dir
+}

@@ -1,0 +1,34 @@
+import { describe, expect, it } from 'vitest'
+import { createSpeech, speakableText, takeSentences } from '../../shared/speech'
+
+describe('speech text', () => {
+  it('speaks complete sentences only once they are followed by a blank', () => {
+    expect(takeSentences('Hello there. How are')).toEqual({ sentences: ['Hello there.'], rest: ' How are' })
+    expect(takeSentences('Done!')).toEqual({ sentences: [], rest: 'Done!' })
+    expect(takeSentences('A. Ok. ')).toEqual({ sentences: ['A. Ok.'], rest: ' ' })
+  })
+
+  it('drops marks and reads addresses as "the link"', () => {
+    expect(speakableText('- **Bold** see https://x.org/a "now"\n2. `code`')).toBe('Bold see the link now code')
+  })
+
+  it('the interruption preamble is given once, and only within 120 s', () => {
+    let now = 0
+    const s = createSpeech(() => now)
+    const spoken: unknown[] = []
+    ;(globalThis as Record<string, unknown>).speechSynthesis = { speak: (u: unknown) => spoken.push(u), cancel: () => {}, getVoices: () => [] }
+    ;(globalThis as Record<string, unknown>).SpeechSynthesisUtterance = class {
+      constructor(public text: string) {}
+    }
+    s.say('First point. Second point.')
+    expect(s.interrupt()).not.toBeNull()
+    expect(s.takeCut()).toMatch(/^\[I interrupted you\./)
+    expect(s.takeCut()).toBe('')
+    s.say('Again.')
+    s.interrupt()
+    now = 121_000
+    expect(s.takeCut()).toBe('')
+    delete (globalThis as Record<string, unknown>).speechSynthesis
+    delete (globalThis as Record<string, unknown>).SpeechSynthesisUtterance
+  })
+})
