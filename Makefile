@@ -19,6 +19,7 @@ build: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
+	@cd ui && npm ci --no-audit --no-fund --loglevel=error && npm test
 
 run: build
 	@$(BUILD)/mentovo

@@ -145,7 +145,8 @@ HttpOutcome HttpClient::perform(const HttpRequest& request, HttpBodySink& sink) 
   for (const auto& h : request.headers) headers.add(h);
   headers.add("Expect:");  // no 100-continue pause before large bodies
 
-  long timeout_ms = static_cast<long>(request.timeout.count());
+  // Zero would mean "no deadline" to libcurl; every request has one.
+  long timeout_ms = std::max(1L, static_cast<long>(request.timeout.count()));
   curl_easy_setopt(curl, CURLOPT_SHARE, shared_->share);
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");

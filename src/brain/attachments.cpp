@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "brain/secret_text.hpp"
+#include "privacy/secret_text.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "brain/base64.hpp"
+#include "util/base64.hpp"
 
 namespace mentovo {
 namespace {

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstddef>
 
-#include "brain/word_list.hpp"
 #include "util/utf8.hpp"
+#include "util/word_list.hpp"
 
 namespace mentovo {
 namespace {

@@ -8,8 +8,8 @@
 #include "ai/post_memory.hpp"
 #include "brain/memory_lines.hpp"
 #include "brain/memory_store.hpp"
-#include "brain/secret_text.hpp"
 #include "core/core.hpp"
+#include "privacy/secret_text.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -45,6 +45,7 @@ bool holds_secret(const std::string& action, const json& body) {
 }
 
 void clear_local_memory(Core& core) {
+  core.memory_epoch.fetch_add(1);
   core.prefs.with([](Config& c) {
     c.memory.clear();
     c.mem_summary.clear();
@@ -95,6 +96,7 @@ Result<json> memory_action(Core& core, const json& body, const LinkOpener& open_
   }
   if (holds_secret(action, body)) return fail(kSecretRefused);
 
+  const std::uint64_t epoch = core.memory_epoch.load();
   auto reply = post_memory(*core.server, body);
   if (!reply) return fail(reply.error());
 
@@ -102,7 +104,8 @@ Result<json> memory_action(Core& core, const json& body, const LinkOpener& open_
     clear_local_memory(core);
     return reply;
   }
-  store_memory_summary(core, *reply);
+  // A clear that came in meanwhile outranks this reply's summary.
+  if (core.memory_epoch.load() == epoch) store_memory_summary(core, *reply);
   if (action == "delete") keep_listed_lines(core, *reply);
   if (action == "notion_link") return open_notion_link(*reply, open_link);
   return reply;

@@ -5,8 +5,8 @@
 
 #include "ai/post_memory.hpp"
 #include "brain/memory_lines.hpp"
-#include "brain/secret_text.hpp"
 #include "core/core.hpp"
+#include "privacy/secret_text.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -54,8 +54,9 @@ void remember_items(const std::shared_ptr<Core>& core, const std::vector<std::st
 
 void push_memory_items(const std::shared_ptr<Core>& core, std::vector<std::string> lines) {
   const nlohmann::json body = {{"action", "add"}, {"items", memory_items_json(lines)}};
+  const std::uint64_t epoch = core->memory_epoch.load();
   auto reply = post_memory(*core->server, body);
-  if (reply) store_memory_summary(*core, *reply);
+  if (reply && core->memory_epoch.load() == epoch) store_memory_summary(*core, *reply);
 }
 
 void store_memory_summary(Core& core, const nlohmann::json& reply) {

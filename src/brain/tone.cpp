@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "brain/word_list.hpp"
 #include "util/utf8.hpp"
+#include "util/word_list.hpp"
 
 namespace mentovo {
 namespace {

@@ -71,6 +71,10 @@ class Core {
   // The file behind prefs.
   ConfigFile prefs_file;
 
+  // Advanced whenever the user clears what is remembered, so that a server
+  // reply asked for before the clear is not stored after it.
+  std::atomic<std::uint64_t> memory_epoch{0};
+
   // True while the question with this number is still the newest.
   bool is_current(std::uint64_t request) const { return request_seq.load() == request; }
 

@@ -117,8 +117,9 @@ json set_prefs(const std::shared_ptr<Core>& core, const json& prefs,
   const json& changes = prefs.is_object() ? prefs : kNone;
   core->prefs.with([&](Config& c) {
     // Started under the lock but run later on a worker, which takes it itself.
-    if (apply(c, changes) && clear_memory) {
-      core->app.runtime->tasks.post([core, clear_memory] { clear_memory(core); });
+    if (apply(c, changes)) {
+      core->memory_epoch.fetch_add(1);
+      if (clear_memory) core->app.runtime->tasks.post([core, clear_memory] { clear_memory(core); });
     }
   });
   bool recordable = core->prefs.with([](const Config& c) { return c.recordable; });

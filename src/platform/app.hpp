@@ -8,6 +8,7 @@
 #include "platform/event_sink.hpp"
 #include "platform/folders.hpp"
 #include "platform/main_thread.hpp"
+#include "platform/opener.hpp"
 #include "platform/secret_store.hpp"
 #include "platform/thread_pool.hpp"
 #include "platform/windows.hpp"
@@ -22,6 +23,7 @@ struct App {
   std::shared_ptr<Runtime> runtime;
   std::shared_ptr<SecretStore> secrets;
   std::shared_ptr<Windows> windows;
+  std::shared_ptr<Opener> opener;
 };
 
 }  // namespace mentovo

@@ -67,6 +67,9 @@ void ThreadPool::work() {
       ++running_;
     }
     job();
+    // Its captures go before the pool counts it done: whoever waits for idle
+    // may then drop the last share of what owns this pool.
+    job = nullptr;
     {
       std::lock_guard<std::mutex> g(mutex_);
       --running_;

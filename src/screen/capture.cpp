@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "screen/base64.hpp"
+#include "util/base64.hpp"
 #include "screen/image_scale.hpp"
 #include "screen/jpeg.hpp"
 #include "screen/saturate.hpp"
@@ -67,19 +67,22 @@ Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect,
   const std::uint32_t rw = saturate_u32(std::max(1.0, right - left));
   const std::uint32_t rh = saturate_u32(std::max(1.0, bottom - top));
 
-  auto image = screen.capture(m, rx, ry, rw, rh);
-  if (!image) return fail("capture failed: " + image.error());
+  // Kept with the thread: a screenful of fresh pages per shot costs more
+  // than the scaling and the encoding together.
+  thread_local ScreenImage captured;
+  thread_local ScreenImage scaled;
+  auto taken = screen.capture(m, rx, ry, rw, rh, captured);
+  if (!taken) return fail("capture failed: " + taken.error());
 
   WindowShot shot;
   shot.x = left;
   shot.y = top;
   shot.scale = 1;
-  ScreenImage* picture = &image.value();
-  ScreenImage scaled;
+  const ScreenImage* picture = &captured;
   if (max_width > 0 && picture->width > max_width) {
     const double h = std::round(static_cast<double>(picture->height) * max_width / picture->width);
     const auto height = std::max<std::uint32_t>(1, saturate_u32(h));
-    scaled = scale_image(*picture, max_width, height);
+    scale_image(*picture, max_width, height, scaled);
     shot.scale = static_cast<double>(max_width) / picture->width;
     picture = &scaled;
   }

@@ -66,21 +66,28 @@ std::uint8_t clamp_byte(std::int32_t v) {
 
 }  // namespace
 
-ScreenImage scale_image(const ScreenImage& source, std::uint32_t width, std::uint32_t height) {
+void scale_image(const ScreenImage& source, std::uint32_t width, std::uint32_t height,
+                 ScreenImage& out) {
   width = std::max<std::uint32_t>(1, width);
   height = std::max<std::uint32_t>(1, height);
-  ScreenImage out;
   out.width = width;
   out.height = height;
   out.order = source.order;
-  out.pixels.assign(std::size_t{width} * height * 4, 255);
-  if (source.width == 0 || source.height == 0) return out;
+  const std::size_t bytes = std::size_t{width} * height * 4;
+  if (out.pixels.size() < bytes) out.pixels.resize(bytes);
+  if (source.width == 0 || source.height == 0) {
+    std::fill(out.pixels.begin(), out.pixels.begin() + static_cast<std::ptrdiff_t>(bytes), 255);
+    return;
+  }
 
   const Taps hx = triangle_taps(source.width, width);
   const Taps vy = triangle_taps(source.height, height);
 
-  // Horizontal pass into 16-bit intermediate rows kept at 8 fractional bits.
-  std::vector<std::uint16_t> mid(std::size_t{width} * source.height * 3);
+  // Horizontal pass into 16-bit intermediate rows kept at 6 fractional bits;
+  // the buffer stays with the thread, since fresh pages cost more than the
+  // filtering itself.
+  thread_local std::vector<std::uint16_t> mid;
+  if (mid.size() < std::size_t{width} * source.height * 3) mid.resize(std::size_t{width} * source.height * 3);
   for (std::uint32_t row = 0; row < source.height; ++row) {
     const std::uint8_t* in = &source.pixels[std::size_t{row} * source.width * 4];
     std::uint16_t* dst = &mid[std::size_t{row} * width * 3];
@@ -119,7 +126,6 @@ ScreenImage scale_image(const ScreenImage& source, std::uint32_t width, std::uin
       dst[x * 4 + 2] = clamp_byte((acc[x * 3 + 2] + half) >> shift);
     }
   }
-  return out;
 }
 
 }  // namespace mentovo

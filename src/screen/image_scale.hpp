@@ -8,8 +8,9 @@
 
 namespace mentovo {
 
-// The image resized to exactly width x height (both at least 1); the pixel
-// order is kept.
-ScreenImage scale_image(const ScreenImage& source, std::uint32_t width, std::uint32_t height);
+// The image resized to exactly width x height (both at least 1) into out,
+// whose buffer is reused; the pixel order is kept.
+void scale_image(const ScreenImage& source, std::uint32_t width, std::uint32_t height,
+                 ScreenImage& out);
 
 }  // namespace mentovo

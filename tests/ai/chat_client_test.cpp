@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ai/failure_texts.hpp"
@@ -169,6 +170,17 @@ TEST_F(StreamChat, LinesAreReadWholeAcrossChunks) {
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, "caf\xC3\xA9-\xEF\xBF\xBD");
   EXPECT_EQ(pieces, (std::vector<std::string>{"caf\xC3\xA9", "-\xEF\xBF\xBD"}));
+}
+
+TEST_F(StreamChat, ServerOutlivesAClientThatGivesUp) {
+  json chunks = json::array({"data: "});
+  for (int i = 0; i < 40; ++i) chunks.push_back(std::string(64 * 1024, 'x'));
+  auto reply = chat({{"content_type", "text/event-stream"}, {"chunk_delay_ms", 2}, {"chunks", chunks}});
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error(), "Connection dropped (a line of the reply stream is too long).");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the server keeps writing meanwhile
+  script(json::array());
+  EXPECT_TRUE(stream_chat(*client_, request(true)));
 }
 
 TEST_F(StreamChat, NoKeyMeansNoRequest) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ai/ping.hpp"
@@ -73,6 +74,17 @@ TEST_F(ServerCalls, EachPathCarriesItsCredential) {
     if (table[i].authorization) EXPECT_EQ(h.value("authorization", ""), table[i].authorization) << table[i].path;
     else EXPECT_FALSE(h.contains("authorization")) << table[i].path;
   }
+}
+
+TEST_F(ServerCalls, CallsShareOnePooledConnection) {
+  (void)post_memory(*client_, {{"action", "get"}});
+  std::thread other([&] { (void)web_research(*client_, "q", "c"); });
+  other.join();
+  (void)post_memory(*client_, {{"action", "get"}});
+  auto sent = requests();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0]["peer_port"], sent[1]["peer_port"]);
+  EXPECT_EQ(sent[1]["peer_port"], sent[2]["peer_port"]);
 }
 
 TEST_F(ServerCalls, TranscriptionSendsThreeFormFields) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "brain/base64.hpp"
+#include "util/base64.hpp"
 
 namespace mentovo {
 namespace {

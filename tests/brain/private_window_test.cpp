@@ -1,4 +1,4 @@
-#include "brain/private_window.hpp"
+#include "privacy/private_window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
-#include "brain/secret_text.hpp"
+#include "privacy/secret_text.hpp"
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <regex>
 #include <string>
 
 namespace mentovo {
@@ -77,6 +79,38 @@ TEST(SecretTextLarge, OneMegabyteFinishes) {
   EXPECT_FALSE(looks_like_secret(prefixes));
   EXPECT_FALSE(looks_like_secret(key_chars));
   EXPECT_TRUE(looks_like_secret(key_chars + " 4111 1111 1111 1111"));
+}
+
+// The two patterns written as regular expressions, used here on short texts
+// only as the reference the linear matcher must agree with.
+bool reference_secret(const std::string& text) {
+  static const std::regex key(
+      R"(\b(?:sk|pk|rk)-[A-Za-z0-9_\-]{12,}|\b(?:AKIA|AIza|ghp_|xox[abpr]-)[A-Za-z0-9_\-]{10,})");
+  static const std::regex card(R"(\b(?:\d[ -]?){13,19}\b)");
+  return std::regex_search(text, key) || std::regex_search(text, card);
+}
+
+TEST(SecretTextReference, AgreesWithThePatternsOnRandomTexts) {
+  // Pieces that build near-misses of every form: prefixes, digits with
+  // separators, word characters that spoil boundaries, and a non-ASCII letter.
+  const std::vector<std::string> pieces{"1", "2", "12", "1234", " ", "-", "  ", "a", "_", "x",
+                                        "sk-", "pk", "rk-", "AKIA", "AIza", "ghp_", "xoxb-",
+                                        "xoxz-", "abcdef", "\u00e9", ".", "9"};
+  std::mt19937 rng(20261217);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> count(1, 24);
+  int secret = 0;
+  const int rounds = 20000;
+  for (int round = 0; round < rounds; ++round) {
+    std::string text;
+    for (int n = count(rng); n > 0; --n) text += pieces[pick(rng)];
+    const bool expected = reference_secret(text);
+    ASSERT_EQ(looks_like_secret(text), expected) << "\"" << text << "\"";
+    secret += expected ? 1 : 0;
+  }
+  // Both answers are common, so both sides of every form are exercised.
+  EXPECT_GT(secret, rounds / 10);
+  EXPECT_LT(secret, rounds * 9 / 10);
 }
 
 }  // namespace

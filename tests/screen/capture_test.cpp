@@ -105,6 +105,24 @@ TEST(CaptureWindow, ScalesToTheMaximumWidth) {
   }
 }
 
+TEST(CaptureWindow, AReusedBufferGivesTheSmallerPictureItsOwnPixels) {
+  fake::FakeScreenCapture screen;
+  screen.set_monitors({{0, 0, 4000, 2000}});
+  ASSERT_TRUE(capture_window(screen, {0, 0, 2560, 1440}, 1280));
+  auto small = capture_window(screen, {100, 40, 64, 32}, 1280);
+  ASSERT_TRUE(small);
+  auto bytes = base64_decode(small->jpeg);
+  tjhandle h = tjInitDecompress();
+  std::vector<std::uint8_t> rgb(64 * 32 * 3);
+  ASSERT_EQ(tjDecompress2(h, bytes.data(), bytes.size(), rgb.data(), 64, 0, 32, TJPF_RGB, 0), 0);
+  tjDestroy(h);
+  // The fake paints red = screen x, green = screen y.
+  const std::uint8_t* p = &rgb[(16 * 64 + 20) * 3];
+  EXPECT_NEAR(p[0], 120, 8);
+  EXPECT_NEAR(p[1], 56, 8);
+  EXPECT_NEAR(p[2], 128, 8);
+}
+
 TEST(CaptureWindow, FailureTexts) {
   fake::FakeScreenCapture none;
   none.set_monitors({});
@@ -145,8 +163,9 @@ TEST(CaptureWithoutOwnWindows, HidesAndShowsAroundTheShot) {
 
 TEST(ScaleImage, TriangleFilterAveragesAndKeepsFlatColour) {
   ScreenImage flat{8, 4, PixelOrder::bgrx, std::vector<std::uint8_t>(8 * 4 * 4, 77)};
-  ScreenImage small = scale_image(flat, 3, 1);
-  for (std::size_t i = 0; i < small.pixels.size(); i += 4) {
+  ScreenImage small;
+  scale_image(flat, 3, 1, small);
+  for (std::size_t i = 0; i < std::size_t{3} * 4; i += 4) {
     EXPECT_EQ(small.pixels[i], 77);
     EXPECT_EQ(small.pixels[i + 2], 77);
   }
@@ -159,7 +178,8 @@ TEST(ScaleImage, TriangleFilterAveragesAndKeepsFlatColour) {
     std::uint8_t v = x % 2 ? 255 : 0;
     stripes.pixels.insert(stripes.pixels.end(), {v, v, v, 255});
   }
-  ScreenImage half = scale_image(stripes, 2, 1);
+  ScreenImage half;
+  scale_image(stripes, 2, 1, half);
   for (int x = 0; x < 2; ++x) EXPECT_NEAR(half.pixels[x * 4], 128, 20);
 }
 

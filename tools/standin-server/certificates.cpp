@@ -113,8 +113,8 @@ void write_file(const fs::path& path, const std::string& text, bool secret) {
 }  // namespace
 
 CertificatePaths ensure_certificates(const fs::path& state_dir) {
-  fs::create_directories(state_dir);
-  fs::permissions(state_dir, fs::perms::owner_all);
+  // Only a folder made here is made private; an existing one keeps its mode.
+  if (fs::create_directories(state_dir)) fs::permissions(state_dir, fs::perms::owner_all);
   CertificatePaths paths{state_dir / "ca.pem", state_dir / "server.pem", state_dir / "server-key.pem"};
   if (fs::exists(paths.ca_cert) && fs::exists(paths.server_cert) && fs::exists(paths.server_key)) {
     return paths;

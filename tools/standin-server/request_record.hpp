@@ -22,6 +22,7 @@ struct Request {
   std::map<std::string, std::string> headers;  // lower-case names, values as received
   std::string body;
   std::vector<FormField> form;
+  int peer_port = 0;  // tells connections apart: a reused one keeps its port
 
   const std::string& header(const std::string& lower_name) const;
   bool has_header(const std::string& lower_name) const { return headers.count(lower_name) > 0; }
@@ -30,7 +31,8 @@ struct Request {
 };
 
 // method, path, headers (redacted), body (JSON, else {"length", "type"}) and,
-// for a multipart body, "form": [{name, filename, type, value or length}].
+// for a multipart body, "form": [{name, filename, type, value or length}];
+// "peer_port" is the client's port.
 nlohmann::json record_of(const Request& request);
 
 }  // namespace mentovo::standin

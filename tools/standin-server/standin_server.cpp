@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -35,6 +36,7 @@ Request request_of(const httplib::Request& req) {
     r.headers[n] = value;
   }
   r.body = req.body;
+  r.peer_port = req.remote_port;
   for (const auto& [name, file] : req.files) {
     r.form.push_back({file.name, file.filename, file.content_type, file.content});
   }
@@ -113,6 +115,9 @@ Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Server::~Server() { stop(); }
 
 std::unique_ptr<Server> Server::start(const Options& options) {
+  // TLS writes to a client that has gone raise SIGPIPE; a client giving up
+  // mid-stream is normal here (deadline tests do it on purpose).
+  std::signal(SIGPIPE, SIG_IGN);
   auto impl = std::make_unique<Impl>();
   impl->options = options;
   impl->certs = ensure_certificates(options.state_dir);

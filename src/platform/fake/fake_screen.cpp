@@ -108,8 +108,9 @@ Result<std::vector<MonitorRect>> FakeScreenCapture::monitors() {
   return monitors_;
 }
 
-Result<ScreenImage> FakeScreenCapture::capture(const MonitorRect& monitor, std::uint32_t x, std::uint32_t y,
-                                         std::uint32_t w, std::uint32_t h) {
+Result<Unit> FakeScreenCapture::capture(const MonitorRect& monitor, std::uint32_t x,
+                                        std::uint32_t y, std::uint32_t w, std::uint32_t h,
+                                        ScreenImage& image) {
   std::chrono::milliseconds delay;
   {
     std::lock_guard<std::mutex> g(mutex_);
@@ -118,7 +119,6 @@ Result<ScreenImage> FakeScreenCapture::capture(const MonitorRect& monitor, std::
     delay = delay_;
   }
   if (delay.count() > 0) std::this_thread::sleep_for(delay);
-  ScreenImage image;
   image.width = w;
   image.height = h;
   image.order = PixelOrder::rgbx;
@@ -132,7 +132,7 @@ Result<ScreenImage> FakeScreenCapture::capture(const MonitorRect& monitor, std::
       p[3] = 255;
     }
   }
-  return image;
+  return Unit{};
 }
 
 void FakeScreenCapture::set_monitors(std::vector<MonitorRect> monitors) {

@@ -61,8 +61,8 @@ class FakeDesktopWindows final : public DesktopWindows {
 class FakeScreenCapture final : public ScreenCapture {
  public:
   Result<std::vector<MonitorRect>> monitors() override;
-  Result<ScreenImage> capture(const MonitorRect& monitor, std::uint32_t x, std::uint32_t y,
-                        std::uint32_t w, std::uint32_t h) override;
+  Result<Unit> capture(const MonitorRect& monitor, std::uint32_t x, std::uint32_t y,
+                       std::uint32_t w, std::uint32_t h, ScreenImage& into) override;
 
   void set_monitors(std::vector<MonitorRect> monitors);
   void fail_monitors(std::string text);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "platform/linux/x11/atspi_roles.hpp"
@@ -97,6 +98,19 @@ GVariant* state_rule(const std::vector<unsigned>& states) {
                        static_cast<guint32>(ATSPI_Collection_SORT_ORDER_CANONICAL), 0, TRUE);
 }
 
+bool blank(const std::string& text) {
+  for (const char* p = text.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+    if (!g_unichar_isspace(g_utf8_get_char(p))) return false;
+  }
+  return true;
+}
+
+// The element lists keep unnamed controls only of these types, or with an
+// automation id.
+bool kept_when_unnamed(const std::string& type) {
+  return type == "ComboBox" || type == "Document" || type == "Button" || type == "Edit";
+}
+
 class AtspiElement final : public AccessibleElement {
  public:
   AtspiElement(GDBusConnection* bus, Ref ref) : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), ref_(std::move(ref)) {}
@@ -163,7 +177,15 @@ bool AtspiAccessibility::start() {
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, nullptr);
-  return bus_ != nullptr;
+  if (bus_ == nullptr) return false;
+  // Applications offer their tree cache only while an assistive technology
+  // listens for changes; the registration lasts as long as our connection.
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus_, kRegistry, "/org/a11y/atspi/registry", "org.a11y.atspi.Registry", "RegisterEvent",
+      g_variant_new("(s)", "object:children-changed"), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000,
+      nullptr, nullptr);
+  if (reply != nullptr) g_variant_unref(reply);
+  return true;
 }
 
 std::vector<Ref> AtspiAccessibility::frames_of(std::int64_t pid, Deadline deadline) {
@@ -259,6 +281,114 @@ std::vector<Ref> AtspiAccessibility::matches(const Ref& frame, std::vector<unsig
   return out;
 }
 
+// The application's cache (offered once an event listener is registered)
+// gives names, roles and states of the whole tree in one call. Empty when
+// the application has no cache.
+std::optional<std::vector<AtspiAccessibility::NodeInfo>> AtspiAccessibility::shown_from_cache(
+    const Ref& frame, Deadline deadline) {
+  auto reply = call_all(bus_, {call({frame.bus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache",
+                                    "GetItems", nullptr, nullptr)},
+                        deadline);
+  if (reply[0] == nullptr ||
+      !g_variant_is_of_type(reply[0], G_VARIANT_TYPE("(a((so)(so)(so)iiassusau))"))) {
+    unref_all(reply);
+    return std::nullopt;
+  }
+  struct Item {
+    std::string path;
+    gint32 index = 0;
+    std::string name;
+    guint32 role = 0;
+    std::uint64_t states = 0;
+  };
+  std::map<std::string, std::vector<Item>> children;  // by parent path
+  GVariant* list = g_variant_get_child_value(reply[0], 0);
+  GVariantIter iter;
+  g_variant_iter_init(&iter, list);
+  GVariant* entry = nullptr;
+  while ((entry = g_variant_iter_next_value(&iter)) != nullptr) {
+    const char *obj_bus, *obj_path, *app_bus, *app_path, *parent_bus, *parent_path, *name, *desc;
+    gint32 index = 0, count = 0;
+    guint32 role = 0;
+    GVariant* interfaces = nullptr;
+    GVariant* states = nullptr;
+    g_variant_get(entry, "((&s&o)(&s&o)(&s&o)ii@as&su&s@au)", &obj_bus, &obj_path, &app_bus,
+                  &app_path, &parent_bus, &parent_path, &index, &count, &interfaces, &name, &role,
+                  &desc, &states);
+    GVariant* wrapped = g_variant_new_tuple(&states, 1);
+    g_variant_ref_sink(wrapped);
+    children[parent_path].push_back({obj_path, index, name, role, states_of(wrapped)});
+    g_variant_unref(wrapped);
+    g_variant_unref(interfaces);
+    g_variant_unref(entry);
+  }
+  g_variant_unref(list);
+  unref_all(reply);
+  if (!children.contains(frame.path)) return std::nullopt;
+
+  // Tree order: each node before its children, children by their index.
+  std::vector<NodeInfo> out;
+  std::vector<const Item*> stack;
+  auto push_children = [&](const std::string& parent) {
+    auto it = children.find(parent);
+    if (it == children.end()) return;
+    std::sort(it->second.begin(), it->second.end(),
+              [](const Item& a, const Item& b) { return a.index < b.index; });
+    for (auto c = it->second.rbegin(); c != it->second.rend(); ++c) stack.push_back(&*c);
+  };
+  push_children(frame.path);
+  std::set<std::string> seen;
+  while (!stack.empty()) {
+    const Item* item = stack.back();
+    stack.pop_back();
+    if (!seen.insert(item->path).second) continue;
+    if (has_state(item->states, ATSPI_STATE_SHOWING)) {
+      out.push_back({{frame.bus, item->path},
+                     item->name,
+                     control_type_for_role(item->role, has_state(item->states, ATSPI_STATE_EDITABLE)),
+                     "",
+                     has_state(item->states, ATSPI_STATE_ENABLED)});
+    }
+    push_children(item->path);
+  }
+  return out;
+}
+
+// One collection query per state and a few calls per node: for
+// applications without a cache.
+std::vector<AtspiAccessibility::NodeInfo> AtspiAccessibility::shown_from_queries(
+    const Ref& frame, Deadline deadline) {
+  std::vector<Ref> shown = matches(frame, {ATSPI_STATE_SHOWING}, deadline);
+  std::set<std::string> enabled, editable;
+  for (Ref& r : matches(frame, {ATSPI_STATE_SHOWING, ATSPI_STATE_ENABLED}, deadline)) enabled.insert(r.path);
+  for (Ref& r : matches(frame, {ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE}, deadline)) editable.insert(r.path);
+  std::vector<DbusCall> ask;
+  ask.reserve(shown.size() * 2);
+  for (const Ref& r : shown) {
+    ask.push_back(call(r, kProperties, "GetAll", g_variant_new("(s)", kAccessible), "(a{sv})"));
+    ask.push_back(call(r, kAccessible, "GetRole", nullptr, "(u)"));
+  }
+  auto replies = call_all(bus_, std::move(ask), deadline);
+  std::vector<NodeInfo> out;
+  out.reserve(shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    NodeInfo node;
+    node.ref = shown[i];
+    node.name = string_property(replies[i * 2], "Name");
+    node.automation_id = string_property(replies[i * 2], "AccessibleId");
+    if (GVariant* r = replies[i * 2 + 1]) {
+      guint32 role = 0;
+      g_variant_get(r, "(u)", &role);
+      node.control_type = control_type_for_role(role, editable.contains(shown[i].path));
+    }
+    // An unreadable state counts as enabled.
+    node.enabled = enabled.empty() || enabled.contains(shown[i].path);
+    out.push_back(std::move(node));
+  }
+  unref_all(replies);
+  return out;
+}
+
 std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const WindowInfo& window) {
   std::vector<AccessibleNode> out;
   if (bus_ == nullptr || window.pid <= 0) return out;
@@ -266,42 +396,71 @@ std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const Wind
   std::optional<Ref> frame = frame_for(window, deadline);
   if (!frame) return out;
 
-  std::vector<Ref> shown = matches(*frame, {ATSPI_STATE_SHOWING}, deadline);
-  std::set<std::string> enabled, editable;
-  for (Ref& r : matches(*frame, {ATSPI_STATE_SHOWING, ATSPI_STATE_ENABLED}, deadline)) enabled.insert(r.path);
-  for (Ref& r : matches(*frame, {ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE}, deadline)) editable.insert(r.path);
+  std::vector<NodeInfo> nodes;
+  bool from_cache = false;
+  if (auto cached = shown_from_cache(*frame, deadline)) {
+    nodes = std::move(*cached);
+    from_cache = true;
+  } else {
+    nodes = shown_from_queries(*frame, deadline);
+  }
 
+  // The cache carries no automation id: ask it where it decides whether an
+  // unnamed node is kept.
+  if (from_cache) {
+    std::vector<DbusCall> ask;
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (!blank(nodes[i].name) || kept_when_unnamed(nodes[i].control_type)) continue;
+      ask.push_back(call(nodes[i].ref, kProperties, "Get",
+                         g_variant_new("(ss)", kAccessible, "AccessibleId"), "(v)"));
+      asked.push_back(i);
+    }
+    auto replies = call_all(bus_, std::move(ask), deadline);
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+      if (GVariant* r = replies[k]) {
+        GVariant* v = nullptr;
+        g_variant_get(r, "(v)", &v);
+        if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) {
+          nodes[asked[k]].automation_id = g_variant_get_string(v, nullptr);
+        }
+        g_variant_unref(v);
+      }
+    }
+    unref_all(replies);
+  }
+
+  // Rectangles only for nodes that can be kept at all.
   std::vector<DbusCall> ask;
-  ask.reserve(shown.size() * 3);
-  for (const Ref& r : shown) {
-    ask.push_back(call(r, kProperties, "GetAll", g_variant_new("(s)", kAccessible), "(a{sv})"));
-    ask.push_back(call(r, kAccessible, "GetRole", nullptr, "(u)"));
-    ask.push_back(call(r, kComponent, "GetExtents",
+  std::vector<std::size_t> asked;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const NodeInfo& n = nodes[i];
+    if (blank(n.name) && n.automation_id.empty() && !kept_when_unnamed(n.control_type)) continue;
+    ask.push_back(call(n.ref, kComponent, "GetExtents",
                        g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)),
                        "((iiii))"));
+    asked.push_back(i);
   }
   auto replies = call_all(bus_, std::move(ask), deadline);
   if (std::chrono::steady_clock::now() >= deadline) {
     unref_all(replies);
     return out;
   }
-  out.reserve(shown.size());
-  for (std::size_t i = 0; i < shown.size(); ++i) {
+  std::vector<std::optional<AccessibleRect>> rects(nodes.size());
+  for (std::size_t k = 0; k < asked.size(); ++k) rects[asked[k]] = rect_of(replies[k]);
+  unref_all(replies);
+
+  out.reserve(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
     AccessibleNode node;
-    node.name = string_property(replies[i * 3], "Name");
-    node.automation_id = string_property(replies[i * 3], "AccessibleId");
-    if (GVariant* r = replies[i * 3 + 1]) {
-      guint32 role = 0;
-      g_variant_get(r, "(u)", &role);
-      node.control_type = control_type_for_role(role, editable.contains(shown[i].path));
-    }
-    node.rect = rect_of(replies[i * 3 + 2]);
-    // An unreadable state counts as enabled.
-    node.enabled = enabled.empty() || enabled.contains(shown[i].path);
-    node.element = std::make_shared<AtspiElement>(bus_, shown[i]);
+    node.element = std::make_shared<AtspiElement>(bus_, nodes[i].ref);
+    node.name = std::move(nodes[i].name);
+    node.control_type = std::move(nodes[i].control_type);
+    node.automation_id = std::move(nodes[i].automation_id);
+    node.rect = rects[i];
+    node.enabled = nodes[i].enabled;
     out.push_back(std::move(node));
   }
-  unref_all(replies);
   return out;
 }
 

@@ -26,12 +26,22 @@ class AtspiAccessibility final : public Accessibility {
     std::string bus;
     std::string path;
   };
+  // What is known of a node before its rectangle is asked.
+  struct NodeInfo {
+    Ref ref;
+    std::string name;
+    std::string control_type;
+    std::string automation_id;
+    bool enabled = true;
+  };
 
  private:
   using Deadline = std::chrono::steady_clock::time_point;
   std::vector<Ref> frames_of(std::int64_t pid, Deadline deadline);
   std::optional<Ref> frame_for(const WindowInfo& window, Deadline deadline);
   std::vector<Ref> matches(const Ref& frame, std::vector<unsigned> states, Deadline deadline);
+  std::optional<std::vector<NodeInfo>> shown_from_cache(const Ref& frame, Deadline deadline);
+  std::vector<NodeInfo> shown_from_queries(const Ref& frame, Deadline deadline);
 
   std::chrono::milliseconds limit_;
   GMainContext* context_ = nullptr;

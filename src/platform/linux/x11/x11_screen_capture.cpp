@@ -30,7 +30,7 @@ struct X11ScreenCapture::Shm {
 namespace {
 
 // Copies a 32-bit image into packed rows, knowing its byte order.
-Result<ScreenImage> to_picture(XImage* image, unsigned w, unsigned h) {
+Result<Unit> to_picture(XImage* image, unsigned w, unsigned h, ScreenImage& out) {
   if (image->bits_per_pixel != 32) return fail("unsupported pixel depth");
   PixelOrder order;
   const bool lsb = image->byte_order == LSBFirst;
@@ -41,17 +41,17 @@ Result<ScreenImage> to_picture(XImage* image, unsigned w, unsigned h) {
   } else {
     return fail("unsupported pixel format");
   }
-  ScreenImage out;
   out.width = w;
   out.height = h;
   out.order = order;
-  out.pixels.resize(std::size_t{w} * h * 4);
+  // Grown only: a reused buffer is written, not cleared first.
+  if (out.pixels.size() < std::size_t{w} * h * 4) out.pixels.resize(std::size_t{w} * h * 4);
   const std::size_t row_bytes = std::size_t{w} * 4;
   for (unsigned row = 0; row < h; ++row) {
     std::memcpy(&out.pixels[row * row_bytes],
                 image->data + std::size_t{row} * image->bytes_per_line, row_bytes);
   }
-  return out;
+  return Unit{};
 }
 
 }  // namespace
@@ -96,8 +96,9 @@ Result<std::vector<MonitorRect>> X11ScreenCapture::monitors() {
   return out;
 }
 
-Result<ScreenImage> X11ScreenCapture::capture(const MonitorRect& monitor, std::uint32_t x,
-                                              std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+Result<Unit> X11ScreenCapture::capture(const MonitorRect& monitor, std::uint32_t x,
+                                       std::uint32_t y, std::uint32_t w, std::uint32_t h,
+                                       ScreenImage& into) {
   std::lock_guard<std::mutex> g(mutex_);
   const long sx = static_cast<long>(monitor.x) + x;
   const long sy = static_cast<long>(monitor.y) + y;
@@ -109,15 +110,16 @@ Result<ScreenImage> X11ScreenCapture::capture(const MonitorRect& monitor, std::u
     return fail("BadMatch (region outside the screen)");
   }
   if (use_shm_) {
-    auto shot = capture_shm(static_cast<int>(sx), static_cast<int>(sy), w, h);
+    auto shot = capture_shm(static_cast<int>(sx), static_cast<int>(sy), w, h, into);
     if (shot) return shot;
     use_shm_ = false;  // e.g. a remote display: fall back for good
     shm_.reset();
   }
-  return capture_plain(static_cast<int>(sx), static_cast<int>(sy), w, h);
+  return capture_plain(static_cast<int>(sx), static_cast<int>(sy), w, h, into);
 }
 
-Result<ScreenImage> X11ScreenCapture::capture_shm(int x, int y, unsigned w, unsigned h) {
+Result<Unit> X11ScreenCapture::capture_shm(int x, int y, unsigned w, unsigned h,
+                                           ScreenImage& into) {
   if (!shm_ || shm_->width < w || shm_->height < h) {
     shm_.reset();
     auto shm = std::make_unique<Shm>();
@@ -156,21 +158,22 @@ Result<ScreenImage> X11ScreenCapture::capture_shm(int x, int y, unsigned w, unsi
   image->bytes_per_line = static_cast<int>(w) * (image->bits_per_pixel / 8);
   ErrorTrap trap(display_);
   const bool ok = XShmGetImage(display_, root_, image, x, y, AllPlanes) != 0 && trap.sync() == 0;
-  Result<ScreenImage> out = ok ? to_picture(image, w, h) : Result<ScreenImage>(fail(error_name(trap.seen())));
+  Result<Unit> out = ok ? to_picture(image, w, h, into) : Result<Unit>(fail(error_name(trap.seen())));
   image->width = saved_w;
   image->height = saved_h;
   image->bytes_per_line = saved_pitch;
   return out;
 }
 
-Result<ScreenImage> X11ScreenCapture::capture_plain(int x, int y, unsigned w, unsigned h) {
+Result<Unit> X11ScreenCapture::capture_plain(int x, int y, unsigned w, unsigned h,
+                                             ScreenImage& into) {
   ErrorTrap trap(display_);
   XImage* image = XGetImage(display_, root_, x, y, w, h, AllPlanes, ZPixmap);
   if (image == nullptr || trap.sync() != 0) {
     if (image != nullptr) XDestroyImage(image);
     return fail(error_name(trap.seen()));
   }
-  auto out = to_picture(image, w, h);
+  auto out = to_picture(image, w, h, into);
   XDestroyImage(image);
   return out;
 }

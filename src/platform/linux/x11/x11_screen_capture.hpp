@@ -18,13 +18,13 @@ class X11ScreenCapture final : public ScreenCapture {
   ~X11ScreenCapture() override;
 
   Result<std::vector<MonitorRect>> monitors() override;
-  Result<ScreenImage> capture(const MonitorRect& monitor, std::uint32_t x, std::uint32_t y,
-                              std::uint32_t w, std::uint32_t h) override;
+  Result<Unit> capture(const MonitorRect& monitor, std::uint32_t x, std::uint32_t y,
+                       std::uint32_t w, std::uint32_t h, ScreenImage& into) override;
 
  private:
   explicit X11ScreenCapture(_XDisplay* display);
-  Result<ScreenImage> capture_shm(int x, int y, unsigned w, unsigned h);
-  Result<ScreenImage> capture_plain(int x, int y, unsigned w, unsigned h);
+  Result<Unit> capture_shm(int x, int y, unsigned w, unsigned h, ScreenImage& into);
+  Result<Unit> capture_plain(int x, int y, unsigned w, unsigned h, ScreenImage& into);
 
   std::mutex mutex_;
   _XDisplay* display_;

@@ -1,3 +1,0 @@
-#pragma once
-// Moved below core; kept so older includes still build.
-#include "privacy/secret_text.hpp"

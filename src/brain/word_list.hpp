@@ -1,3 +1,0 @@
-#pragma once
-// Moved to util; kept so older includes still build.
-#include "util/word_list.hpp"

@@ -1,0 +1,15 @@
+#pragma once
+// Hands a folder, file or link to the desktop's default application.
+
+#include <string>
+
+namespace mentovo {
+
+class Opener {
+ public:
+  virtual ~Opener() = default;
+  // Does not wait for the application. False when it could not be started.
+  virtual bool open(const std::string& target) = 0;
+};
+
+}  // namespace mentovo

@@ -1,0 +1,94 @@
+/* A small GTK 3 window with known controls for the display tests.
+ * Prints "ready" once shown and "clicked: <label>" for every button click.
+ * With --grid it holds a 20 x 15 grid of buttons instead (about 300 controls). */
+#include <gtk/gtk.h>
+#include <stdio.h>
+#include <string.h>
+
+static void on_clicked(GtkButton* button, gpointer data) {
+  (void)data;
+  printf("clicked: %s\n", gtk_button_get_label(button));
+  fflush(stdout);
+}
+
+static gboolean announce(gpointer data) {
+  (void)data;
+  printf("ready\n");
+  fflush(stdout);
+  return G_SOURCE_REMOVE;
+}
+
+static void on_mapped(GtkWidget* widget, GdkEvent* event, gpointer data) {
+  (void)widget;
+  (void)event;
+  (void)data;
+  g_timeout_add(200, announce, NULL);
+}
+
+static GtkWidget* button(const char* label) {
+  GtkWidget* b = gtk_button_new_with_label(label);
+  g_signal_connect(b, "clicked", G_CALLBACK(on_clicked), NULL);
+  return b;
+}
+
+static void build_controls(GtkWidget* box) {
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_box_pack_start(GTK_BOX(row), button("Save"), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), button("Open"), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
+
+  GtkWidget* entry = gtk_entry_new();
+  gtk_entry_set_text(GTK_ENTRY(entry), "hello");
+  gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+
+  GtkWidget* list = gtk_list_box_new();
+  const char* items[] = {"Alpha", "Beta", "Gamma"};
+  for (int i = 0; i < 3; ++i) gtk_list_box_insert(GTK_LIST_BOX(list), gtk_label_new(items[i]), -1);
+  gtk_box_pack_start(GTK_BOX(box), list, FALSE, FALSE, 0);
+
+  /* A button far down a short scrolled area: present but scrolled out of view. */
+  GtkWidget* scroller = gtk_scrolled_window_new(NULL, NULL);
+  gtk_widget_set_size_request(scroller, -1, 80);
+  GtkWidget* inner = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(inner), gtk_label_new("Top of the scrolled area"), FALSE, FALSE, 0);
+  GtkWidget* spacer = gtk_label_new("");
+  gtk_widget_set_size_request(spacer, -1, 900);
+  gtk_box_pack_start(GTK_BOX(inner), spacer, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(inner), button("Far Below"), FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(scroller), inner);
+  gtk_box_pack_start(GTK_BOX(box), scroller, TRUE, TRUE, 0);
+}
+
+static void build_grid(GtkWidget* box) {
+  GtkWidget* grid = gtk_grid_new();
+  char label[32];
+  for (int r = 0; r < 15; ++r) {
+    for (int c = 0; c < 20; ++c) {
+      snprintf(label, sizeof label, "B%d-%d", r, c);
+      gtk_grid_attach(GTK_GRID(grid), button(label), c, r, 1, 1);
+    }
+  }
+  gtk_box_pack_start(GTK_BOX(box), grid, TRUE, TRUE, 0);
+}
+
+int main(int argc, char** argv) {
+  gboolean grid = argc > 1 && strcmp(argv[1], "--grid") == 0;
+  gtk_init(&argc, &argv);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), grid ? "Probe Grid" : "Probe Window");
+  gtk_window_set_default_size(GTK_WINDOW(window), grid ? 1400 : 420, grid ? 800 : 360);
+  gtk_window_move(GTK_WINDOW(window), 200, 150);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  gtk_container_set_border_width(GTK_CONTAINER(box), 12);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  if (grid) {
+    build_grid(box);
+  } else {
+    build_controls(box);
+  }
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+  g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), NULL);
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}

@@ -1,0 +1,362 @@
+// Display tests: the X11 and AT-SPI services against a GTK window whose
+// controls are known. Run inside run_display.sh.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <turbojpeg.h>
+
+#include <thread>
+
+#include "child_process.hpp"
+#include "core/core.hpp"
+#include "platform/fake/fake_desktop.hpp"
+#include "platform/linux/x11/atspi_accessibility.hpp"
+#include "platform/linux/x11/x11_desktop_windows.hpp"
+#include "platform/linux/x11/x11_screen_capture.hpp"
+#include "screen/capture.hpp"
+#include "screen/element_list.hpp"
+#include "screen/look_at_window.hpp"
+#include "screen/other_windows.hpp"
+#include "screen/track_active_window.hpp"
+#include "screen/uia_worker.hpp"
+
+// Last: Xlib's macros (Status, None, Bool) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace mentovo {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Rgb {
+  std::vector<std::uint8_t> pixels;
+  int width = 0, height = 0;
+  const std::uint8_t* at(int x, int y) const { return &pixels[(std::size_t(y) * width + x) * 3]; }
+};
+
+Rgb decode(const std::string& b64) {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (char c : b64) {
+    if (c == '=') break;
+    int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+            : c >= 'a' && c <= 'z' ? c - 'a' + 26
+            : c >= '0' && c <= '9' ? c - '0' + 52
+            : c == '+'             ? 62
+                                   : 63;
+    acc = (acc << 6) | v;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes.push_back(static_cast<std::uint8_t>(acc >> bits));
+    }
+  }
+  Rgb out;
+  tjhandle h = tjInitDecompress();
+  int sub = 0, cs = 0;
+  if (tjDecompressHeader3(h, bytes.data(), bytes.size(), &out.width, &out.height, &sub, &cs) == 0) {
+    out.pixels.resize(std::size_t(out.width) * out.height * 3);
+    tjDecompress2(h, bytes.data(), bytes.size(), out.pixels.data(), out.width, 0, out.height,
+                  TJPF_RGB, 0);
+  }
+  tjDestroy(h);
+  return out;
+}
+
+// Count of clearly red pixels in a shot-space box.
+int red_pixels(const Rgb& img, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y) {
+    for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) {
+      const auto* p = img.at(x, y);
+      if (p[0] > 200 && p[1] < 60 && p[2] < 60) ++n;
+    }
+  }
+  return n;
+}
+
+// A solid red window standing in for one of ours (the panel, an overlay).
+class RedWindow final : public OwnWindows {
+ public:
+  RedWindow(int x, int y, int w, int h) {
+    display_ = XOpenDisplay(nullptr);
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    attrs.background_pixel = 0xff0000;
+    attrs.event_mask = StructureNotifyMask;
+    window_ = XCreateWindow(display_, DefaultRootWindow(display_), x, y, w, h, 0, CopyFromParent,
+                            InputOutput, CopyFromParent,
+                            CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
+    map();
+  }
+  ~RedWindow() override {
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  int hide_for_capture() override {
+    if (!mapped_) return 0;
+    XUnmapWindow(display_, window_);
+    wait_for(UnmapNotify);
+    mapped_ = false;
+    hidden_ = true;
+    return 1;
+  }
+  void show_hidden() override {
+    if (hidden_) map();
+    hidden_ = false;
+  }
+
+ private:
+  void map() {
+    XMapRaised(display_, window_);
+    wait_for(MapNotify);
+    mapped_ = true;
+  }
+  void wait_for(int type) {
+    XSync(display_, False);
+    XEvent e;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (XCheckTypedWindowEvent(display_, window_, type, &e)) return;
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+  Display* display_;
+  Window window_;
+  bool mapped_ = false;
+  bool hidden_ = false;
+};
+
+class X11Screen : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    windows_ = std::shared_ptr<x11::X11DesktopWindows>(x11::X11DesktopWindows::open().release());
+    capture_ = std::shared_ptr<x11::X11ScreenCapture>(x11::X11ScreenCapture::open().release());
+    probe_ = new testing::ChildProcess({MENTOVO_PROBE_WINDOW});
+    ready_ = probe_->wait_for_line("ready", 20s);
+    uia_ = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>());
+  }
+  static void TearDownTestSuite() {
+    uia_.reset();
+    delete probe_;
+    capture_.reset();
+    windows_.reset();
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(windows_ && capture_) << "no display";
+    ASSERT_TRUE(ready_) << "the probe window did not start";
+    App app = desk_.app();
+    app.clock = make_system_clock();  // the settle time must really pass
+    core_ = Core::create(app);
+  }
+
+  // The probe window once it is in front, as the tracker reads it.
+  static std::optional<WindowInfo> probe_window() {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto w = foreground_window(*windows_);
+      if (w && w->title == "Probe Window" && w->rect.w > 50) return w;
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
+  static std::vector<UiElement> elements_of(const WindowInfo& w) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::vector<UiElement> list;
+    while (std::chrono::steady_clock::now() < deadline) {
+      list = uia_->list_elements(w, 700);
+      for (const auto& e : list) {
+        if (e.name == "Save") return list;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return list;
+  }
+
+  static const UiElement* find(const std::vector<UiElement>& list, const std::string& name) {
+    for (const auto& e : list) {
+      if (e.name == name) return &e;
+    }
+    return nullptr;
+  }
+
+  ScreenServices services(std::shared_ptr<OwnWindows> own) const {
+    return ScreenServices{Desktop{windows_, capture_, std::move(own)}, uia_};
+  }
+
+  static inline std::shared_ptr<x11::X11DesktopWindows> windows_;
+  static inline std::shared_ptr<x11::X11ScreenCapture> capture_;
+  static inline std::shared_ptr<UiaWorker> uia_;
+  static inline testing::ChildProcess* probe_ = nullptr;
+  static inline bool ready_ = false;
+  fake::FakeDesktop desk_;
+  std::shared_ptr<Core> core_;
+};
+
+TEST_F(X11Screen, TheProbeIsTheForegroundWindowWithItsTitleAndProcess) {
+  auto w = probe_window();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->pid, probe_->pid());
+  EXPECT_EQ(w->app, "probe_window");
+  EXPECT_GE(w->rect.w, 420);  // the client is 420 wide; the frame adds borders
+  EXPECT_LT(w->rect.w, 460);
+  EXPECT_EQ(windows_->window_kind(w->handle), WindowKind::normal);
+
+  track_active_window(*core_, *windows_);
+  auto stored = core_->active_window.copy();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->title, "Probe Window");
+  auto events = desk_.events->qev();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back()["type"], "target");
+  EXPECT_EQ(events.back()["title"], "Probe Window");
+}
+
+TEST_F(X11Screen, LookGivesAScaledShotAndTheVisibleControls) {
+  auto w = probe_window();
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(find(elements_of(*w), "Save")) << "the accessibility tree never showed Save";
+
+  auto look = look_at_window(*core_, services(nullptr), *w, 300);
+  ASSERT_TRUE(look) << look.error();
+  EXPECT_EQ(look->rect, w->rect);
+  EXPECT_EQ(look->shot.width, 300u);
+  EXPECT_EQ(look->shot.height, static_cast<std::uint32_t>(std::lround(w->rect.h * 300 / w->rect.w)));
+  EXPECT_DOUBLE_EQ(look->shot.scale, 300 / w->rect.w);
+  Rgb img = decode(look->shot.jpeg);
+  EXPECT_EQ(img.width, 300);
+  EXPECT_EQ(img.height, static_cast<int>(look->shot.height));
+
+  const UiElement* save = find(look->elements, "Save");
+  ASSERT_TRUE(save);
+  EXPECT_EQ(save->control_type, "Button");
+  EXPECT_TRUE(save->enabled);
+  ASSERT_TRUE(find(look->elements, "hello") || find(look->elements, "Open"));
+  const UiElement* open = find(look->elements, "Open");
+  ASSERT_TRUE(open);
+  EXPECT_FALSE(find(look->elements, "Far Below")) << "a control scrolled out of view was listed";
+  bool has_edit = false;
+  for (const auto& e : look->elements) has_edit = has_edit || e.control_type == "Edit";
+  EXPECT_TRUE(has_edit);
+
+  std::string text = element_list_text(look->shot, look->elements, look->rect);
+  std::string line;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t nl = text.find('\n', start);
+    std::string l = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (l.rfind(save->id + "|Button|Save|", 0) == 0) line = l;
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  ASSERT_FALSE(line.empty()) << text;
+  int x = 0, y = 0, bw = 0, bh = 0;
+  ASSERT_EQ(std::sscanf(line.c_str() + line.rfind('|') + 1, "%d,%d,%d,%d", &x, &y, &bw, &bh), 4);
+  EXPECT_GE(x, 0);
+  EXPECT_GE(y, 0);
+  EXPECT_LE(x + bw, 300);
+  EXPECT_LE(y + bh, static_cast<int>(look->shot.height));
+  EXPECT_GT(bw, 5);
+  EXPECT_EQ(text.find("Far Below"), std::string::npos);
+
+  // The live rectangle of an element of that list, within its 400 ms.
+  auto started = std::chrono::steady_clock::now();
+  auto live = uia_->element_rect(save->id);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 400ms);
+  ASSERT_TRUE(live);
+  EXPECT_EQ(*live, (Rect{save->x, save->y, save->w, save->h}));
+}
+
+TEST_F(X11Screen, OurWindowOverTheProbeIsAbsentFromTheShot) {
+  auto w = probe_window();
+  ASSERT_TRUE(w);
+  auto own = std::make_shared<RedWindow>(static_cast<int>(w->rect.x) + 60,
+                                         static_cast<int>(w->rect.y) + 60, 200, 120);
+  auto full = static_cast<std::uint32_t>(w->rect.w);
+  // Without hiding, the red window is in the picture...
+  auto plain = capture_window(*capture_, w->rect, full);
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_GT(red_pixels(decode(plain->jpeg), 60, 60, 260, 180), 20000);
+
+  // ...with it, it is not, and it is back on screen afterwards.
+  auto look = look_at_window(*core_, services(own), *w, full);
+  ASSERT_TRUE(look) << look.error();
+  EXPECT_EQ(red_pixels(decode(look->shot.jpeg), 0, 0, 100000, 100000), 0);
+  auto again = capture_window(*capture_, w->rect, full);
+  ASSERT_TRUE(again);
+  EXPECT_GT(red_pixels(decode(again->jpeg), 60, 60, 260, 180), 20000);
+}
+
+TEST_F(X11Screen, AClickAtTheCentreOfAReportedRectangleLandsOnThatControl) {
+  auto w = probe_window();
+  ASSERT_TRUE(w);
+  auto list = elements_of(*w);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  for (const char* name : {"Save", "Open"}) {
+    const UiElement* e = find(list, name);
+    ASSERT_TRUE(e) << name;
+    XTestFakeMotionEvent(d, -1, static_cast<int>(e->x + e->w / 2), static_cast<int>(e->y + e->h / 2), 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XSync(d, False);
+    EXPECT_TRUE(probe_->wait_for_line(std::string("clicked: ") + name, 5s)) << name;
+  }
+  XCloseDisplay(d);
+}
+
+TEST_F(X11Screen, RegionsOutsideTheScreenFailAsCaptureFailures) {
+  auto shot = capture_window(*capture_, {5000, 5000, 100, 100}, 1280);
+  ASSERT_FALSE(shot);
+  EXPECT_EQ(shot.error().rfind("capture failed: ", 0), 0u) << shot.error();
+  auto monitors = capture_->monitors();
+  ASSERT_TRUE(monitors);
+  ASSERT_FALSE(monitors->empty());
+  EXPECT_EQ(monitors->front(), (MonitorRect{0, 0, 1920, 1080}));
+}
+
+TEST_F(X11Screen, AHungApplicationCannotHoldTheWorker) {
+  auto w = probe_window();
+  ASSERT_TRUE(w);
+  auto worker = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>(1000ms));
+  ASSERT_FALSE(worker->list_elements(*w, 700).empty());
+  probe_->signal(SIGSTOP);
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(worker->list_elements(*w, 700).empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  started = std::chrono::steady_clock::now();
+  EXPECT_EQ(worker->element_rect("e0"), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  probe_->signal(SIGCONT);
+  // It serves again once the application answers.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::vector<UiElement> list;
+  while (list.empty() && std::chrono::steady_clock::now() < deadline) list = worker->list_elements(*w, 700);
+  EXPECT_FALSE(list.empty());
+}
+
+TEST_F(X11Screen, AMinimisedWindowIsNotLookedAt) {
+  auto w = probe_window();
+  ASSERT_TRUE(w);
+  Display* d = XOpenDisplay(nullptr);
+  XIconifyWindow(d, static_cast<Window>(w->handle), DefaultScreen(d));
+  XSync(d, False);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (window_frame_rect(*windows_, w->handle) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  auto look = look_at_window(*core_, services(nullptr), *w, 1280);
+  ASSERT_FALSE(look);
+  EXPECT_EQ(look.error(), kMinimisedText);
+  XMapRaised(d, static_cast<Window>(w->handle));
+  XSync(d, False);
+  XCloseDisplay(d);
+  EXPECT_TRUE(probe_window());
+}
+
+}  // namespace
+}  // namespace mentovo

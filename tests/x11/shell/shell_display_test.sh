@@ -1,0 +1,117 @@
+#!/bin/bash
+# The desktop shell on a virtual display: the panel appears where and as
+# large as it should, its page reaches the commands and hears the events,
+# the hotkeys work, a hotkey held by another program is reported, and quit
+# ends the program with code 0.
+#   shell_display_test.sh <program> <probe> <build folder>
+set -u
+
+program=$1 probe=$2 build=$3
+
+if [ -z "${MENTOVO_IN_SESSION:-}" ]; then
+  MENTOVO_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+children=()
+cleanup() {
+  for ((i = ${#children[@]} - 1; i >= 0; i--)); do kill "${children[$i]}" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/events.jsonl" ] && { echo "--- events"; cat "$work/events.jsonl"; }
+  [ -f "$work/program.log" ] && { echo "--- program"; tail -20 "$work/program.log"; }
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: polls every 100 ms.
+wait_for() {
+  local tenths=$(($1 * 10))
+  shift
+  for ((i = 0; i < tenths; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+children+=($!)
+wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+
+openbox --sm-disable >/dev/null 2>&1 &
+children+=($!)
+xcompmgr >/dev/null 2>&1 &
+children+=($!)
+wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+  fail "no window manager"
+
+# Another program holds Ctrl+Alt+V before ours starts.
+"$probe" grab ctrl+alt+V >"$work/probe.out" 2>&1 &
+children+=($!)
+wait_for 30 grep -q grabbed "$work/probe.out" || fail "the probe could not grab ctrl+alt+V"
+
+mkdir -p "$work/config" "$work/data"
+XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" MENTOVO_EVENT_LOG="$work/events.jsonl" \
+  "$program" >"$work/program.log" 2>&1 &
+pid=$!
+children+=($pid)
+
+panel() { xdotool search --onlyvisible --name '^Mentovo$' 2>/dev/null | head -1; }
+panel_shown() { test -n "$(panel)"; }
+wait_for 60 panel_shown || fail "the panel window did not appear"
+win=$(panel)
+
+geometry_ok() {
+  xdotool getwindowgeometry --shell "$win" >"$work/geometry" 2>/dev/null &&
+    grep -qx 'X=1480' "$work/geometry" && grep -qx 'Y=376' "$work/geometry" &&
+    grep -qx 'WIDTH=420' "$work/geometry" && grep -qx 'HEIGHT=640' "$work/geometry"
+}
+wait_for 20 geometry_ok || fail "panel geometry: $(tr '\n' ' ' <"$work/geometry")"
+
+has_event() { grep -qF -- "$1" "$work/events.jsonl" 2>/dev/null; }
+count_event() { grep -cF -- "$1" "$work/events.jsonl" 2>/dev/null; }
+
+has_event '{"taken":["ctrl+alt+V"],"type":"hotkeys"}' || fail "hotkeys event without ctrl+alt+V"
+wait_for 60 has_event '"type":"bridge_check"' || fail "the page did not report its bridge check"
+has_event '"get_config":{"ok":true,"value":{"brainBreaks":' || fail "get_config gave no settings"
+has_event '"misspelt":{"error":"Command Get_config not found","ok":false}' ||
+  fail "misspelt command reply"
+has_event 'command report_error missing required key place","ok":false}' ||
+  fail "missing argument reply"
+has_event '"navigation":{"href":"mentovo://app/panel.html","refused":true}' ||
+  fail "a navigation to an https page was not refused"
+
+mkdir -p "$build/display"
+"$probe" screenshot "$build/display/panel.png" || fail "screenshot"
+
+hidden() { xprop -id "$win" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
+xdotool key ctrl+alt+n
+wait_for 20 hidden || fail "ctrl+alt+n did not minimise the panel"
+xdotool key ctrl+alt+n
+wait_for 20 sh -c "! xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN" ||
+  fail "ctrl+alt+n did not bring the panel back"
+wait_for 20 has_event '{"type":"focus"}' || fail "no focus event"
+
+# Holding a talk key gives one press and one release, auto-repeat or not.
+xdotool keydown ctrl+alt+space
+sleep 1.2
+xdotool keyup space alt ctrl
+wait_for 20 has_event '{"down":false,"type":"ptt"}' || fail "no ptt release"
+[ "$(count_event '{"down":true,"type":"ptt"}')" = 1 ] || fail "ptt press count"
+[ "$(count_event '{"down":false,"type":"ptt"}')" = 1 ] || fail "ptt release count"
+
+# The page focuses its Quit button on "focus"; Return presses it.
+sleep 0.5
+xdotool key Return
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+wait_for 30 ended || fail "quit did not end the program"
+wait "$pid"
+code=$?
+[ "$code" = 0 ] || fail "exit code $code"
+echo "display.shell: ok (screenshot in $build/display/panel.png)"
