@@ -54,7 +54,9 @@ if (!host) {
   line(checks, 'The bridge is missing.', 'bad');
 } else {
   host.on((event, payload) => {
-    if (event === 'qev' && payload && payload.type !== 'bridge_check') line(events, JSON.stringify(payload));
+    if (event !== 'qev' || !payload || payload.type === 'bridge_check') return;
+    line(events, JSON.stringify(payload));
+    if (payload.type === 'focus') document.getElementById('quit').focus();
   });
   document.getElementById('quit').addEventListener('click', () => call('quit', {}));
   document.getElementById('title-bar').addEventListener('mousedown', (e) => {
