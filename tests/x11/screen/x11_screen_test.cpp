@@ -323,7 +323,15 @@ TEST_F(X11Screen, AHungApplicationCannotHoldTheWorker) {
   auto w = probe_window();
   ASSERT_TRUE(w);
   auto worker = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>(1000ms));
-  ASSERT_FALSE(worker->list_elements(*w, 700).empty());
+  auto answers = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::vector<UiElement> list;
+    while (list.empty() && std::chrono::steady_clock::now() < deadline) {
+      list = worker->list_elements(*w, 700);
+    }
+    return !list.empty();
+  };
+  ASSERT_TRUE(answers());
   probe_->signal(SIGSTOP);
   auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(worker->list_elements(*w, 700).empty());
@@ -332,11 +340,7 @@ TEST_F(X11Screen, AHungApplicationCannotHoldTheWorker) {
   EXPECT_EQ(worker->element_rect("e0"), std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
   probe_->signal(SIGCONT);
-  // It serves again once the application answers.
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  std::vector<UiElement> list;
-  while (list.empty() && std::chrono::steady_clock::now() < deadline) list = worker->list_elements(*w, 700);
-  EXPECT_FALSE(list.empty());
+  EXPECT_TRUE(answers()) << "the worker did not serve again once the application answered";
 }
 
 TEST_F(X11Screen, AMinimisedWindowIsNotLookedAt) {
