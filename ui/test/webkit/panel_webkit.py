@@ -1,0 +1,182 @@
+#!/usr/bin/python3
+"""Loads the built panel in WebKitGTK, the engine of the desktop program, with a
+stand-in bridge: the page must reach home without script errors, render a
+streamed answer, save a snapshot, and keep its storage from one run to the next.
+
+Run under a display (xvfb-run). Prints "N passed, N failed" last.
+"""
+import json
+import mimetypes
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+gi.require_version("WebKit2", "4.1")
+from gi.repository import Gio, GLib, Gtk, WebKit2  # noqa: E402
+
+DIST = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 and not sys.argv[1].startswith("--") else "dist")
+SHOTS = os.path.abspath(os.environ.get("MENTOVO_SHOTS", "test-results"))
+SCHEME = "mentovo-test"
+
+STUB = """
+window.__errs = [];
+window.addEventListener('error', (e) => window.__errs.push(e.message));
+window.addEventListener('unhandledrejection', (e) => window.__errs.push(String(e.reason)));
+let push = null;
+window.__calls = [];
+window.__mentovo = {
+  invoke(name, args) {
+    window.__calls.push(name);
+    return Promise.resolve(JSON.stringify(name === 'get_config' ? { introSeen: true } : null));
+  },
+  on(h) { push = h; },
+  emit() {},
+  window() { return Promise.resolve('null'); },
+};
+window.__fire = (p) => push && push('qev', p);
+localStorage.setItem('qev.tourSeen', '1');
+"""
+
+
+def serve_file(request):
+    path = os.path.normpath(request.get_path()).lstrip("/")
+    full = os.path.join(DIST, path)
+    if not full.startswith(DIST + os.sep) or not os.path.isfile(full):
+        request.finish_error(GLib.Error.new_literal(Gio.io_error_quark(), "not found", Gio.IOErrorEnum.NOT_FOUND))
+        return
+    with open(full, "rb") as f:
+        data = f.read()
+    kind = mimetypes.guess_type(full)[0] or "application/octet-stream"
+    if full.endswith(".js"):
+        kind = "text/javascript"
+    request.finish(Gio.MemoryInputStream.new_from_bytes(GLib.Bytes.new(data)), len(data), kind)
+
+
+def make_view(data_dir):
+    manager = WebKit2.WebsiteDataManager(base_data_directory=data_dir, base_cache_directory=data_dir)
+    context = WebKit2.WebContext.new_with_website_data_manager(manager)
+    context.register_uri_scheme(SCHEME, serve_file)
+    security = context.get_security_manager()
+    security.register_uri_scheme_as_secure(SCHEME)
+    security.register_uri_scheme_as_cors_enabled(SCHEME)
+    content = WebKit2.UserContentManager()
+    content.add_script(
+        WebKit2.UserScript(STUB, WebKit2.UserContentInjectedFrames.TOP_FRAME, WebKit2.UserScriptInjectionTime.START, None, None)
+    )
+    view = WebKit2.WebView(web_context=context, user_content_manager=content)
+    window = Gtk.Window()
+    window.set_default_size(420, 720)
+    window.add(view)
+    window.show_all()
+    return window, view
+
+
+def run_js(view, code):
+    loop = GLib.MainLoop()
+    out = {}
+
+    def done(v, result):
+        try:
+            out["value"] = json.loads(v.evaluate_javascript_finish(result).to_string())
+        except Exception as err:  # a script error is a failed check, not a crash
+            out["error"] = str(err)
+        loop.quit()
+
+    view.evaluate_javascript("JSON.stringify((() => {" + code + "})())", -1, None, None, None, done)
+    GLib.timeout_add(5000, loop.quit)
+    loop.run()
+    if "error" in out:
+        raise AssertionError(out["error"])
+    return out.get("value")
+
+
+def wait_for(view, code, what, seconds=10):
+    for _ in range(seconds * 10):
+        if run_js(view, code):
+            return
+        pause(100)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def pause(ms):
+    loop = GLib.MainLoop()
+    GLib.timeout_add(ms, loop.quit)
+    loop.run()
+
+
+def snapshot(view, path):
+    loop = GLib.MainLoop()
+
+    def done(v, result):
+        v.get_snapshot_finish(result).write_to_png(path)
+        loop.quit()
+
+    view.get_snapshot(WebKit2.SnapshotRegion.VISIBLE, WebKit2.SnapshotOptions.NONE, None, done)
+    loop.run()
+
+
+def main():
+    results = []
+
+    def check(name, fn):
+        try:
+            fn()
+            results.append(True)
+            print("ok - " + name)
+        except Exception as err:
+            results.append(False)
+            print("not ok - %s\n  %s" % (name, err))
+
+    os.makedirs(SHOTS, exist_ok=True)
+    data_dir = tempfile.mkdtemp(prefix="mentovo-webkit-")
+
+    window, view = make_view(data_dir)
+    view.load_uri(SCHEME + "://app/panel.html")
+
+    def first_run():
+        wait_for(view, "return !!document.querySelector('.composer')", "the home view")
+        errs = run_js(view, "return window.__errs")
+        assert errs == [], errs
+        run_js(view, "window.__fire({type:'say_delta', text:'Hello **there** from WebKit. 🎉 '}); "
+                     "window.__fire({type:'say_done', text:''}); window.__fire({type:'done', text:''}); return 1")
+        wait_for(view, "return !!document.querySelector('.msg-qev strong')", "the rendered answer")
+        pause(900)
+        saved = run_js(view, "return JSON.parse(localStorage.getItem('qev.tabs')).tabs[0].msgs.length")
+        assert saved == 1, saved
+        snapshot(view, os.path.join(SHOTS, "panel-webkit.png"))
+
+    check("the panel reaches home in WebKitGTK and renders a streamed answer", first_run)
+    supported = run_js(view, "return typeof MediaRecorder !== 'undefined' && MediaRecorder.isTypeSupported('audio/webm;codecs=opus')")
+    print("# MediaRecorder audio/webm;codecs=opus supported: %s" % supported)
+    window.destroy()
+
+    def second_run():
+        # A new process, as at the program's next start.
+        out = subprocess.run([sys.executable, __file__, DIST, "--read", data_dir], capture_output=True, text=True, timeout=60)
+        assert out.returncode == 0, (out.stdout + out.stderr)[-500:]
+
+    check("page storage written in one run is read back in the next", second_run)
+
+    shutil.rmtree(data_dir, ignore_errors=True)
+    passed = sum(results)
+    print("%d passed, %d failed" % (passed, len(results) - passed))
+    return 0 if passed == len(results) else 1
+
+
+def read_back(data_dir):
+    window, view = make_view(data_dir)
+    view.load_uri(SCHEME + "://app/panel.html")
+    wait_for(view, "return document.querySelectorAll('.msg-qev').length === 1", "the answer kept from the first run")
+    window.destroy()
+    return 0
+
+
+if __name__ == "__main__":
+    if "--read" in sys.argv:
+        sys.exit(read_back(sys.argv[sys.argv.index("--read") + 1]))
+    sys.exit(main())
