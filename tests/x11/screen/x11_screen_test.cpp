@@ -11,6 +11,7 @@
 #include "core/core.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/linux/x11/atspi_accessibility.hpp"
+#include "platform/linux/x11/x_error_trap.hpp"
 #include "platform/linux/x11/x11_desktop_windows.hpp"
 #include "platform/linux/x11/x11_screen_capture.hpp"
 #include "screen/capture.hpp"
@@ -317,6 +318,31 @@ TEST_F(X11Screen, RegionsOutsideTheScreenFailAsCaptureFailures) {
   ASSERT_TRUE(monitors);
   ASSERT_FALSE(monitors->empty());
   EXPECT_EQ(monitors->front(), (MonitorRect{0, 0, 1920, 1080}));
+}
+
+int g_other_errors = 0;
+int count_other_error(Display*, XErrorEvent*) {
+  ++g_other_errors;
+  return 0;
+}
+
+TEST_F(X11Screen, XErrorsOfVanishedWindowsAreRecordedNotFatal) {
+  const std::uint64_t gone = 0x3fffff1;  // no such window
+  EXPECT_EQ(windows_->frame_rect(gone), std::nullopt);
+  EXPECT_EQ(windows_->window_title(gone), "");
+  EXPECT_EQ(windows_->window_pid(gone), 0);
+  EXPECT_EQ(windows_->window_kind(gone), WindowKind::normal);
+
+  // A handler set after ours (as GDK sets its own) is chained behind ours:
+  // it still gets the errors of requests outside our traps.
+  XSetErrorHandler(count_other_error);
+  EXPECT_EQ(windows_->frame_rect(gone), std::nullopt);
+  EXPECT_EQ(g_other_errors, 0);
+  Display* d = XOpenDisplay(nullptr);
+  XMapWindow(d, static_cast<Window>(gone));
+  XSync(d, False);
+  EXPECT_EQ(g_other_errors, 1);
+  XCloseDisplay(d);
 }
 
 TEST_F(X11Screen, AHungApplicationCannotHoldTheWorker) {

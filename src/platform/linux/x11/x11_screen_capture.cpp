@@ -20,8 +20,9 @@ struct X11ScreenCapture::Shm {
 
   ~Shm() {
     if (image == nullptr) return;
+    ErrorTrap trap(display);
     XShmDetach(display, &info);
-    XSync(display, False);
+    trap.sync();
     XDestroyImage(image);
     shmdt(info.shmaddr);
   }

@@ -1,30 +1,44 @@
 #include "platform/linux/x11/x_error_trap.hpp"
 
-#include <mutex>
+#include <atomic>
 
 namespace mentovo::x11 {
 namespace {
 
 thread_local int t_error = 0;
+thread_local int t_traps = 0;
+// The handler that was there before ours (GDK's, when GTK runs in the same
+// process): errors outside our traps go on to it.
+std::atomic<XErrorHandler> g_previous{nullptr};
 
-int record_error(Display*, XErrorEvent* event) {
-  if (t_error == 0) t_error = event->error_code;
-  return 0;
+int record_error(Display* display, XErrorEvent* event) {
+  if (t_traps > 0) {
+    if (t_error == 0) t_error = event->error_code;
+    return 0;
+  }
+  XErrorHandler previous = g_previous.load();
+  return previous != nullptr ? previous(display, event) : 0;
 }
 
 }  // namespace
 
+// Xlib has one handler per process; whoever set one after us (GDK sets its
+// own when it opens its display) is chained behind ours again.
 void install_error_handler() {
-  static std::once_flag once;
-  std::call_once(once, [] { XSetErrorHandler(record_error); });
+  XErrorHandler current = XSetErrorHandler(record_error);
+  if (current != record_error && current != nullptr) g_previous.store(current);
 }
 
 ErrorTrap::ErrorTrap(Display* display) : display_(display), saved_(t_error) {
   install_error_handler();
+  ++t_traps;
   t_error = 0;
 }
 
-ErrorTrap::~ErrorTrap() { t_error = saved_; }
+ErrorTrap::~ErrorTrap() {
+  --t_traps;
+  t_error = saved_;
+}
 
 int ErrorTrap::sync() {
   XSync(display_, False);

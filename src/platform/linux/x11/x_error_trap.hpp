@@ -1,13 +1,14 @@
 #pragma once
 // Xlib's default error handler ends the process, and a window can vanish
 // between any two calls. Ours records the error for the thread that made the
-// request instead.
+// request instead, while a trap is open on that thread; other errors go on
+// to the handler that was there before.
 
 #include <X11/Xlib.h>
 
 namespace mentovo::x11 {
 
-// Installs the recording handler once per process.
+// Puts the recording handler in front; safe to call again.
 void install_error_handler();
 
 // Collects the errors of the requests made while it lives on this thread.
