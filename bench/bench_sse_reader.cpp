@@ -26,9 +26,10 @@ std::string delta_event(const std::string& text) {
 
 // Model-sized pieces of prose, some with escapes and non-ASCII text.
 std::vector<std::string> typical_events() {
-  const char* pieces[] = {"Sure", "! Here", "'s how", " to do it", ":\n\n1. Open", " the", " File",
-                          " menu and", " choose \"Save", " As\"", ".", " Then pick", " a folder",
-                          " — the café", " one works", " fine", ".\n2. Type", " a name"};
+  const char* pieces[] = {"Sure",  "! Here",     "'s how",    " to do it",      ":\n\n1. Open",
+                          " the",  " File",      " menu and", " choose \"Save", " As\"",
+                          ".",     " Then pick", " a folder", " — the café",    " one works",
+                          " fine", ".\n2. Type", " a name"};
   std::vector<std::string> events;
   for (const char* p : pieces) events.push_back(delta_event(p));
   return events;
@@ -61,7 +62,11 @@ void BM_SseReaderThroughput(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
-BENCHMARK(BM_SseReaderThroughput)->Arg(16 * 1024)->Arg(1024)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SseReaderThroughput)
+    ->Arg(16 * 1024)
+    ->Arg(1024)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 
 // The JSON library alone on the same lines, for comparison with the scanner.
 void BM_DataLinesThroughJsonLibrary(benchmark::State& state) {

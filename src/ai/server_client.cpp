@@ -15,8 +15,9 @@ std::shared_ptr<ServerClient> ServerClient::build(std::string base, std::string 
   auto http = HttpClient::create();
   if (!http) fatal("http client could not be built");
   if (!clock) clock = make_system_clock();
-  return std::shared_ptr<ServerClient>(new ServerClient(
-      std::move(base), std::move(access_key), std::move(runtime), std::move(clock), std::move(http)));
+  return std::shared_ptr<ServerClient>(new ServerClient(std::move(base), std::move(access_key),
+                                                        std::move(runtime), std::move(clock),
+                                                        std::move(http)));
 }
 
 ServerClient::ServerClient(std::string base, std::string key, std::shared_ptr<Runtime> runtime,

@@ -8,8 +8,15 @@ namespace {
 
 bool shows_server_message(std::uint16_t status) {
   switch (status) {
-    case 401: case 402: case 403: case 429: case 501: case 503: return true;
-    default: return false;
+    case 401:
+    case 402:
+    case 403:
+    case 429:
+    case 501:
+    case 503:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -13,7 +13,8 @@ void send_server_event(const std::shared_ptr<ServerClient>& server, nlohmann::js
   call.path = std::string(paths::kEvent);
   call.timeout = timeouts::kEvent;
   call.json_body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  server->runtime().tasks.post([server, call = std::move(call)] { (void)call_server(*server, call); });
+  server->runtime().tasks.post(
+      [server, call = std::move(call)] { (void)call_server(*server, call); });
 }
 
 }  // namespace mentovo

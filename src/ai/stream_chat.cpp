@@ -19,7 +19,9 @@ class ChatStreamSink final : public HttpBodySink, private SseReader::Listener {
   explicit ChatStreamSink(const std::function<void(std::string_view)>& on_delta)
       : on_delta_(on_delta) {}
 
-  void on_head(long status, const std::string& content_type) override { error_.on_head(status, content_type); }
+  void on_head(long status, const std::string& content_type) override {
+    error_.on_head(status, content_type);
+  }
 
   bool on_data(std::string_view bytes) override {
     if (error_.reply.status != 200) {
@@ -28,7 +30,8 @@ class ChatStreamSink final : public HttpBodySink, private SseReader::Listener {
       return ok;
     }
     switch (reader_.feed(bytes, *this)) {
-      case SseReader::Step::kGoOn: return true;
+      case SseReader::Step::kGoOn:
+        return true;
       case SseReader::Step::kErrorEvent:
         error_event_ = true;
         why = reader_.error_message("AI error");
@@ -63,16 +66,16 @@ ServerCall chat_call(const ChatRequest& request) {
   call.path = std::string(paths::kMessages);
   call.timeout = timeouts::kMessages;
   call.extra_headers = {"anthropic-version: 2023-06-01"};
-  call.json_body = chat_request_body(request).dump(-1, ' ', false,
-                                                   nlohmann::json::error_handler_t::replace);
+  call.json_body =
+      chat_request_body(request).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return call;
 }
 
 Result<std::string> whole_reply_text(std::string_view body) {
   auto value = parse_reply_json(body);
   if (!value) return fail(value.error());
-  if (auto stop = value->find("stop_reason"); value->is_object() && stop != value->end() &&
-                                               stop->is_string() && *stop == "refusal") {
+  if (auto stop = value->find("stop_reason");
+      value->is_object() && stop != value->end() && stop->is_string() && *stop == "refusal") {
     return fail("I can't help with that one.");
   }
   std::string text;
@@ -99,7 +102,8 @@ Result<std::string> streamed(ServerClient& server, const ChatRequest& request) {
     return fail(server_error_message(static_cast<std::uint16_t>(sink.status()), body));
   }
   if (sink.error_event()) return fail(sink.why);
-  if (outcome->kind == HttpOutcome::kBodyFailed) return fail(connection_dropped_text(outcome->error));
+  if (outcome->kind == HttpOutcome::kBodyFailed)
+    return fail(connection_dropped_text(outcome->error));
   return std::move(sink.text());
 }
 
@@ -114,7 +118,8 @@ Result<std::string> whole(ServerClient& server, const ChatRequest& request) {
     std::string body = outcome->kind == HttpOutcome::kComplete ? sink.reply.body : std::string();
     return fail(server_error_message(static_cast<std::uint16_t>(sink.reply.status), body));
   }
-  if (outcome->kind == HttpOutcome::kBodyFailed) return fail(connection_dropped_text(outcome->error));
+  if (outcome->kind == HttpOutcome::kBodyFailed)
+    return fail(connection_dropped_text(outcome->error));
   return whole_reply_text(sink.reply.body);
 }
 

@@ -11,7 +11,7 @@ namespace mentovo {
 
 struct StreamEvent {
   bool is_object = false;
-  bool has_type = false;        // a string "type"
+  bool has_type = false;  // a string "type"
   std::string type;
   bool has_delta_text = false;  // a string at "delta" -> "text"
   std::string delta_text;

@@ -38,7 +38,8 @@ class ModelSink final : public HttpBodySink, private SseReader::Listener {
       return ok;
     }
     switch (reader_.feed(bytes, *this)) {
-      case SseReader::Step::kGoOn: return true;
+      case SseReader::Step::kGoOn:
+        return true;
       case SseReader::Step::kErrorEvent:
         error_event_ = true;
         why = reader_.error_message(kModelFailed);
@@ -88,8 +89,10 @@ nlohmann::json member_or_null(const nlohmann::json& value, const char* name) {
 
 nlohmann::json streamed_result(const std::string& text) {
   nlohmann::json found = json_from_reply(text).value_or(nlohmann::json::object());
-  return {{"say", member_or_null(found, "say")},     {"title", member_or_null(found, "title")},
-          {"topic", member_or_null(found, "topic")}, {"model", member_or_null(found, "model")},
+  return {{"say", member_or_null(found, "say")},
+          {"title", member_or_null(found, "title")},
+          {"topic", member_or_null(found, "topic")},
+          {"model", member_or_null(found, "model")},
           {"raw", true}};
 }
 
@@ -108,7 +111,8 @@ nlohmann::json model_request_body(const std::string& name, const std::string& te
 }
 
 Result<nlohmann::json> stream_model(ServerClient& server, const std::string& name,
-                                    const std::string& text, const std::optional<std::string>& image,
+                                    const std::string& text,
+                                    const std::optional<std::string>& image,
                                     const std::function<void(std::string_view)>& on_batch) {
   ServerCall call;
   call.path = std::string(paths::kModel);

@@ -17,7 +17,8 @@ class ServerClient;
 // from the JSON in the streamed text; for a plain 200 reply its JSON unchanged.
 // `on_batch` gets the text in batches of about 800 bytes or a quarter second.
 Result<nlohmann::json> stream_model(ServerClient& server, const std::string& name,
-                                    const std::string& text, const std::optional<std::string>& image,
+                                    const std::string& text,
+                                    const std::optional<std::string>& image,
                                     const std::function<void(std::string_view)>& on_batch);
 
 // The request body, after the "[create]" rule.

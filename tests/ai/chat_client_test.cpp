@@ -78,13 +78,22 @@ TEST_F(StreamChat, WholeReplies) {
   };
   const Case cases[] = {
       {"two text blocks joined",
-       {{"json", {{"content", {{{"type", "text"}, {"text", "a"}}, {{"type", "tool_use"}}, {{"type", "text"}, {"text", "b"}}}}}}},
-       true, "ab"},
+       {{"json",
+         {{"content",
+           {{{"type", "text"}, {"text", "a"}},
+            {{"type", "tool_use"}},
+            {{"type", "text"}, {"text", "b"}}}}}}},
+       true,
+       "ab"},
       {"empty object is empty text", {{"json", json::object()}}, true, ""},
-      {"refusal", {{"json", {{"stop_reason", "refusal"}, {"content", json::array()}}}}, false,
+      {"refusal",
+       {{"json", {{"stop_reason", "refusal"}, {"content", json::array()}}}},
+       false,
        "I can't help with that one."},
-      {"HTML page with 200", {{"body", "<html><body>Maintenance</body></html>"}, {"content_type", "text/html"}},
-       false, "The server's reply is not valid JSON (parse error at line 1, column 1"},
+      {"HTML page with 200",
+       {{"body", "<html><body>Maintenance</body></html>"}, {"content_type", "text/html"}},
+       false,
+       "The server's reply is not valid JSON (parse error at line 1, column 1"},
   };
   for (const auto& c : cases) {
     auto reply = chat(c.reply, false);
@@ -112,21 +121,28 @@ TEST_F(StreamChat, BadInputGivesOneClearMessage) {
        "Connection dropped ("},
       {"error event", {{"sse_deltas", {"<say>so far"}}, {"sse_error", "Overloaded"}}, "Overloaded"},
       {"error event without a message",
-       {{"chunks", {"data: {\"type\":\"content_block_delta\",\"delta\":{\"text\":\"x\"}}\n",
-                    "data: {\"type\":\"error\",\"error\":{}}\n"}},
+       {{"chunks",
+         {"data: {\"type\":\"content_block_delta\",\"delta\":{\"text\":\"x\"}}\n",
+          "data: {\"type\":\"error\",\"error\":{}}\n"}},
         {"content_type", "text/event-stream"}},
        "AI error"},
-      {"over-long line", {{"chunks", {long_line}}, {"content_type", "text/event-stream"}},
+      {"over-long line",
+       {{"chunks", {long_line}}, {"content_type", "text/event-stream"}},
        "Connection dropped (a line of the reply stream is too long)."},
-      {"HTML error page", {{"status", 502}, {"body", "<html><h1>502 Bad Gateway</h1></html>"},
-                           {"content_type", "text/html"}},
+      {"HTML error page",
+       {{"status", 502},
+        {"body", "<html><h1>502 Bad Gateway</h1></html>"},
+        {"content_type", "text/html"}},
        "The AI service had a problem (502). Please try again."},
-      {"401 with a message", {{"status", 401}, {"json", {{"error", {{"message", "Key revoked."}}}}}},
+      {"401 with a message",
+       {{"status", 401}, {"json", {{"error", {{"message", "Key revoked."}}}}}},
        "Key revoked."},
       {"429", {{"status", 429}, {"body", "slow down"}}, "Mentovo is busy. Try again in a moment."},
-      {"500 with a message", {{"status", 500}, {"json", {{"message", "db down"}}}},
+      {"500 with a message",
+       {{"status", 500}, {"json", {{"message", "db down"}}}},
        "The AI service had a problem (500). Please try again."},
-      {"redirect", {{"status", 302}, {"headers", {{"Location", "/status"}}}, {"body", ""}},
+      {"redirect",
+       {{"status", 302}, {"headers", {{"Location", "/status"}}}, {"body", ""}},
        "The AI service had a problem (302). Please try again."},
   };
   for (const auto& c : cases) {
@@ -144,7 +160,8 @@ TEST_F(StreamChat, StallsEndAtTheDeadline) {
   client_->cap_deadlines_for_tests(std::chrono::milliseconds(400));
   auto before_head = chat({{"delay_ms", 3000}, {"sse_deltas", {"late"}}});
   ASSERT_FALSE(before_head);
-  EXPECT_EQ(before_head.error().rfind("Can't reach Mentovo's server (", 0), 0u) << before_head.error();
+  EXPECT_EQ(before_head.error().rfind("Can't reach Mentovo's server (", 0), 0u)
+      << before_head.error();
   EXPECT_NE(before_head.error().find("). Check your internet."), std::string::npos);
 
   pieces.clear();
@@ -157,16 +174,15 @@ TEST_F(StreamChat, StallsEndAtTheDeadline) {
 TEST_F(StreamChat, LinesAreReadWholeAcrossChunks) {
   // "é" split between chunks, an invalid byte, an event: line, a non-JSON data
   // line and a last data line without a line feed.
-  auto reply = chat({{"content_type", "text/event-stream"},
-                     {"chunk_delay_ms", 5},
-                     {"chunks",
-                      {"event: content_block_delta\n",
-                       "data: {\"type\":\"content_block_delta\",\"delta\":{\"text\":\"caf",
-                       hex("c3"), hex("a9"), "\"}}\r\n",
-                       "data: not json\n",
-                       "data: {\"type\":\"content_block_delta\",\"delta\":{\"text\":\"-",
-                       hex("ff"), "\"}}\n",
-                       "data: {\"type\":\"content_block_delta\",\"delta\":{\"text\":\"lost\"}}"}}});
+  auto reply = chat(
+      {{"content_type", "text/event-stream"},
+       {"chunk_delay_ms", 5},
+       {"chunks",
+        {"event: content_block_delta\n",
+         "data: {\"type\":\"content_block_delta\",\"delta\":{\"text\":\"caf", hex("c3"), hex("a9"),
+         "\"}}\r\n", "data: not json\n",
+         "data: {\"type\":\"content_block_delta\",\"delta\":{\"text\":\"-", hex("ff"), "\"}}\n",
+         "data: {\"type\":\"content_block_delta\",\"delta\":{\"text\":\"lost\"}}"}}});
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, "caf\xC3\xA9-\xEF\xBF\xBD");
   EXPECT_EQ(pieces, (std::vector<std::string>{"caf\xC3\xA9", "-\xEF\xBF\xBD"}));
@@ -175,10 +191,12 @@ TEST_F(StreamChat, LinesAreReadWholeAcrossChunks) {
 TEST_F(StreamChat, ServerOutlivesAClientThatGivesUp) {
   json chunks = json::array({"data: "});
   for (int i = 0; i < 40; ++i) chunks.push_back(std::string(64 * 1024, 'x'));
-  auto reply = chat({{"content_type", "text/event-stream"}, {"chunk_delay_ms", 2}, {"chunks", chunks}});
+  auto reply =
+      chat({{"content_type", "text/event-stream"}, {"chunk_delay_ms", 2}, {"chunks", chunks}});
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "Connection dropped (a line of the reply stream is too long).");
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the server keeps writing meanwhile
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(150));  // the server keeps writing meanwhile
   script(json::array());
   EXPECT_TRUE(stream_chat(*client_, request(true)));
 }

@@ -57,7 +57,8 @@ TEST(ReplyParts, SayText) {
 }
 
 TEST(ReplyParts, JsonPart) {
-  EXPECT_EQ(json_part(R"(<say>hi</say><json>{"mode":"answer"}</json>)"), json({{"mode", "answer"}}));
+  EXPECT_EQ(json_part(R"(<say>hi</say><json>{"mode":"answer"}</json>)"),
+            json({{"mode", "answer"}}));
   EXPECT_EQ(json_part(R"(<json>{"mode":"draw"})"), json({{"mode", "draw"}}));
   EXPECT_FALSE(json_part(R"(<json>{"a":1}</json> <json>{"b":2}</json>)"));
   EXPECT_EQ(json_part(R"(</json> {"a":1} <json>)"), json({{"a", 1}}));
@@ -74,13 +75,19 @@ struct ExtractorCase {
 TEST(SayExtractor, TableOfStreams) {
   const ExtractorCase cases[] = {
       {"open tag over three pieces", {"<s", "ay", ">abc"}, {"", "", ""}, ""},
-      {"hold back six bytes", {"<say>abcdefghijkl", "mn</say>"}, {"abcdef", "ghijklmn"},
+      {"hold back six bytes",
+       {"<say>abcdefghijkl", "mn</say>"},
+       {"abcdef", "ghijklmn"},
        "abcdefghijklmn"},
       {"short text shown at close", {"<say>hey", "!</say>"}, {"", "hey!"}, "hey!"},
       {"two-byte char at the hold-back point",
-       {"<say>a\xC3\xA9" "bcdef"},  // n = 8-6 = 2 falls inside "é"
-       {"a"}, "a"},
-      {"close before open is ignored", {"</say>x<say>ab", "cdefghi</say>"}, {"", "abcdefghi"},
+       {"<say>a\xC3\xA9"
+        "bcdef"},  // n = 8-6 = 2 falls inside "é"
+       {"a"},
+       "a"},
+      {"close before open is ignored",
+       {"</say>x<say>ab", "cdefghi</say>"},
+       {"", "abcdefghi"},
        "abcdefghi"},
       {"nothing after close", {"<say>hi</say>", "<say>again</say>"}, {"hi", ""}, "hi"},
       {"text before open never shown", {"thinking... <say>ok</say>"}, {"ok"}, "ok"},

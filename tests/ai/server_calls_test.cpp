@@ -69,10 +69,14 @@ TEST_F(ServerCalls, EachPathCarriesItsCredential) {
   for (std::size_t i = 0; i < sent.size(); ++i) {
     const auto& h = sent[i]["headers"];
     EXPECT_EQ(sent[i]["path"], table[i].path);
-    if (table[i].api_key) EXPECT_EQ(h.value("x-api-key", ""), table[i].api_key) << table[i].path;
-    else EXPECT_FALSE(h.contains("x-api-key")) << table[i].path;
-    if (table[i].authorization) EXPECT_EQ(h.value("authorization", ""), table[i].authorization) << table[i].path;
-    else EXPECT_FALSE(h.contains("authorization")) << table[i].path;
+    if (table[i].api_key)
+      EXPECT_EQ(h.value("x-api-key", ""), table[i].api_key) << table[i].path;
+    else
+      EXPECT_FALSE(h.contains("x-api-key")) << table[i].path;
+    if (table[i].authorization)
+      EXPECT_EQ(h.value("authorization", ""), table[i].authorization) << table[i].path;
+    else
+      EXPECT_FALSE(h.contains("authorization")) << table[i].path;
   }
 }
 
@@ -89,7 +93,8 @@ TEST_F(ServerCalls, CallsShareOnePooledConnection) {
 
 TEST_F(ServerCalls, TranscriptionSendsThreeFormFields) {
   script(rule("/openai/v1/audio/transcriptions", {{"json", {{"text", "  hello there \n"}}}}));
-  auto text = transcribe_audio(*client_, std::string(1000, 'a'), "audio/webm;codecs=opus", 12.34, true);
+  auto text =
+      transcribe_audio(*client_, std::string(1000, 'a'), "audio/webm;codecs=opus", 12.34, true);
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(*text, "hello there");
   json sent = last_request();
@@ -186,7 +191,8 @@ TEST_F(ServerCalls, MemoryReplies) {
   EXPECT_NE(not_json.error().find("line 1, column 1"), std::string::npos) << not_json.error();
 
   script(json::array());
-  auto added = post_memory(*client_, {{"action", "add"}, {"items", {{{"type", "fact"}, {"title", "likes tea"}}}}});
+  auto added = post_memory(
+      *client_, {{"action", "add"}, {"items", {{{"type", "fact"}, {"title", "likes tea"}}}}});
   ASSERT_TRUE(added) << added.error();
   EXPECT_EQ((*added)["items"][0]["title"], "likes tea");
   EXPECT_EQ(last_request()["body"]["action"], "add");
@@ -223,7 +229,8 @@ TEST(ModelRequest, CreateTagAndCuts) {
     EXPECT_EQ(body["stream"], true);
     EXPECT_FALSE(body.contains("image"));
   }
-  json with_image = model_request_body(std::string(200, 'n'), "x", std::string("data:image/jpeg;base64,AA"));
+  json with_image =
+      model_request_body(std::string(200, 'n'), "x", std::string("data:image/jpeg;base64,AA"));
   EXPECT_EQ(with_image["name"].get<std::string>().size(), 160u);
   EXPECT_EQ(with_image["image"], "data:image/jpeg;base64,AA");
 }
@@ -240,25 +247,32 @@ TEST_F(ServerCalls, ModelStreamsInBatches) {
                              [&](std::string_view b) { batches.push_back(b.size()); });
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(batches, (std::vector<std::size_t>{800, 700}));
-  EXPECT_EQ(*result, json({{"say", "hi"}, {"title", "Chair"}, {"topic", nullptr},
-                           {"model", nullptr}, {"raw", true}}));
+  EXPECT_EQ(*result, json({{"say", "hi"},
+                           {"title", "Chair"},
+                           {"topic", nullptr},
+                           {"model", nullptr},
+                           {"raw", true}}));
 }
 
 TEST_F(ServerCalls, ModelReplyShapes) {
   script(rule("/model", {{"status", 500}, {"sse_deltas", {"no json here"}}}));
   auto streamed = stream_model(*client_, "n", "q", std::nullopt, nullptr);
   ASSERT_TRUE(streamed) << streamed.error();
-  EXPECT_EQ(*streamed, json({{"say", nullptr}, {"title", nullptr}, {"topic", nullptr},
-                             {"model", nullptr}, {"raw", true}}));
+  EXPECT_EQ(*streamed, json({{"say", nullptr},
+                             {"title", nullptr},
+                             {"topic", nullptr},
+                             {"model", nullptr},
+                             {"raw", true}}));
 
   script(rule("/model", {{"json", {{"model", {{"parts", json::array()}}}}}}));
   auto plain = stream_model(*client_, "n", "q", std::nullopt, nullptr);
   ASSERT_TRUE(plain);
   EXPECT_EQ(*plain, json({{"model", {{"parts", json::array()}}}}));
 
-  script(json::array({{{"path", "/model"},
-                       {"reply", {{"content_type", "text/event-stream"},
-                                  {"chunks", {"data: {\"type\":\"error\"}\n"}}}}}}));
+  script(json::array(
+      {{{"path", "/model"},
+        {"reply",
+         {{"content_type", "text/event-stream"}, {"chunks", {"data: {\"type\":\"error\"}\n"}}}}}}));
   auto failed = stream_model(*client_, "n", "q", std::nullopt, nullptr);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "The 3D model could not be built.");

@@ -1,9 +1,10 @@
+#include "ai/sse_reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ai/sse_reader.hpp"
 #include "ai/stream_event_scan.hpp"
 
 namespace mentovo {

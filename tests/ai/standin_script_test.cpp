@@ -10,7 +10,8 @@ namespace {
 
 using nlohmann::json;
 
-Request post(const std::string& path, const std::string& body, std::map<std::string, std::string> headers = {}) {
+Request post(const std::string& path, const std::string& body,
+             std::map<std::string, std::string> headers = {}) {
   Request r;
   r.method = "POST";
   r.path = path;
@@ -42,7 +43,8 @@ TEST(StandinScript, FirstMatchingRuleAnswersWithinItsUses) {
 }
 
 TEST(StandinScript, StreamsAndBadScripts) {
-  auto r = reply_from_spec(json::parse(R"({"sse_deltas": ["a"], "chunks": [{"hex": "c3"}], "cut": true})"));
+  auto r = reply_from_spec(
+      json::parse(R"({"sse_deltas": ["a"], "chunks": [{"hex": "c3"}], "cut": true})"));
   EXPECT_EQ(r.content_type, "text/event-stream");
   EXPECT_EQ(r.chunks.back(), "\xC3");
   EXPECT_TRUE(r.streamed());

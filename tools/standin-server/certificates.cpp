@@ -58,7 +58,8 @@ Cert new_cert(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_PKEY* is
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>("Mentovo development"), -1, -1, 0);
+                             reinterpret_cast<const unsigned char*>("Mentovo development"), -1, -1,
+                             0);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
                              reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
   X509* signer = issuer != nullptr ? issuer : cert.get();
@@ -115,7 +116,8 @@ void write_file(const fs::path& path, const std::string& text, bool secret) {
 CertificatePaths ensure_certificates(const fs::path& state_dir) {
   // Only a folder made here is made private; an existing one keeps its mode.
   if (fs::create_directories(state_dir)) fs::permissions(state_dir, fs::perms::owner_all);
-  CertificatePaths paths{state_dir / "ca.pem", state_dir / "server.pem", state_dir / "server-key.pem"};
+  CertificatePaths paths{state_dir / "ca.pem", state_dir / "server.pem",
+                         state_dir / "server-key.pem"};
   if (fs::exists(paths.ca_cert) && fs::exists(paths.server_cert) && fs::exists(paths.server_key)) {
     return paths;
   }

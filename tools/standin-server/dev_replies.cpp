@@ -22,8 +22,13 @@ Reply error_reply(int status, const std::string& message) {
 
 // A short answer in the assistant's reply format, cut into a few deltas.
 std::vector<std::string> chat_answer_pieces() {
-  return {"<say>", "This is a development answer from the ", "local stand-in server; ",
-          "no language model was asked.", "</say>\n<json>", "{\"mode\":\"answer\"}", "</json>"};
+  return {"<say>",
+          "This is a development answer from the ",
+          "local stand-in server; ",
+          "no language model was asked.",
+          "</say>\n<json>",
+          "{\"mode\":\"answer\"}",
+          "</json>"};
 }
 
 Reply chat(const Request& request) {
@@ -100,8 +105,9 @@ Reply phone_rtc(const json& body) {
 Reply lesson() {
   json content = {{"title", dev("Development lesson")},
                   {"steps", json::array({{{"say", dev("No lesson generator runs here.")}}})}};
-  return json_reply(200, {{"choices", json::array({{{"message", {{"role", "assistant"},
-                                                                  {"content", content.dump()}}}}})}});
+  return json_reply(
+      200, {{"choices",
+             json::array({{{"message", {{"role", "assistant"}, {"content", content.dump()}}}}})}});
 }
 
 bool has_credential(const Request& request, const std::string& kind) {
@@ -167,7 +173,8 @@ Reply DevReplies::answer(const Request& request) {
     if (p == "/phone") {
       Reply r;
       r.content_type = "text/html; charset=utf-8";
-      r.body = "<!doctype html><title>Mentovo phone</title><p>" + dev("No phone page here.") + "</p>";
+      r.body =
+          "<!doctype html><title>Mentovo phone</title><p>" + dev("No phone page here.") + "</p>";
       return r;
     }
     if (p.rfind("/update/", 0) == 0) {

@@ -36,8 +36,10 @@ nlohmann::json record_of(const Request& request) {
     }
     body = {{"length", length}, {"type", request.header("content-type")}};
   }
-  nlohmann::json record = {{"method", request.method}, {"path", request.path},
-                           {"headers", headers}, {"body", body},
+  nlohmann::json record = {{"method", request.method},
+                           {"path", request.path},
+                           {"headers", headers},
+                           {"body", body},
                            {"peer_port", request.peer_port}};
   if (!request.form.empty()) {
     nlohmann::json form = nlohmann::json::array();

@@ -42,7 +42,8 @@ Reply reply_from_spec(const nlohmann::json& spec) {
     r.body = spec.at("json").dump();
   } else {
     r.body = spec.value("body", std::string());
-    if (!spec.contains("content_type") && !spec.contains("sse_deltas")) r.content_type = "text/plain";
+    if (!spec.contains("content_type") && !spec.contains("sse_deltas"))
+      r.content_type = "text/plain";
   }
   if (spec.contains("chunks")) {
     for (const auto& c : spec.at("chunks")) r.chunks.push_back(chunk_text(c));
@@ -51,9 +52,9 @@ Reply reply_from_spec(const nlohmann::json& spec) {
     auto deltas = spec.value("sse_deltas", std::vector<std::string>{});
     auto chunks = sse_chunks(deltas);
     if (spec.contains("sse_error")) {
-      chunks.back() = sse_event("error", {{"type", "error"},
-                                          {"error", {{"type", "overloaded_error"},
-                                                     {"message", spec.at("sse_error")}}}});
+      chunks.back() = sse_event(
+          "error", {{"type", "error"},
+                    {"error", {{"type", "overloaded_error"}, {"message", spec.at("sse_error")}}}});
     }
     r.chunks.insert(r.chunks.begin(), chunks.begin(), chunks.end());
     r.content_type = "text/event-stream";
@@ -88,7 +89,8 @@ void Script::load(const nlohmann::json& script) {
 
 bool Script::matches(const nlohmann::json& spec, const Request& request) {
   if (!path_matches(spec.at("path").get<std::string>(), request.path)) return false;
-  if (spec.contains("method") && spec.at("method").get<std::string>() != request.method) return false;
+  if (spec.contains("method") && spec.at("method").get<std::string>() != request.method)
+    return false;
   if (!spec.contains("match")) return true;
   const auto& match = spec.at("match");
   if (match.contains("body_contains") &&
@@ -97,7 +99,8 @@ bool Script::matches(const nlohmann::json& spec, const Request& request) {
   }
   if (match.contains("headers")) {
     for (const auto& [name, value] : match.at("headers").items()) {
-      if (!request.has_header(name) || request.header(name) != value.get<std::string>()) return false;
+      if (!request.has_header(name) || request.header(name) != value.get<std::string>())
+        return false;
     }
   }
   return true;

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -32,7 +32,8 @@ Request request_of(const httplib::Request& req) {
   r.path = req.path;
   for (const auto& [name, value] : req.headers) {
     std::string n = lower(name);
-    if (n == "remote_addr" || n == "remote_port" || n == "local_addr" || n == "local_port") continue;
+    if (n == "remote_addr" || n == "remote_port" || n == "local_addr" || n == "local_port")
+      continue;
     r.headers[n] = value;
   }
   r.body = req.body;
@@ -96,7 +97,8 @@ struct Server::Impl {
         shared->content_type, [this, shared, next](std::size_t, httplib::DataSink& sink) {
           auto writable = [&sink] { return sink.is_writable(); };
           if (*next < shared->chunks.size()) {
-            if (*next > 0 && shared->chunk_delay_ms > 0 && !pause(shared->chunk_delay_ms, writable)) {
+            if (*next > 0 && shared->chunk_delay_ms > 0 &&
+                !pause(shared->chunk_delay_ms, writable)) {
               return false;
             }
             const std::string& chunk = shared->chunks[(*next)++];
@@ -128,7 +130,9 @@ std::unique_ptr<Server> Server::start(const Options& options) {
                                                     impl->certs.server_key.c_str());
   if (!impl->http->is_valid()) throw std::runtime_error("the TLS server could not be set up");
   Impl* self = impl.get();
-  auto handler = [self](const httplib::Request& req, httplib::Response& res) { self->handle(req, res); };
+  auto handler = [self](const httplib::Request& req, httplib::Response& res) {
+    self->handle(req, res);
+  };
   impl->http->Get(".*", handler);
   impl->http->Post(".*", handler);
   impl->http->Put(".*", handler);
