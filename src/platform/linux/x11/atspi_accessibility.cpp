@@ -166,6 +166,13 @@ AtspiAccessibility::~AtspiAccessibility() {
 bool AtspiAccessibility::start() {
   context_ = g_main_context_new();
   g_main_context_push_thread_default(context_);
+  return connect();
+}
+
+bool AtspiAccessibility::connect() {
+  if (bus_ != nullptr) g_object_unref(bus_);
+  bus_ = nullptr;
+  pids_.clear();
   GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (session == nullptr) return false;
   std::string address = a11y_bus_address(session);
@@ -192,6 +199,9 @@ std::vector<Ref> AtspiAccessibility::frames_of(std::int64_t pid, Deadline deadli
   auto apps_reply = call_all(bus_, {call({kRegistry, kRootPath}, kAccessible, "GetChildren", nullptr, "(a(so))")}, deadline);
   std::vector<Ref> apps = refs_of(apps_reply[0]);
   unref_all(apps_reply);
+  std::set<std::string> live;
+  for (const Ref& app : apps) live.insert(app.bus);
+  std::erase_if(pids_, [&](const auto& entry) { return !live.contains(entry.first); });
 
   std::vector<DbusCall> ask;
   std::vector<std::string> asked;
@@ -391,7 +401,9 @@ std::vector<AtspiAccessibility::NodeInfo> AtspiAccessibility::shown_from_queries
 
 std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const WindowInfo& window) {
   std::vector<AccessibleNode> out;
-  if (bus_ == nullptr || window.pid <= 0) return out;
+  if (window.pid <= 0) return out;
+  // The accessibility bus can be restarted under us.
+  if ((bus_ == nullptr || g_dbus_connection_is_closed(bus_)) && !connect()) return out;
   const Deadline deadline = std::chrono::steady_clock::now() + limit_;
   std::optional<Ref> frame = frame_for(window, deadline);
   if (!frame) return out;

@@ -37,6 +37,7 @@ class AtspiAccessibility final : public Accessibility {
 
  private:
   using Deadline = std::chrono::steady_clock::time_point;
+  bool connect();
   std::vector<Ref> frames_of(std::int64_t pid, Deadline deadline);
   std::optional<Ref> frame_for(const WindowInfo& window, Deadline deadline);
   std::vector<Ref> matches(const Ref& frame, std::vector<unsigned> states, Deadline deadline);
