@@ -10,13 +10,16 @@
 #include "lib/page_assets.hpp"
 #include "lib/setup.hpp"
 #include "lib/shortcuts.hpp"
+#include "lib/window_ops.hpp"
 #include "platform/crash.hpp"
 #include "platform/linux/glib_main_thread.hpp"
 #include "platform/linux/gtk/gtk_shell.hpp"
 #include "platform/linux/gtk/tray.hpp"
 #include "platform/linux/gtk/x_hotkeys.hpp"
 #include "platform/linux/libsecret_store.hpp"
+#include "platform/linux/x11/x11_desktop_windows.hpp"
 #include "platform/linux/xdg_folders.hpp"
+#include "screen/track_active_window.hpp"
 #include "util/guarded.hpp"
 
 namespace mentovo {
@@ -28,6 +31,7 @@ struct Shell {
   Guarded<std::shared_ptr<Core>> core;
   std::shared_ptr<GtkShell> gtk;
   std::unique_ptr<XHotkeys> hotkeys;
+  std::unique_ptr<DesktopWindows> desktop = x11::X11DesktopWindows::open();
   std::shared_ptr<Folders> folders = make_xdg_folders();
 };
 
@@ -114,6 +118,10 @@ int run() {
       shell.hotkeys->ungrab("Escape");
     }
   });
+
+  if (shell.desktop) {
+    set_active_window_tracker([](Core& core) { track_active_window(core, *shell.desktop); });
+  }
 
   make_glib_main_thread()->post([] {
     Status ready = setup(make_app(shell), services(shell));

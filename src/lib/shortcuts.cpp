@@ -28,9 +28,13 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-// A talk key: listen on press, then tell the panel (press and release).
+// A talk key: on press remember the user's window and listen; tell the
+// panel on press and on release.
 void talk_key(Core& core, const char* type, bool pressed) {
-  if (pressed) emit_mood(core, "listening");
+  if (pressed) {
+    track_user_window(core);
+    emit_mood(core, "listening");
+  }
   emit_event(core, {{"type", type}, {"down", pressed}});
 }
 

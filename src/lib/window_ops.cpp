@@ -12,6 +12,11 @@
 namespace mentovo {
 namespace {
 
+ActiveWindowTracker& tracker() {
+  static ActiveWindowTracker instance;
+  return instance;
+}
+
 Windows& windows(Core& core) { return *core.app.windows; }
 
 bool recordable(Core& core) {
@@ -36,6 +41,12 @@ std::vector<std::string> overlay_labels(Windows& w) {
 
 }  // namespace
 
+void set_active_window_tracker(ActiveWindowTracker t) { tracker() = std::move(t); }
+
+void track_user_window(Core& core) {
+  if (tracker()) tracker()(core);
+}
+
 bool is_overlay_label(std::string_view label) {
   return label.size() >= 2 && label.substr(0, 2) == "ov";
 }
@@ -51,8 +62,7 @@ void toggle_panel(Core& core, bool force) {
       return;
     }
   }
-  // The foreground window is read by the screen subsystem's tracker, which
-  // runs on its own thread before the panel takes the focus.
+  track_user_window(core);
   w.show("panel");
   w.unminimise("panel");
   w.focus("panel");

@@ -3,6 +3,7 @@
 // everything, the studio, the board, pen mode and the Escape hotkey.
 // Callable from any thread; window changes run on the main thread.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,12 @@
 namespace mentovo {
 
 class Core;
+
+// Records the user's working window before the panel takes the focus (the
+// screen subsystem's tracker; set once at start-up).
+using ActiveWindowTracker = std::function<void(Core&)>;
+void set_active_window_tracker(ActiveWindowTracker tracker);
+void track_user_window(Core& core);
 
 // Shows and focuses the panel, or minimises it when it is on screen and
 // not forced.
