@@ -6,6 +6,7 @@ CommandTable make_command_table() {
   CommandTable table;
   add_core_commands(table);
   add_window_commands(table);
+  add_state_commands(table);
   return table;
 }
 

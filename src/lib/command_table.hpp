@@ -11,5 +11,6 @@ CommandTable make_command_table();
 
 void add_core_commands(CommandTable& table);
 void add_window_commands(CommandTable& table);
+void add_state_commands(CommandTable& table);
 
 }  // namespace mentovo

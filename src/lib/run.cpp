@@ -16,9 +16,11 @@
 #include "platform/linux/gtk/gtk_shell.hpp"
 #include "platform/linux/gtk/tray.hpp"
 #include "platform/linux/gtk/x_hotkeys.hpp"
+#include "assistant/startup_task.hpp"
 #include "platform/linux/libsecret_store.hpp"
 #include "platform/linux/x11/x11_desktop_windows.hpp"
 #include "platform/linux/xdg_folders.hpp"
+#include "platform/linux/xdg_opener.hpp"
 #include "screen/track_active_window.hpp"
 #include "util/guarded.hpp"
 
@@ -69,6 +71,7 @@ App make_app(Shell& shell) {
   app.runtime = std::make_shared<Runtime>();
   app.secrets = make_libsecret_store();
   app.windows = shell.gtk;
+  app.opener = make_xdg_opener();
   return app;
 }
 
@@ -83,6 +86,7 @@ ShellServices services(Shell& shell) {
     for (const auto& item : kTrayItems) tray.items.push_back({item.id, item.text});
     return show_tray(std::move(tray));
   };
+  s.startup_task = run_startup_task;
   s.manage = [&shell](const std::shared_ptr<Core>& core) {
     shell.core.replace(core);
     shell.dispatcher.manage(core);

@@ -46,6 +46,9 @@ Status setup(App app, const ShellServices& services) {
     Status tray = services.show_tray([core](const std::string& id) { on_tray_menu(core, id); });
     if (!tray) return tray;
   }
+  if (services.startup_task) {
+    core->app.runtime->tasks.post([core, task = services.startup_task] { task(core); });
+  }
   return ok_status();
 }
 

@@ -22,6 +22,8 @@ struct ShellServices {
   std::function<Status(std::function<void(const std::string& id)> on_item)> show_tray;
   // Core exists: commands and hotkeys may reach it from now on.
   std::function<void(const std::shared_ptr<Core>&)> manage;
+  // The start-up task; runs on a task worker and is not waited for.
+  std::function<void(const std::shared_ptr<Core>&)> startup_task;
 };
 
 // An error is fatal for the caller ("Failed to setup app: ...").

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config_file.hpp"
+#include "core/skills_store.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib_fixture.hpp"
@@ -105,6 +106,29 @@ TEST_F(CommandsTest, PenAndStudioScene) {
   call("pen", {{"on", true}});
   EXPECT_TRUE(core->pen_mode);
   EXPECT_TRUE(windows.escape_held());
+}
+
+}  // namespace
+}  // namespace mentovo
+
+namespace mentovo {
+namespace {
+
+TEST_F(CommandsTest, StateCommandsReadTheirArgumentsAndPassOnFailures) {
+  EXPECT_EQ(call("switch_tab", {{"id", "t2"}, {"seed", {{"q", "a"}, {"q2"}}}}).error(),
+            "invalid args `seed` for command `switch_tab`: invalid type: array, expected a tuple "
+            "of size 2");
+  EXPECT_EQ(core->tab_id.copy(), "t1");
+  EXPECT_EQ(call("switch_tab", {{"id", "t2"}, {"seed", json::array({json::array({"q", "a"})})}}).value(), nullptr);
+  EXPECT_EQ(core->tab_id.copy(), "t2");
+  EXPECT_EQ(core->chat_history.copy(), (ChatHistory{{"q", "a"}}));
+
+  EXPECT_EQ(call("skill_add", {{"name", "x.md"}, {"text", ""}}).error(), kSkillNotASkill);
+  EXPECT_TRUE(call("skills_list", json::object()).ok());
+  EXPECT_EQ(call("feedback", {{"rating", 5}, {"topic", 7}}).error(),
+            "invalid args `topic` for command `feedback`: invalid type: integer `7`, expected a "
+            "string");
+  EXPECT_EQ(call("feedback", {{"rating", -3}, {"topic", "chat"}}).value(), nullptr);
 }
 
 }  // namespace

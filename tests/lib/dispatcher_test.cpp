@@ -149,7 +149,7 @@ TEST_F(DispatcherTest, AsyncCommandsReplyOnceFromAWorkerWithTheirArgumentErrors)
 
 TEST(CommandTable, NamesAreUniqueAndKnown) {
   Dispatcher table(make_command_table());
-  EXPECT_EQ(table.size(), 13u);
+  EXPECT_EQ(table.size(), 22u);
 }
 
 }  // namespace
