@@ -240,6 +240,7 @@ TEST_F(X11Screen, LookGivesAScaledShotAndTheVisibleControls) {
   ASSERT_TRUE(find(look->elements, "hello") || find(look->elements, "Open"));
   const UiElement* open = find(look->elements, "Open");
   ASSERT_TRUE(open);
+  EXPECT_TRUE(find(look->elements, "Beta")) << "the rows of the list are missing";
   EXPECT_FALSE(find(look->elements, "Far Below")) << "a control scrolled out of view was listed";
   bool has_edit = false;
   for (const auto& e : look->elements) has_edit = has_edit || e.control_type == "Edit";
@@ -318,6 +319,24 @@ TEST_F(X11Screen, RegionsOutsideTheScreenFailAsCaptureFailures) {
   ASSERT_TRUE(monitors);
   ASSERT_FALSE(monitors->empty());
   EXPECT_EQ(monitors->front(), (MonitorRect{0, 0, 1920, 1080}));
+}
+
+TEST_F(X11Screen, ApplicationsWithoutACacheGiveTheSameList) {
+  auto w = probe_window();
+  ASSERT_TRUE(w);
+  auto cached = elements_of(*w);
+  auto worker = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>(5000ms, false));
+  auto queried = worker->list_elements(*w, 700);
+  ASSERT_FALSE(cached.empty());
+  ASSERT_EQ(queried.size(), cached.size());
+  for (std::size_t i = 0; i < cached.size(); ++i) {
+    EXPECT_EQ(queried[i].name, cached[i].name) << i;
+    EXPECT_EQ(queried[i].control_type, cached[i].control_type) << i;
+    EXPECT_EQ((Rect{queried[i].x, queried[i].y, queried[i].w, queried[i].h}),
+              (Rect{cached[i].x, cached[i].y, cached[i].w, cached[i].h}))
+        << i;
+    EXPECT_EQ(queried[i].enabled, cached[i].enabled) << i;
+  }
 }
 
 int g_other_errors = 0;

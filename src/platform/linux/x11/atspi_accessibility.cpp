@@ -156,7 +156,8 @@ void announce_assistive_technology(GDBusConnection* session) {
 
 }  // namespace
 
-AtspiAccessibility::AtspiAccessibility(std::chrono::milliseconds limit) : limit_(limit) {}
+AtspiAccessibility::AtspiAccessibility(std::chrono::milliseconds limit, bool use_cache)
+    : limit_(limit), use_cache_(use_cache) {}
 
 AtspiAccessibility::~AtspiAccessibility() {
   if (bus_ != nullptr) g_object_unref(bus_);
@@ -307,6 +308,7 @@ std::optional<std::vector<AtspiAccessibility::NodeInfo>> AtspiAccessibility::sho
   struct Item {
     std::string path;
     gint32 index = 0;
+    gint32 child_count = 0;
     std::string name;
     guint32 role = 0;
     std::uint64_t states = 0;
@@ -327,7 +329,7 @@ std::optional<std::vector<AtspiAccessibility::NodeInfo>> AtspiAccessibility::sho
                   &desc, &states);
     GVariant* wrapped = g_variant_new_tuple(&states, 1);
     g_variant_ref_sink(wrapped);
-    children[parent_path].push_back({obj_path, index, name, role, states_of(wrapped)});
+    children[parent_path].push_back({obj_path, index, count, name, role, states_of(wrapped)});
     g_variant_unref(wrapped);
     g_variant_unref(interfaces);
     g_variant_unref(entry);
@@ -352,12 +354,25 @@ std::optional<std::vector<AtspiAccessibility::NodeInfo>> AtspiAccessibility::sho
     const Item* item = stack.back();
     stack.pop_back();
     if (!seen.insert(item->path).second) continue;
-    if (has_state(item->states, ATSPI_STATE_SHOWING)) {
+    const bool showing = has_state(item->states, ATSPI_STATE_SHOWING);
+    if (showing) {
       out.push_back({{frame.bus, item->path},
                      item->name,
                      control_type_for_role(item->role, has_state(item->states, ATSPI_STATE_EDITABLE)),
                      "",
                      has_state(item->states, ATSPI_STATE_ENABLED)});
+    }
+    // Some containers (lists, tables) keep their children out of the cache
+    // (a count of -1): their part of the tree is read through queries.
+    auto cached_children = children.find(item->path);
+    const std::size_t known = cached_children == children.end() ? 0 : cached_children->second.size();
+    if (item->child_count < 0 || static_cast<std::size_t>(item->child_count) > known) {
+      if (showing) {
+        for (NodeInfo& n : shown_from_queries({frame.bus, item->path}, deadline)) {
+          if (seen.insert(n.ref.path).second) out.push_back(std::move(n));
+        }
+      }
+      continue;
     }
     push_children(item->path);
   }
@@ -410,7 +425,7 @@ std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const Wind
 
   std::vector<NodeInfo> nodes;
   bool from_cache = false;
-  if (auto cached = shown_from_cache(*frame, deadline)) {
+  if (auto cached = use_cache_ ? shown_from_cache(*frame, deadline) : std::nullopt) {
     nodes = std::move(*cached);
     from_cache = true;
   } else {

@@ -15,8 +15,11 @@ namespace mentovo::x11 {
 class AtspiAccessibility final : public Accessibility {
  public:
   // limit: how long one tree read may take in all, so that a hung
-  // application cannot hold the worker past its callers' waits.
-  explicit AtspiAccessibility(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  // application cannot hold the worker past its callers' waits. Without
+  // use_cache every node is read through queries, as for an application
+  // that offers no cache.
+  explicit AtspiAccessibility(std::chrono::milliseconds limit = std::chrono::milliseconds(5000),
+                              bool use_cache = true);
   ~AtspiAccessibility() override;
 
   bool start() override;
@@ -45,6 +48,7 @@ class AtspiAccessibility final : public Accessibility {
   std::vector<NodeInfo> shown_from_queries(const Ref& frame, Deadline deadline);
 
   std::chrono::milliseconds limit_;
+  bool use_cache_;
   GMainContext* context_ = nullptr;
   GDBusConnection* bus_ = nullptr;
   std::map<std::string, std::int64_t> pids_;  // unique bus names are never reused
