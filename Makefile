@@ -4,14 +4,18 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build test run bench clean
+.PHONY: all setup pages configure build test run bench clean
 
 all: build
 
 setup:
 	@bash tools/setup.sh
 
-configure: setup
+# The pages are built first: the program embeds them when it is built.
+pages: setup
+	@cd ui && npm ci --no-audit --no-fund --loglevel=error && npm run -s build >/dev/null
+
+configure: setup pages
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
@@ -19,7 +23,7 @@ build: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
-	@cd ui && npm ci --no-audit --no-fund --loglevel=error && npm test
+	@cd ui && npm test
 
 # Starts the stand-in server unless MENTOVO_SERVER is set, and a virtual
 # display with a window manager when there is no display.

@@ -20,3 +20,9 @@ if [ "${#missing[@]}" -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The pages are built with the machine's Node.js (Vite needs 20.19 or newer).
+if ! node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)' 2>/dev/null; then
+  echo "setup: Node.js 20.19 or newer is needed to build the pages (found: $(node --version 2>/dev/null || echo none))" >&2
+  exit 1
+fi
