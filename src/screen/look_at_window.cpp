@@ -29,15 +29,7 @@ Result<WindowLook> look_at_window(Core& core, const ScreenServices& screen,
   auto [shot_sender, shot_receiver] = OneShot<Result<WindowShot>>::make();
   auto [list_sender, list_receiver] = OneShot<std::vector<UiElement>>::make();
   auto clock = core.app.clock;
-  core.app.runtime->blocking.post(
-      [desktop = screen.desktop, clock, rect, max_width,
-       reply = std::make_shared<decltype(shot_sender)>(std::move(shot_sender))]() mutable {
-        try {
-          reply->send(capture_without_own_windows(desktop, *clock, rect, max_width));
-        } catch (const std::exception& e) {
-          reply->send(fail(e.what()));
-        }
-      });
+  // The element list takes longer, so it is asked first.
   WindowInfo target = window;
   target.rect = rect;
   core.app.runtime->blocking.post(
@@ -47,6 +39,15 @@ Result<WindowLook> look_at_window(Core& core, const ScreenServices& screen,
           reply->send(uia ? uia->list_elements(target, kMaxElements) : std::vector<UiElement>{});
         } catch (const std::exception&) {
           // A failed list is an empty one: the sender closes unanswered.
+        }
+      });
+  core.app.runtime->blocking.post(
+      [desktop = screen.desktop, clock, rect, max_width,
+       reply = std::make_shared<decltype(shot_sender)>(std::move(shot_sender))]() mutable {
+        try {
+          reply->send(capture_without_own_windows(desktop, *clock, rect, max_width));
+        } catch (const std::exception& e) {
+          reply->send(fail(e.what()));
         }
       });
 
