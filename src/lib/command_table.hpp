@@ -12,5 +12,6 @@ CommandTable make_command_table();
 void add_core_commands(CommandTable& table);
 void add_window_commands(CommandTable& table);
 void add_state_commands(CommandTable& table);
+void add_assistant_commands(CommandTable& table);
 
 }  // namespace mentovo

@@ -1,0 +1,62 @@
+// Commands of the assistant: a question, waking the server, and the memory
+// actions of the settings view.
+
+#include <nlohmann/json.hpp>
+
+#include "ai/ping.hpp"
+#include "ai/server_client.hpp"
+#include "assistant/ask_task.hpp"
+#include "brain/memory_action.hpp"
+#include "core/core.hpp"
+#include "lib/command_table.hpp"
+#include "lib/window_ops.hpp"
+
+namespace mentovo {
+namespace {
+
+using nlohmann::json;
+
+// The installed services, with the studio window this shell opens.
+AskServices services_for_ask() {
+  AskServices services = installed_ask_services();
+  if (!services.show_studio_window) services.show_studio_window = show_studio_window;
+  return services;
+}
+
+Result<json> ask_command(CommandContext& c) {
+  auto text = c.args.string("text");
+  if (!text) return fail(text.error());
+  auto files = c.args.optional_array("files");
+  if (!files) return fail(files.error());
+  std::vector<json> attached;
+  if (*files) attached.assign((*files)->begin(), (*files)->end());
+  c.core->app.runtime->tasks.post(
+      [core = c.core, text = std::move(*text), attached = std::move(attached)] {
+        ask_task(core, services_for_ask(), text, attached);
+      });
+  return json(nullptr);
+}
+
+Result<json> warm_up_command(CommandContext& c) {
+  warm_up(*c.core->server);
+  return json(nullptr);
+}
+
+Result<json> memory_command_handler(CommandContext& c) {
+  auto body = c.args.value("body");
+  if (!body) return fail(body.error());
+  auto opener = c.core->app.opener;
+  return memory_command(c.core, *body, [opener](const std::string& url) {
+    if (opener) opener->open(url);
+  });
+}
+
+}  // namespace
+
+void add_assistant_commands(CommandTable& table) {
+  table.push_back({"ask", CommandKind::kTask, ask_command});
+  table.push_back({"warm_up", CommandKind::kAsync, warm_up_command});
+  table.push_back({"memory", CommandKind::kAsync, memory_command_handler});
+}
+
+}  // namespace mentovo
