@@ -68,11 +68,13 @@ Session& session() {
     App app = s.desk->app();
     app.clock = make_system_clock();
     s.core = Core::create(app);
-    // Wait until the whole grid is in the accessibility tree.
+    // Wait until the whole grid is in the accessibility tree, then let the
+    // application settle after building its tree for us.
     while (std::chrono::steady_clock::now() < deadline + 10s &&
            s.uia->list_elements(*s.window, 700).size() < 300) {
       std::this_thread::sleep_for(100ms);
     }
+    for (int i = 0; i < 10; ++i) s.uia->list_elements(*s.window, 700);
     return s;
   }();
   return s;
