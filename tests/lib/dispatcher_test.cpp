@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <set>
 #include <stdexcept>
 
 #include "lib/command_table.hpp"
@@ -143,13 +144,31 @@ TEST_F(DispatcherTest, AsyncCommandsReplyOnceFromAWorkerWithTheirArgumentErrors)
     shell.desktop.runtime->tasks.wait_idle();
     EXPECT_EQ(count, 1);
     EXPECT_EQ(r.ok(), ok);
-    if (ok) EXPECT_EQ(r.value(), "ov1");
+    if (ok) {
+      EXPECT_EQ(r.value(), "ov1");
+    }
   }
 }
 
-TEST(CommandTable, NamesAreUniqueAndKnown) {
-  Dispatcher table(make_command_table());
-  EXPECT_EQ(table.size(), 22u);
+TEST(CommandTable, EveryRowIsOneOfThe72Commands) {
+  static const std::set<std::string> kNames = {
+      "ask", "quit", "stop_all", "get_config", "set_prefs", "guide_next", "guide_repeat",
+      "warm_up", "memory", "feedback", "switch_tab", "close_tab", "skills_list", "skill_add",
+      "skill_remove", "skill_toggle", "skill_frame", "skill_learn", "notes_save", "notes_folder",
+      "notes_make", "update_check", "update_install", "report_error", "contact", "hide_window",
+      "start_drag", "pen", "pen_region", "agent_confirm", "overlay_ready", "open_link",
+      "hand_state", "studio_scene", "board_layout", "board_ready", "blender_status", "mcp_perm",
+      "code_folder", "transcribe", "dictate", "listen_clip", "speak_natural", "hand_control",
+      "hand_mouse", "hand_laser", "hand_circle", "keyboard_toggle", "phone_pair", "phone_rtc",
+      "remote_input", "lesson", "daily_card", "bot_reply", "helper_run", "create_content",
+      "create_media", "create_save", "create_save_media", "create_open", "save_export",
+      "read_handwriting", "studio_explain", "open_studio", "show_whiteboard", "board_card",
+      "model3d", "blender_design", "blender_build", "mcp_get", "mcp_save", "code_run"};
+  ASSERT_EQ(kNames.size(), 72u);
+  CommandTable table = make_command_table();
+  for (const auto& command : table) EXPECT_EQ(kNames.count(command.name), 1u) << command.name;
+  Dispatcher unique(std::move(table));  // a name listed twice ends the program
+  EXPECT_LE(unique.size(), 72u);
 }
 
 }  // namespace
