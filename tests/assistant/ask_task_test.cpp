@@ -188,6 +188,38 @@ TEST_F(AskTaskTest, ResearchQuestionGoesToTheWebWithTheWindowAsContext) {
   EXPECT_EQ(core->chat_history.copy(), (ChatHistory{{"weather in Ipoh", "Rain tomorrow."}}));
 }
 
+TEST_F(AskTaskTest, AttachedFilesKeepDoItAndResearchQuestionsWithTheModel) {
+  const json file{{"kind", "text"}, {"name", "notes.txt"}, {"text", "Buy flour and sugar."}};
+  services.run_agent = [](const std::shared_ptr<Core>&, const std::string&, std::uint64_t) {
+    ADD_FAILURE() << "the agent started";
+  };
+  for (const char* question : {"Open the settings for me please", "Search the web for flour"}) {
+    SCOPED_TRACE(question);
+    server_->clear_requests();
+    core->chat_history.replace({});
+    chat_reply(kHello);
+    ask(question, {file});
+    json body = only_chat_body();
+    const json& content = body["messages"][0]["content"];
+    ASSERT_GE(content.size(), 2u);
+    EXPECT_NE(content[0].dump().find("notes.txt"), std::string::npos);
+    EXPECT_EQ(content.back()["text"], std::string("User: ") + question);
+    EXPECT_TRUE(requests_to("/research").empty());
+  }
+}
+
+TEST_F(AskTaskTest, ResearchThatEndsAfterANewerQuestionIsDropped) {
+  script(json::array({{{"path", "/research"},
+                       {"reply", {{"delay_ms", 300}, {"json", {{"answer", "Late."}}}}}}}));
+  std::thread asking([&] { ask("Search the web for flour prices"); });
+  wait_for_event("status");
+  ++core->request_seq;
+  const std::size_t before = events().size();
+  asking.join();
+  EXPECT_EQ(events().size(), before);
+  EXPECT_TRUE(core->chat_history.copy().empty());
+}
+
 TEST_F(AskTaskTest, ModelAndLimitsFollowTheQuestion) {
   struct Case {
     const char* question;
