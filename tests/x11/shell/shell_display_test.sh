@@ -106,6 +106,15 @@ wait_for 20 has_event '{"down":false,"type":"ptt"}' || fail "no ptt release"
 [ "$(count_event '{"down":true,"type":"ptt"}')" = 1 ] || fail "ptt press count"
 [ "$(count_event '{"down":false,"type":"ptt"}')" = 1 ] || fail "ptt release count"
 
+# A release counts by key: letting go of Ctrl and Alt first still ends it.
+xdotool keydown ctrl+alt+d
+sleep 0.3
+xdotool keyup ctrl
+xdotool keyup alt
+xdotool keyup d
+wait_for 20 has_event '{"down":false,"type":"dictate"}' || fail "no dictate release"
+[ "$(count_event '{"down":true,"type":"dictate"}')" = 1 ] || fail "dictate press count"
+
 # The page focuses its Quit button on "focus"; Return presses it.
 sleep 0.5
 xdotool key Return
