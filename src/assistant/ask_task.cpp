@@ -122,7 +122,7 @@ void ask_task(const std::shared_ptr<Core>& core, const AskServices& services,
       choose_model(g.max_smart, drawing, wants_think(question), code_question(question).has_value());
 
   ScreenStep screen = screen_step(
-      *core, services, {g.window, g.see_screen, !attachments.empty(), question, g.history});
+      *core, services, {g.window, g.see_screen, !attachments.empty(), question, g.history, request});
   json content = json::array();
   for (const json& b : attachments) content.push_back(b);
   for (json& b : screen.blocks) content.push_back(std::move(b));

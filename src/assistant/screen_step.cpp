@@ -38,7 +38,8 @@ ScreenStep window_step(Core& core, const ScreenServices& screen, const ScreenSte
   emit_status(core, kLookingStatus);
   auto look = look_at_window(core, screen, window, kShotWidth);
   if (!look) {
-    emit_status(core, look.error());
+    // A newer question may have started while this one looked.
+    if (core.is_current(in.request)) emit_status(core, look.error());
     return text_only(in);
   }
   // One circle serves one question, used or not.

@@ -2,6 +2,7 @@
 // The part of a question that looks at the screen: the user's window when
 // it may be seen, else the whole screen, else nothing.
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ struct ScreenStepInput {
   bool has_attachments = false;
   std::string question;
   std::string history;  // history_text of the recent pairs
+  std::uint64_t request = 0;
 };
 
 // A look that fails or a private window never fails the question: it is

@@ -99,6 +99,30 @@ TEST_F(AskTaskTest, MinimisedWindowIsAnsweredAsText) {
   EXPECT_EQ(core->chat_history.copy().size(), 1u);
 }
 
+// Starts a newer question at the moment of the shot.
+class NewerQuestionAtCapture final : public OwnWindows {
+ public:
+  explicit NewerQuestionAtCapture(Core& core) : core_(core) {}
+  int hide_for_capture() override {
+    ++core_.request_seq;
+    return 0;
+  }
+  void show_hidden() override {}
+
+ private:
+  Core& core_;
+};
+
+TEST_F(AskTaskTest, LookThatFailsAfterANewerQuestionStartedStaysSilent) {
+  editor_in_front();
+  capture->fail_capture("capture failed: no pixels");
+  services.screen->desktop.own = std::make_shared<NewerQuestionAtCapture>(*core);
+  chat_reply(kHello);
+  ask("What is this?");
+  EXPECT_EQ(trace(), (Trace{"turn", "point", "status:Looking at your screen…", "mood:looking"}));
+  EXPECT_TRUE(requests_to("/anthropic/v1/messages").empty());
+}
+
 TEST_F(AskTaskTest, WithoutAKnownWindowTheWholeScreenIsShownButNotKept) {
   chat_reply(kHello);
   ask("What is on my screen?");
