@@ -117,9 +117,9 @@ void ask_task(const std::shared_ptr<Core>& core, const AskServices& services,
   const Gathered g = gather(*core, question);
   if (answered_elsewhere(core, services, question, g, !attachments.empty(), request)) return;
 
-  const bool drawing = wants_drawing(question);
+  const bool code_mode = code_question(question).has_value();
   const ModelChoice choice =
-      choose_model(g.max_smart, drawing, wants_think(question), code_question(question).has_value());
+      choose_model(g.max_smart, wants_drawing(question), wants_think(question), code_mode);
 
   ScreenStep screen = screen_step(
       *core, services, {g.window, g.see_screen, !attachments.empty(), question, g.history, request});
@@ -129,7 +129,6 @@ void ask_task(const std::shared_ptr<Core>& core, const AskServices& services,
 
   if (!core->is_current(request)) return;
   const std::string tools = tools_text(*core, services);
-  const bool code_mode = code_question(question).has_value();
   const std::string brain = brain_for_question(*core, question);
   const std::string system = system_prompt(g.memory, screen.screen_variant) + brain + g.skill +
                              tools + (code_mode ? std::string(code_mode_text) : std::string());
@@ -144,7 +143,9 @@ void ask_task(const std::shared_ptr<Core>& core, const AskServices& services,
   chat.system = system;
   chat.content = std::move(content);
   chat.effort = choice.effort;
-  chat.on_delta = say_delta_sender(*core, extractor, request);
+  chat.on_delta = [&core, &extractor, request](std::string_view piece) {
+    emit_say_delta(*core, extractor, request, piece);
+  };
   auto reply = stream_chat(*core->server, chat);
 
   if (!core->is_current(request)) return;

@@ -7,13 +7,11 @@
 
 namespace mentovo {
 
-std::function<void(std::string_view)> say_delta_sender(Core& core, SayExtractor& extractor,
-                                                       std::uint64_t request) {
-  return [&core, &extractor, request](std::string_view piece) {
-    std::string visible = extractor.push(piece);
-    if (visible.empty() || !core.is_current(request)) return;
-    emit_event(core, {{"type", "say_delta"}, {"text", visible}});
-  };
+void emit_say_delta(Core& core, SayExtractor& extractor, std::uint64_t request,
+                    std::string_view piece) {
+  std::string visible = extractor.push(piece);
+  if (visible.empty() || !core.is_current(request)) return;
+  emit_event(core, {{"type", "say_delta"}, {"text", visible}});
 }
 
 }  // namespace mentovo

@@ -107,11 +107,13 @@ TEST_F(DrawingReplyTest, HistoryNoteNamesTheCanvasAndTheBestLabel) {
 }
 
 TEST_F(DrawingReplyTest, ModelJobStreamsAndEndsWithTheFinalScene) {
+  const std::string text = json{{"title", "Human heart"},
+                                 {"say", "Four chambers."},
+                                 {"topic", "biology"},
+                                 {"model", {{"parts", {{{"id", "p1"}}}}}}}
+                                .dump();
   script(json::array({{{"path", "/model"},
-                       {"reply", {{"json", {{"title", "Human heart"},
-                                            {"say", "Four chambers."},
-                                            {"topic", "biology"},
-                                            {"model", {{"parts", {{{"id", "p1"}}}}}}}}}}}}));
+                       {"reply", {{"sse_deltas", {text.substr(0, 20), text.substr(20)}}}}}}));
   draw({{"mode", "draw"}, {"scene", {{"canvas", "model"}, {"object", "heart"}, {"on_screen", true},
                                      {"focus", "the valves"}}}},
        true, true);
@@ -130,6 +132,12 @@ TEST_F(DrawingReplyTest, ModelJobStreamsAndEndsWithTheFinalScene) {
                                       {"say", "Four chambers."},
                                       {"req", "m42"},
                                       {"final", true}}));
+  std::string streamed;
+  for (const auto& e : of_type("model_delta")) {
+    EXPECT_EQ(e["req"], "m42");
+    streamed += e["text"].get<std::string>();
+  }
+  EXPECT_EQ(streamed, text);
   EXPECT_EQ(*core->board_scene.copy(), scenes[1]);
   EXPECT_EQ(studio_opened, 1);
   EXPECT_EQ(of_type("done").size(), 1u);
