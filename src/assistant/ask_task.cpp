@@ -1,5 +1,6 @@
 #include "assistant/ask_task.hpp"
 
+#include <exception>
 #include <nlohmann/json.hpp>
 
 #include "ai/say_extractor.hpp"
@@ -100,11 +101,8 @@ std::string tools_text(Core& core, const AskServices& services) {
   return services.connector_tools_prompt(core, perms);
 }
 
-}  // namespace
-
-void ask_task(const std::shared_ptr<Core>& core, const AskServices& services,
-              const std::string& text, const std::vector<json>& files) {
-  const std::uint64_t request = ++core->request_seq;
+void run_question(const std::shared_ptr<Core>& core, const AskServices& services,
+                  const std::string& text, const std::vector<json>& files, std::uint64_t request) {
   const std::vector<json> attachments = attachment_blocks(files);
   emit_event(*core, {{"type", "turn"}});
   core->guide.replace(GuideState{});
@@ -162,6 +160,19 @@ void ask_task(const std::shared_ptr<Core>& core, const AskServices& services,
   context.look = std::move(screen.look);
   context.circle_hint = std::move(screen.circle_hint);
   dispatch_reply(core, services, context);
+}
+
+}  // namespace
+
+void ask_task(const std::shared_ptr<Core>& core, const AskServices& services,
+              const std::string& text, const std::vector<json>& files) {
+  const std::uint64_t request = ++core->request_seq;
+  try {
+    run_question(core, services, text, files, request);
+  } catch (const std::exception&) {
+    // The page shows its own words for an error without a text.
+    if (core->is_current(request)) emit_error(*core, "");
+  }
 }
 
 }  // namespace mentovo

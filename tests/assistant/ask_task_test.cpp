@@ -196,6 +196,14 @@ TEST_F(AskTaskTest, DoItQuestion) {
   }
 }
 
+TEST_F(AskTaskTest, AFaultInsideTheQuestionEndsItWithAnError) {
+  services.run_agent = [](const std::shared_ptr<Core>&, const std::string&, std::uint64_t) {
+    throw std::runtime_error("broken");
+  };
+  ask("Open the settings for me please");
+  EXPECT_EQ(trace(), (Trace{"turn", "point", "error:", "mood:idle"}));
+}
+
 TEST_F(AskTaskTest, ResearchQuestionGoesToTheWebWithTheWindowAsContext) {
   editor_in_front();
   script(json::array({{{"path", "/research"},
