@@ -16,12 +16,16 @@
 #include "platform/linux/gtk/gtk_shell.hpp"
 #include "platform/linux/gtk/tray.hpp"
 #include "platform/linux/gtk/x_hotkeys.hpp"
+#include "assistant/ask_services.hpp"
 #include "assistant/startup_task.hpp"
 #include "platform/linux/libsecret_store.hpp"
+#include "platform/linux/x11/atspi_accessibility.hpp"
 #include "platform/linux/x11/x11_desktop_windows.hpp"
+#include "platform/linux/x11/x11_screen_capture.hpp"
 #include "platform/linux/xdg_folders.hpp"
 #include "platform/linux/xdg_opener.hpp"
 #include "screen/track_active_window.hpp"
+#include "screen/uia_worker.hpp"
 #include "util/guarded.hpp"
 
 namespace mentovo {
@@ -33,7 +37,7 @@ struct Shell {
   Guarded<std::shared_ptr<Core>> core;
   std::shared_ptr<GtkShell> gtk;
   std::unique_ptr<XHotkeys> hotkeys;
-  std::unique_ptr<DesktopWindows> desktop = x11::X11DesktopWindows::open();
+  std::shared_ptr<DesktopWindows> desktop = x11::X11DesktopWindows::open();
   std::shared_ptr<Folders> folders = make_xdg_folders();
 };
 
@@ -94,9 +98,22 @@ ShellServices services(Shell& shell) {
   return s;
 }
 
+// What the questions look at: other applications' windows, their pixels
+// with ours taken out, and their controls.
+void install_screen(Shell& shell) {
+  if (!shell.desktop) return;
+  std::shared_ptr<ScreenCapture> capture = x11::X11ScreenCapture::open();
+  if (!capture) return;
+  AskServices services = installed_ask_services();
+  services.screen = ScreenServices{
+      Desktop{shell.desktop, capture, std::make_shared<GtkOwnWindows>(shell.gtk)}, uia_worker()};
+  install_ask_services(std::move(services));
+}
+
 }  // namespace
 
 int run() {
+  start_uia_worker(std::make_shared<x11::AtspiAccessibility>());
   if (!init_gtk_main_thread()) {
     std::fprintf(stderr, "error while running Mentovo: cannot open the display\n");
     return 1;
@@ -123,6 +140,7 @@ int run() {
     }
   });
 
+  install_screen(shell);
   if (shell.desktop) {
     set_active_window_tracker([](Core& core) { track_active_window(core, *shell.desktop); });
   }
@@ -132,7 +150,10 @@ int run() {
     if (!ready) fatal("Failed to setup app: " + ready.error());
   });
   run_main_loop();
-  return shell.gtk->exit_code();
+  // Work still running (a server call of the start-up task, say) is not
+  // waited for: everything worth keeping was saved when it changed.
+  std::fflush(nullptr);
+  std::_Exit(shell.gtk->exit_code());
 }
 
 }  // namespace mentovo

@@ -293,6 +293,56 @@ GtkShell::Impl::~Impl() {
   if (log_file != nullptr) std::fclose(log_file);
 }
 
+std::vector<std::string> GtkShell::hide_shown_windows() {
+  auto promise = std::make_shared<std::promise<std::vector<std::string>>>();
+  auto result = promise->get_future();
+  Impl* impl = impl_.get();
+  run_on_main([impl, promise] {
+    std::vector<std::string> hidden;
+    for (auto& [label, w] : impl->windows) {
+      if (!gtk_widget_get_visible(w->window)) continue;
+      gtk_widget_hide(w->window);
+      hidden.push_back(label);
+    }
+    // The unmaps must have reached the X server before the shot is taken.
+    if (!hidden.empty()) gdk_display_sync(gdk_display_get_default());
+    promise->set_value(std::move(hidden));
+  });
+  return result.get();
+}
+
+void GtkShell::show_windows_again(const std::vector<std::string>& labels) {
+  Impl* impl = impl_.get();
+  run_on_main([impl, labels] {
+    for (const auto& label : labels) {
+      auto it = impl->windows.find(label);
+      if (it == impl->windows.end()) continue;
+      // Coming back must not take the focus from the user's window.
+      GtkWindow* window = GTK_WINDOW(it->second->window);
+      gboolean focus_on_map = gtk_window_get_focus_on_map(window);
+      gtk_window_set_focus_on_map(window, FALSE);
+      impl->show(*it->second);
+      gtk_window_set_focus_on_map(window, focus_on_map);
+    }
+  });
+}
+
+int GtkOwnWindows::hide_for_capture() {
+  std::vector<std::string> hidden = shell_->hide_shown_windows();
+  std::lock_guard<std::mutex> g(mutex_);
+  hidden_ = std::move(hidden);
+  return static_cast<int>(hidden_.size());
+}
+
+void GtkOwnWindows::show_hidden() {
+  std::vector<std::string> labels;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    labels.swap(hidden_);
+  }
+  if (!labels.empty()) shell_->show_windows_again(labels);
+}
+
 bool save_screen_png(const std::filesystem::path& path) {
   GdkWindow* root = gdk_get_default_root_window();
   if (root == nullptr) return false;

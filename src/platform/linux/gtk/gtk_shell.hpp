@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/event_sink.hpp"
 #include "platform/linux/gtk/embedded_assets.hpp"
+#include "platform/own_windows.hpp"
 #include "platform/windows.hpp"
 
 namespace mentovo {
@@ -83,10 +86,28 @@ class GtkShell final : public Windows, public EventSink {
   // The code given to exit_app, once the loop has ended.
   int exit_code() const;
 
+  // Around a screenshot: X11 cannot leave a window out of a capture, so ours
+  // are taken off the screen for its moment. Called from worker threads.
+  std::vector<std::string> hide_shown_windows();
+  void show_windows_again(const std::vector<std::string>& labels);
+
   struct Impl;
 
  private:
   std::unique_ptr<Impl> impl_;
+};
+
+// The program's windows taken out of a screenshot through the shell.
+class GtkOwnWindows final : public OwnWindows {
+ public:
+  explicit GtkOwnWindows(std::shared_ptr<GtkShell> shell) : shell_(std::move(shell)) {}
+  int hide_for_capture() override;
+  void show_hidden() override;
+
+ private:
+  std::shared_ptr<GtkShell> shell_;
+  std::mutex mutex_;
+  std::vector<std::string> hidden_;
 };
 
 // Saves the whole screen as a PNG (display tests).
