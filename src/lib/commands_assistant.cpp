@@ -10,6 +10,7 @@
 #include "core/core.hpp"
 #include "lib/command_table.hpp"
 #include "lib/window_ops.hpp"
+#include "platform/thread_pool.hpp"
 
 namespace mentovo {
 namespace {
@@ -30,10 +31,13 @@ Result<json> ask_command(CommandContext& c) {
   if (!files) return fail(files.error());
   std::vector<json> attached;
   if (*files) attached.assign((*files)->begin(), (*files)->end());
-  c.core->app.runtime->tasks.post(
-      [core = c.core, text = std::move(*text), attached = std::move(attached)] {
-        ask_task(core, services_for_ask(), text, attached);
-      });
+  // A question holds its thread for the whole stream, and a superseded one
+  // streams on to its end; on a thread of its own it never starves the task
+  // pool that the other commands share.
+  auto job = [core = c.core, text = std::move(*text), attached = std::move(attached)] {
+    ask_task(core, services_for_ask(), text, attached);
+  };
+  if (!spawn_named_thread("qev-ask", job)) c.core->app.runtime->tasks.post(job);
   return json(nullptr);
 }
 

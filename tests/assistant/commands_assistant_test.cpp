@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ai/ping.hpp"
 #include "ask_fixture.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
@@ -44,6 +45,7 @@ TEST_F(AssistantCommandsTest, AskStartsTheQuestionAndRepliesNull) {
   auto reply = call("ask", {{"text", "Hello"}, {"files", nullptr}});
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ(*reply, nullptr);
+  wait_for_event("done");
   auto t = trace();
   ASSERT_FALSE(t.empty());
   EXPECT_EQ(t.front(), "turn");
@@ -60,9 +62,12 @@ TEST_F(AssistantCommandsTest, BadArgumentsStartNothing) {
 }
 
 TEST_F(AssistantCommandsTest, WarmUpPingsOnceAndMemoryGoesToTheServer) {
+  // The ping spacing is kept for the whole process.
+  reset_last_ping_for_tests();
   EXPECT_EQ(*call("warm_up", json::object()), nullptr);
   EXPECT_EQ(*call("warm_up", json::object()), nullptr);
   EXPECT_EQ(requests_to("/status").size(), 1u);
+  reset_last_ping_for_tests();
 
   script(json::array({{{"path", "/memory"}, {"reply", {{"json", {{"items", json::array()}}}}}}}));
   auto reply = call("memory", {{"body", {{"action", "get"}}}});
