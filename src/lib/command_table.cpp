@@ -7,6 +7,7 @@ CommandTable make_command_table() {
   add_core_commands(table);
   add_window_commands(table);
   add_state_commands(table);
+  add_assistant_commands(table);
   return table;
 }
 
