@@ -6,6 +6,7 @@
 #include "ai/ping.hpp"
 #include "ai/server_client.hpp"
 #include "assistant/ask_task.hpp"
+#include "assistant/skill_learning.hpp"
 #include "brain/memory_action.hpp"
 #include "core/core.hpp"
 #include "lib/command_table.hpp"
@@ -55,12 +56,32 @@ Result<json> memory_command_handler(CommandContext& c) {
   });
 }
 
+Result<json> skill_frame_command(CommandContext& c) {
+  auto screen = installed_ask_services().screen;
+  if (!screen) return json{{"skip", "no window"}};
+  return skill_frame(*c.core, *screen);
+}
+
+Result<json> skill_learn_command(CommandContext& c) {
+  auto frames = c.args.optional_array("frames");
+  if (!frames) return fail(frames.error());
+  if (!*frames) {
+    auto missing = c.args.value("frames");
+    return fail(missing ? std::string("frames") : missing.error());
+  }
+  auto note = c.args.optional_string("note");
+  if (!note) return fail(note.error());
+  return skill_learn(*c.core, **frames, *note);
+}
+
 }  // namespace
 
 void add_assistant_commands(CommandTable& table) {
   table.push_back({"ask", CommandKind::kTask, ask_command});
   table.push_back({"warm_up", CommandKind::kAsync, warm_up_command});
   table.push_back({"memory", CommandKind::kAsync, memory_command_handler});
+  table.push_back({"skill_frame", CommandKind::kAsync, skill_frame_command});
+  table.push_back({"skill_learn", CommandKind::kAsync, skill_learn_command});
 }
 
 }  // namespace mentovo
