@@ -6,6 +6,7 @@
 #include "ai/ping.hpp"
 #include "ai/server_client.hpp"
 #include "assistant/ask_task.hpp"
+#include "assistant/notes_make.hpp"
 #include "assistant/skill_learning.hpp"
 #include "brain/memory_action.hpp"
 #include "core/core.hpp"
@@ -74,6 +75,14 @@ Result<json> skill_learn_command(CommandContext& c) {
   return skill_learn(*c.core, **frames, *note);
 }
 
+Result<json> notes_make_command(CommandContext& c) {
+  auto transcript = c.args.string("transcript");
+  if (!transcript) return fail(transcript.error());
+  auto notes = notes_make(*c.core, *transcript);
+  if (!notes) return fail(notes.error());
+  return json(*notes);
+}
+
 }  // namespace
 
 void add_assistant_commands(CommandTable& table) {
@@ -82,6 +91,7 @@ void add_assistant_commands(CommandTable& table) {
   table.push_back({"memory", CommandKind::kAsync, memory_command_handler});
   table.push_back({"skill_frame", CommandKind::kAsync, skill_frame_command});
   table.push_back({"skill_learn", CommandKind::kAsync, skill_learn_command});
+  table.push_back({"notes_make", CommandKind::kAsync, notes_make_command});
 }
 
 }  // namespace mentovo
