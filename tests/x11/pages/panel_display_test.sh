@@ -1,0 +1,118 @@
+#!/bin/bash
+# The program with its built panel on a virtual display: the panel comes
+# from the embedded table, the intro and tour give way to home, a typed
+# question reaches the server and its answer streams back; the program is
+# then stopped and started again on the same folders and comes back home.
+#   panel_display_test.sh <program> <stand-in server> <build folder>
+set -u
+
+program=$1 standin=$2 build=$3
+
+if [ -z "${MENTOVO_IN_SESSION:-}" ]; then
+  MENTOVO_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+children=()
+cleanup() {
+  for ((i = ${#children[@]} - 1; i >= 0; i--)); do kill "${children[$i]}" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/events.jsonl" ] && { echo "--- events"; tail -20 "$work/events.jsonl"; }
+  [ -f "$work/program.log" ] && { echo "--- program"; tail -20 "$work/program.log"; }
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: polls every 100 ms.
+wait_for() {
+  local tenths=$(($1 * 10))
+  shift
+  for ((i = 0; i < tenths; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+children+=($!)
+wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+openbox --sm-disable >/dev/null 2>&1 &
+children+=($!)
+xcompmgr >/dev/null 2>&1 &
+children+=($!)
+wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+  fail "no window manager"
+
+"$standin" --port 0 --state-dir "$work/standin" >"$work/standin.out" 2>&1 &
+children+=($!)
+wait_for 30 grep -q '^listening ' "$work/standin.out" || fail "the stand-in server did not start"
+line=$(head -1 "$work/standin.out")
+export MENTOVO_SERVER=$(echo "$line" | sed -n 's/^listening \([^ ]*\) ca=.*/\1/p')
+export SSL_CERT_FILE="${line##*ca=}"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" MENTOVO_EVENT_LOG="$work/events.jsonl"
+# Any key will do for the stand-in server; a keyring started for this
+# session keeps it under the test's own home.
+export HOME="$work/home" MENTOVO_ACCESS_KEY=display-test-key
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$build/display"
+
+start_program() {
+  "$program" >>"$work/program.log" 2>&1 &
+  pid=$!
+  children+=($pid)
+}
+panel() { xdotool search --onlyvisible --name '^Mentovo$' 2>/dev/null | head -1; }
+panel_shown() { test -n "$(panel)"; }
+config_has() { grep -qF -- "$1" "$XDG_CONFIG_HOME/com.karv.mentovo/config.json" 2>/dev/null; }
+has_event() { grep -qF -- "$1" "$work/events.jsonl" 2>/dev/null; }
+asked() { grep -q '"path":"/anthropic/v1/messages"' "$work/standin/requests.jsonl" 2>/dev/null &&
+  grep '"path":"/anthropic/v1/messages"' "$work/standin/requests.jsonl" | grep -qF 'What is a leaf?'; }
+
+start_program
+wait_for 60 panel_shown || fail "the panel window did not appear"
+# The panel's own page asks for the settings, so the intro knows it has not been seen.
+sleep 3
+# The intro and the tour each end on Escape; the intro's end is stored by the program.
+xdotool key Escape
+wait_for 20 config_has '"intro_seen": true' || fail "the intro did not end through the program"
+# The tour opens a moment after home shows.
+sleep 3
+xdotool key Escape
+sleep 1
+# The message box sits near the panel's bottom (panel at 1480,376, 420x640).
+xdotool mousemove 1688 887 click 1
+sleep 0.5
+xdotool type --delay 15 'What is a leaf?'
+xdotool key Return
+wait_for 30 asked || { import -window root "$build/display/panel-failed.png" 2>/dev/null; fail "the question did not reach the server"; }
+wait_for 30 has_event '"type":"say_done"' || fail "no say_done"
+wait_for 10 has_event '"type":"done"' || fail "no done"
+sleep 1
+import -window root "$build/display/panel-answer.png" 2>/dev/null
+
+# Started again on the same folders, the program comes back home at once.
+kill "$pid"
+wait "$pid" 2>/dev/null
+wait_for 20 sh -c '! xdotool search --onlyvisible --name "^Mentovo\$" >/dev/null 2>&1' ||
+  fail "the panel stayed after the program ended"
+# What the page stored is on disk for the next start (WebKit may keep the
+# text as UTF-16).
+stored() {
+  grep -rqaF 'What is a leaf?' "$XDG_DATA_HOME" ||
+    grep -rqaP 'W\x00h\x00a\x00t\x00 \x00i\x00s\x00 \x00a\x00 \x00l\x00e\x00a\x00f' "$XDG_DATA_HOME"
+}
+wait_for 10 stored || { find "$XDG_DATA_HOME" -type f | head -20; fail "the page's storage was not written to disk"; }
+: >"$work/events.jsonl"
+start_program
+wait_for 60 panel_shown || fail "the panel did not come back"
+wait_for 20 has_event '"type":"hotkeys"' || fail "the restarted program sent no hotkeys event"
+sleep 3
+import -window root "$build/display/panel-restarted.png" 2>/dev/null
+kill -0 "$pid" || fail "the restarted program ended"
+echo "ok - the built panel answers a typed question and comes back after a restart"
