@@ -8,6 +8,7 @@ CommandTable make_command_table() {
   add_window_commands(table);
   add_state_commands(table);
   add_assistant_commands(table);
+  add_open_commands(table);
   return table;
 }
 

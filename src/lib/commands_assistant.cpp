@@ -13,6 +13,7 @@
 #include "lib/command_table.hpp"
 #include "lib/window_ops.hpp"
 #include "platform/thread_pool.hpp"
+#include "screen/open_target.hpp"
 
 namespace mentovo {
 namespace {
@@ -51,9 +52,8 @@ Result<json> warm_up_command(CommandContext& c) {
 Result<json> memory_command_handler(CommandContext& c) {
   auto body = c.args.value("body");
   if (!body) return fail(body.error());
-  auto opener = c.core->app.opener;
-  return memory_command(c.core, *body, [opener](const std::string& url) {
-    if (opener) opener->open(url);
+  return memory_command(c.core, *body, [core = c.core](const std::string& url) {
+    (void)open_target(core->app, url);
   });
 }
 

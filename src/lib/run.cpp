@@ -12,11 +12,13 @@
 #include "lib/shortcuts.hpp"
 #include "lib/window_ops.hpp"
 #include "platform/crash.hpp"
+#include "platform/linux/gio_app_launcher.hpp"
 #include "platform/linux/glib_main_thread.hpp"
 #include "platform/linux/gtk/gtk_shell.hpp"
 #include "platform/linux/gtk/tray.hpp"
 #include "platform/linux/gtk/x_hotkeys.hpp"
 #include "assistant/ask_services.hpp"
+#include "assistant/locate_target_service.hpp"
 #include "assistant/startup_task.hpp"
 #include "platform/linux/libsecret_store.hpp"
 #include "platform/linux/x11/atspi_accessibility.hpp"
@@ -76,6 +78,7 @@ App make_app(Shell& shell) {
   app.secrets = make_libsecret_store();
   app.windows = shell.gtk;
   app.opener = make_xdg_opener();
+  app.launcher = make_gio_app_launcher();
   return app;
 }
 
@@ -107,6 +110,13 @@ void install_screen(Shell& shell) {
   AskServices services = installed_ask_services();
   services.screen = ScreenServices{
       Desktop{shell.desktop, capture, std::make_shared<GtkOwnWindows>(shell.gtk)}, uia_worker()};
+  services.locate_target = [&shell, desktop = services.screen->desktop](
+                               const GuideStep& step, const ScreenLook& look,
+                               bool zoom) -> std::optional<PointTarget> {
+    std::shared_ptr<Core> core = shell.core.copy();
+    if (!core) return std::nullopt;
+    return locate_step_target(*core, desktop, step, look, zoom);
+  };
   install_ask_services(std::move(services));
 }
 

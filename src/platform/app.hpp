@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/app_launcher.hpp"
 #include "platform/clock.hpp"
 #include "platform/event_sink.hpp"
 #include "platform/folders.hpp"
@@ -24,6 +25,7 @@ struct App {
   std::shared_ptr<SecretStore> secrets;
   std::shared_ptr<Windows> windows;
   std::shared_ptr<Opener> opener;
+  std::shared_ptr<AppLauncher> launcher;
 };
 
 }  // namespace mentovo
