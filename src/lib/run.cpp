@@ -19,7 +19,6 @@
 #include "platform/linux/gtk/x_hotkeys.hpp"
 #include "assistant/ask_services.hpp"
 #include "assistant/locate_target_service.hpp"
-#include "assistant/locate_target_service.hpp"
 #include "assistant/startup_task.hpp"
 #include "platform/linux/libsecret_store.hpp"
 #include "platform/linux/x11/atspi_accessibility.hpp"
@@ -111,13 +110,6 @@ void install_screen(Shell& shell) {
   AskServices services = installed_ask_services();
   services.screen = ScreenServices{
       Desktop{shell.desktop, capture, std::make_shared<GtkOwnWindows>(shell.gtk)}, uia_worker()};
-  services.locate_target = [&shell, desktop = services.screen->desktop](
-                               const GuideStep& step, const ScreenLook& look,
-                               bool zoom) -> std::optional<PointTarget> {
-    std::shared_ptr<Core> core = shell.core.copy();
-    if (!core) return std::nullopt;
-    return locate_step_target(*core, desktop, step, look, zoom);
-  };
   services.locate_target = [&shell, desktop = services.screen->desktop](
                                const GuideStep& step, const ScreenLook& look,
                                bool zoom) -> std::optional<PointTarget> {
