@@ -11,50 +11,14 @@ if [ -z "${MENTOVO_IN_SESSION:-}" ]; then
   MENTOVO_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
-work=$(mktemp -d)
-children=()
-cleanup() {
-  for ((i = ${#children[@]} - 1; i >= 0; i--)); do kill "${children[$i]}" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../x11/display_session.sh"
+start_display
+start_standin "$standin"
 
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/events.jsonl" ] && { echo "--- events"; cat "$work/events.jsonl"; }
-  [ -f "$work/program.log" ] && { echo "--- program"; tail -20 "$work/program.log"; }
-  exit 1
-}
-
-# wait_for SECONDS COMMAND...: polls every 100 ms.
-wait_for() {
-  local tenths=$(($1 * 10))
-  shift
-  for ((i = 0; i < tenths; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-children+=($!)
-wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-openbox --sm-disable >/dev/null 2>&1 &
-children+=($!)
-
-"$standin" --port 0 --state-dir "$work/standin" >"$work/standin.out" 2>&1 &
-children+=($!)
-wait_for 30 grep -q '^listening ' "$work/standin.out" || fail "the stand-in server did not start"
-line=$(head -1 "$work/standin.out")
-url=$(echo "$line" | sed -n 's/^listening \([^ ]*\) ca=.*/\1/p')
-ca="${line##*ca=}"
-
-mkdir -p "$work/config" "$work/data"
-XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" MENTOVO_EVENT_LOG="$work/events.jsonl" \
-  MENTOVO_SERVER="$url" SSL_CERT_FILE="$ca" MENTOVO_ACCESS_KEY="display-test-key" \
+mkdir -p "$work/config" "$work/data" "$work/home"
+# A keyring started for this session keeps the key under the test's own home.
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+  MENTOVO_EVENT_LOG="$work/events.jsonl" MENTOVO_ACCESS_KEY="display-test-key" \
   "$program" >"$work/program.log" 2>&1 &
 children+=($!)
 

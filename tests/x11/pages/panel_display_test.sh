@@ -12,50 +12,9 @@ if [ -z "${MENTOVO_IN_SESSION:-}" ]; then
   MENTOVO_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
-work=$(mktemp -d)
-children=()
-cleanup() {
-  for ((i = ${#children[@]} - 1; i >= 0; i--)); do kill "${children[$i]}" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/events.jsonl" ] && { echo "--- events"; tail -20 "$work/events.jsonl"; }
-  [ -f "$work/program.log" ] && { echo "--- program"; tail -20 "$work/program.log"; }
-  exit 1
-}
-
-# wait_for SECONDS COMMAND...: polls every 100 ms.
-wait_for() {
-  local tenths=$(($1 * 10))
-  shift
-  for ((i = 0; i < tenths; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-children+=($!)
-wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-openbox --sm-disable >/dev/null 2>&1 &
-children+=($!)
-xcompmgr >/dev/null 2>&1 &
-children+=($!)
-wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-  fail "no window manager"
-
-"$standin" --port 0 --state-dir "$work/standin" >"$work/standin.out" 2>&1 &
-children+=($!)
-wait_for 30 grep -q '^listening ' "$work/standin.out" || fail "the stand-in server did not start"
-line=$(head -1 "$work/standin.out")
-export MENTOVO_SERVER=$(echo "$line" | sed -n 's/^listening \([^ ]*\) ca=.*/\1/p')
-export SSL_CERT_FILE="${line##*ca=}"
+source "$(dirname "$0")/../display_session.sh"
+start_display
+start_standin "$standin"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" MENTOVO_EVENT_LOG="$work/events.jsonl"
 # Any key will do for the stand-in server; a keyring started for this
 # session keeps it under the test's own home.
