@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../ai/standin_fixture.hpp"
+#include "../support/standin_core.hpp"
 #include "core/core.hpp"
 
 namespace mentovo {
@@ -12,19 +12,9 @@ namespace {
 
 using nlohmann::json;
 
-class NotesMakeTest : public testing::StandinTest {
+class NotesMakeTest : public StandinCoreTest {
  protected:
-  fake::FakeDesktop desktop;
-  std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = server_->base_url(), .access_key = "k", .connectors = nullptr});
-
-  std::vector<json> chat_requests() {
-    std::vector<json> out;
-    for (const auto& r : requests()) {
-      if (r["path"] == "/anthropic/v1/messages") out.push_back(r);
-    }
-    return out;
-  }
+  std::vector<json> chat_requests() { return requests_to("/anthropic/v1/messages"); }
 };
 
 TEST_F(NotesMakeTest, TooLittleSpeechSendsNothing) {

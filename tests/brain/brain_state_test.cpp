@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "offline_core.hpp"
+#include "../support/offline_core.hpp"
 
 namespace mentovo {
 namespace {

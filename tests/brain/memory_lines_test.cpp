@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "offline_core.hpp"
+#include "../support/offline_core.hpp"
 
 namespace mentovo {
 namespace {

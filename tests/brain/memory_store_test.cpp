@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "brain/memory_action.hpp"
-#include "offline_core.hpp"
+#include "../support/offline_core.hpp"
 
 namespace mentovo {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/config_file.hpp"
 #include "core/core.hpp"
 #include "core/skill_file.hpp"
-#include "platform/fake/fake_desktop.hpp"
+#include "../support/offline_core.hpp"
 #include "platform/files.hpp"
 
 namespace mentovo {
@@ -15,11 +15,8 @@ namespace {
 
 using nlohmann::json;
 
-class SkillsTest : public ::testing::Test {
+class SkillsTest : public OfflineCoreTest {
  protected:
-  fake::FakeDesktop desktop;
-  std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = "", .connectors = nullptr});
 
   json own(std::size_t i) { return core->prefs.copy().user_skills.at(i); }
 };

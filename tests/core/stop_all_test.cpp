@@ -7,18 +7,15 @@
 
 #include "core/core.hpp"
 #include "core/emitters.hpp"
-#include "platform/fake/fake_desktop.hpp"
+#include "../support/offline_core.hpp"
 
 namespace mentovo {
 namespace {
 
 using nlohmann::json;
 
-class EmitTest : public ::testing::Test {
+class EmitTest : public OfflineCoreTest {
  protected:
-  fake::FakeDesktop desktop;
-  std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = "", .connectors = nullptr});
   std::vector<json> events() { return desktop.events->qev(); }
 };
 

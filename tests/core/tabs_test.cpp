@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/fake/fake_desktop.hpp"
+#include "../support/offline_core.hpp"
 
 namespace mentovo {
 namespace {
@@ -16,12 +16,7 @@ ChatHistory pairs(int from, int to) {
   return out;
 }
 
-class TabsTest : public ::testing::Test {
- protected:
-  fake::FakeDesktop desktop;
-  std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = "", .connectors = nullptr});
-};
+using TabsTest = OfflineCoreTest;
 
 TEST(TabIdFilter, KeepsLettersDigitsAndHyphensUpToForty) {
   EXPECT_EQ(tab_id_filter("t 1/2-x"), "t12-x");

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "../ai/standin_fixture.hpp"
+#include "../support/standin_core.hpp"
 #include "core/core.hpp"
 
 namespace mentovo {
@@ -13,21 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-class UsageTest : public testing::StandinTest {
- protected:
-  fake::FakeDesktop desktop;
-  std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = server_->base_url(), .access_key = "k", .connectors = nullptr});
-
-  std::vector<json> events() {
-    desktop.runtime->tasks.wait_idle();
-    std::vector<json> out;
-    for (const auto& r : requests()) {
-      if (r["path"] == "/event") out.push_back(r["body"]);
-    }
-    return out;
-  }
-};
+using UsageTest = StandinCoreTest;
 
 TEST_F(UsageTest, SharingOffSendsNothing) {
   core->prefs.with([](Config& c) { c.share_usage = false; });
