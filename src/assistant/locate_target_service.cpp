@@ -24,17 +24,8 @@ constexpr std::uint32_t kZoomMaxTokens = 200;
 
 // Blocks the calling task while the blocking pool takes the shot.
 std::optional<WindowShot> capture_crop(Core& core, const Desktop& desktop, const Rect& crop) {
-  auto [sender, receiver] = OneShot<Result<WindowShot>>::make();
-  core.app.runtime->blocking.post(
-      [desktop, clock = core.app.clock, crop,
-       reply = std::make_shared<decltype(sender)>(std::move(sender))]() mutable {
-        try {
-          reply->send(capture_without_own_windows(desktop, *clock, crop, kCropMaxWidth));
-        } catch (const std::exception& e) {
-          reply->send(fail(e.what()));
-        }
-      });
-  std::optional<Result<WindowShot>> shot = receiver.wait();
+  std::optional<Result<WindowShot>> shot =
+      capture_in_background(*core.app.runtime, desktop, core.app.clock, crop, kCropMaxWidth).wait();
   if (!shot || !*shot) return std::nullopt;
   return std::move(shot->value());
 }

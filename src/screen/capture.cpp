@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/thread_pool.hpp"
 #include "util/base64.hpp"
 #include "screen/image_scale.hpp"
 #include "screen/jpeg.hpp"
@@ -100,6 +101,23 @@ Result<WindowShot> capture_without_own_windows(const Desktop& desktop, Clock& cl
   // Nothing of ours was on screen: no need to wait for a repaint.
   if (hidden.hidden() > 0) clock.sleep_for(kHiddenSettle);
   return capture_window(*desktop.capture, rect, max_width);
+}
+
+OneShot<Result<WindowShot>>::Receiver capture_in_background(Runtime& runtime,
+                                                            const Desktop& desktop,
+                                                            std::shared_ptr<Clock> clock,
+                                                            const Rect& rect,
+                                                            std::uint32_t max_width) {
+  auto [sender, receiver] = OneShot<Result<WindowShot>>::make();
+  runtime.blocking.post([desktop, clock, rect, max_width,
+                         reply = std::make_shared<decltype(sender)>(std::move(sender))]() mutable {
+    try {
+      reply->send(capture_without_own_windows(desktop, *clock, rect, max_width));
+    } catch (const std::exception& e) {
+      reply->send(fail(e.what()));
+    }
+  });
+  return std::move(receiver);
 }
 
 }  // namespace mentovo

@@ -3,10 +3,13 @@
 
 #include <cstdint>
 
+#include <memory>
+
 #include "platform/clock.hpp"
 #include "platform/desktop.hpp"
 #include "screen/records.hpp"
 #include "screen/window_shot.hpp"
+#include "util/oneshot.hpp"
 #include "util/result.hpp"
 
 namespace mentovo {
@@ -20,5 +23,15 @@ Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect,
 // and shown again afterwards, also when the capture fails.
 Result<WindowShot> capture_without_own_windows(const Desktop& desktop, Clock& clock,
                                                const Rect& rect, std::uint32_t max_width);
+
+struct Runtime;
+
+// The same shot taken on the blocking pool; the caller waits on the
+// receiver when it needs the picture.
+OneShot<Result<WindowShot>>::Receiver capture_in_background(Runtime& runtime,
+                                                            const Desktop& desktop,
+                                                            std::shared_ptr<Clock> clock,
+                                                            const Rect& rect,
+                                                            std::uint32_t max_width);
 
 }  // namespace mentovo

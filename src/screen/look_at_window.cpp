@@ -26,9 +26,7 @@ Result<WindowLook> look_at_window(Core& core, const ScreenServices& screen,
 
   emit_mood(core, "looking");
 
-  auto [shot_sender, shot_receiver] = OneShot<Result<WindowShot>>::make();
   auto [list_sender, list_receiver] = OneShot<std::vector<UiElement>>::make();
-  auto clock = core.app.clock;
   // The element list takes longer, so it is asked first.
   WindowInfo target = window;
   target.rect = rect;
@@ -41,15 +39,8 @@ Result<WindowLook> look_at_window(Core& core, const ScreenServices& screen,
           // A failed list is an empty one: the sender closes unanswered.
         }
       });
-  core.app.runtime->blocking.post(
-      [desktop = screen.desktop, clock, rect, max_width,
-       reply = std::make_shared<decltype(shot_sender)>(std::move(shot_sender))]() mutable {
-        try {
-          reply->send(capture_without_own_windows(desktop, *clock, rect, max_width));
-        } catch (const std::exception& e) {
-          reply->send(fail(e.what()));
-        }
-      });
+  auto shot_receiver =
+      capture_in_background(*core.app.runtime, screen.desktop, core.app.clock, rect, max_width);
 
   std::optional<Result<WindowShot>> shot = shot_receiver.wait();
   if (!shot) return fail("capture failed");
