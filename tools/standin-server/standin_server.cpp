@@ -152,6 +152,9 @@ std::unique_ptr<Server> Server::start(const Options& options) {
   }
   if (impl->port <= 0) throw std::runtime_error("cannot listen on 127.0.0.1");
   impl->thread = std::thread([self] { self->http->listen_after_bind(); });
+  // httplib's stop() does nothing until the listen loop has begun, and a
+  // server stopped before that would never be joined.
+  while (!impl->http->is_running()) std::this_thread::yield();
   return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
 
