@@ -16,11 +16,11 @@
 #include "platform/linux/x11/atspi_accessibility.hpp"
 #include "platform/linux/x11/x11_desktop_windows.hpp"
 #include "platform/linux/x11/x11_screen_capture.hpp"
-#include "screen/capture.hpp"
-#include "screen/element_list.hpp"
-#include "screen/look_at_window.hpp"
-#include "screen/other_windows.hpp"
-#include "screen/uia_worker.hpp"
+#include "screen/look/capture.hpp"
+#include "screen/look/element_list.hpp"
+#include "screen/look/look_at_window.hpp"
+#include "screen/look/other_windows.hpp"
+#include "screen/look/uia_worker.hpp"
 
 namespace {
 

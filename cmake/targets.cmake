@@ -1,17 +1,52 @@
 include(GoogleTest)
 
-# One static library per src/ folder; its sources are the folder's .cpp files,
-# so adding a file needs no CMake edit.
+# One static library per src/ folder (or DIR, a folder below it); its sources
+# are the folder's .cpp files, so adding a file needs no CMake edit. The
+# folder and its DEPS are recorded for the layer check (check_layers.py).
 function(mentovo_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS" ${ARGN})
-  set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;SUBDIRS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_DIR)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR})
+  endif()
+  set(patterns "${dir}/*.cpp")
   foreach(sub ${ARG_SUBDIRS})
-    list(APPEND patterns "${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp")
+    list(APPEND patterns "${dir}/${sub}/*.cpp")
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  mentovo_record_layer(${name} "${dir}" "${ARG_SUBDIRS}" "${ARG_DEPS}")
+endfunction()
+
+# A target that only gathers others, so that callers can name one.
+function(mentovo_umbrella name)
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${ARGN})
+  mentovo_record_layer(${name} "" "" "${ARGN}")
+endfunction()
+
+# Records one target for the layer check: "name|folder,sub,...|dep;dep".
+function(mentovo_record_layer name dir subdirs deps)
+  set(folders "")
+  if(dir)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} "${dir}")
+    set(folders ${rel})
+    foreach(sub ${subdirs})
+      list(APPEND folders "${rel}/${sub}")
+    endforeach()
+  endif()
+  string(REPLACE ";" "," folders "${folders}")
+  string(REPLACE ";" "," deps "${deps}")
+  set_property(GLOBAL APPEND PROPERTY MENTOVO_LAYERS "${name}|${folders}|${deps}")
+endfunction()
+
+# Writes the recorded targets, one a line, for check_layers.py.
+function(mentovo_write_layers)
+  get_property(layers GLOBAL PROPERTY MENTOVO_LAYERS)
+  string(REPLACE ";" "\n" text "${layers}")
+  file(WRITE ${PROJECT_BINARY_DIR}/layers.txt "${text}\n")
 endfunction()
 
 # One test program per tests/ folder, from its *_test.cpp files.

@@ -5,7 +5,7 @@
 #include "ai/json_from_reply.hpp"
 #include "ai/server_call.hpp"
 #include "ai/server_paths.hpp"
-#include "ai/server_reply_error.hpp"
+#include "ai/server_errors.hpp"
 
 namespace mentovo {
 

@@ -1,6 +1,6 @@
 #include "ai/server_call.hpp"
 
-#include "ai/failure_texts.hpp"
+#include "ai/server_errors.hpp"
 #include "ai/server_client.hpp"
 
 namespace mentovo {

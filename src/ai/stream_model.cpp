@@ -2,12 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ai/failure_texts.hpp"
+#include "ai/server_errors.hpp"
 #include "ai/json_from_reply.hpp"
 #include "ai/server_call.hpp"
 #include "ai/server_client.hpp"
 #include "ai/server_paths.hpp"
-#include "ai/server_reply_error.hpp"
 #include "ai/sse_reader.hpp"
 #include "platform/clock.hpp"
 #include "util/utf8.hpp"

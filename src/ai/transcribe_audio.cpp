@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/server_call.hpp"
-#include "ai/server_error_message.hpp"
+#include "ai/server_errors.hpp"
 #include "ai/server_paths.hpp"
 #include "util/utf8.hpp"
 

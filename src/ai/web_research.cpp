@@ -4,7 +4,7 @@
 
 #include "ai/json_from_reply.hpp"
 #include "ai/server_call.hpp"
-#include "ai/server_error_message.hpp"
+#include "ai/server_errors.hpp"
 #include "ai/server_paths.hpp"
 
 namespace mentovo {

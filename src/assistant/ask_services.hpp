@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "assistant/screen_look.hpp"
-#include "screen/look_at_window.hpp"
-#include "screen/records.hpp"
+#include "screen/look/look_at_window.hpp"
+#include "core/guide_state.hpp"
 #include "util/result.hpp"
 
 namespace mentovo {

@@ -12,8 +12,8 @@
 #include "brain/prompt_builders.hpp"
 #include "brain/prompt_texts.hpp"
 #include "core/core.hpp"
-#include "screen/capture.hpp"
-#include "screen/locator_json.hpp"
+#include "screen/look/capture.hpp"
+#include "screen/look/locator_json.hpp"
 #include "util/oneshot.hpp"
 
 namespace mentovo {

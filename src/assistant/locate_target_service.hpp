@@ -6,8 +6,8 @@
 
 #include "assistant/screen_look.hpp"
 #include "platform/desktop.hpp"
-#include "screen/locate_target.hpp"
-#include "screen/records.hpp"
+#include "screen/look/locate_target.hpp"
+#include "core/guide_state.hpp"
 
 namespace mentovo {
 

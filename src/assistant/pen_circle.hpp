@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/clock.hpp"
-#include "screen/records.hpp"
-#include "screen/window_shot.hpp"
+#include "core/guide_state.hpp"
+#include "screen/look/window_shot.hpp"
 
 namespace mentovo {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "screen/records.hpp"
-#include "screen/ui_element.hpp"
-#include "screen/window_shot.hpp"
+#include "platform/geometry.hpp"
+#include "screen/look/ui_element.hpp"
+#include "screen/look/window_shot.hpp"
 
 namespace mentovo {
 

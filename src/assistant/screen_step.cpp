@@ -7,8 +7,8 @@
 #include "core/core.hpp"
 #include "core/emitters.hpp"
 #include "privacy/private_window.hpp"
-#include "screen/capture.hpp"
-#include "screen/element_list.hpp"
+#include "screen/look/capture.hpp"
+#include "screen/look/element_list.hpp"
 #include "util/oneshot.hpp"
 #include "util/utf8.hpp"
 

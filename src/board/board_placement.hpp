@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "board/board_size.hpp"
-#include "screen/records.hpp"
+#include "platform/geometry.hpp"
 
 namespace mentovo {
 

@@ -7,7 +7,7 @@
 
 #include "board/board_placement.hpp"
 #include "core/core.hpp"
-#include "screen/other_windows.hpp"
+#include "screen/look/other_windows.hpp"
 #include "util/guarded.hpp"
 
 namespace mentovo {

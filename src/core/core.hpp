@@ -15,7 +15,7 @@
 #include "core/config.hpp"
 #include "core/config_file.hpp"
 #include "platform/app.hpp"
-#include "screen/records.hpp"
+#include "core/guide_state.hpp"
 #include "util/guarded.hpp"
 #include "util/oneshot.hpp"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "screen/records.hpp"
+#include "core/guide_state.hpp"
 
 namespace mentovo {
 

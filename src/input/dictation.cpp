@@ -12,7 +12,7 @@
 #include "core/emitters.hpp"
 #include "input/wake_phrase.hpp"
 #include "privacy/private_window.hpp"
-#include "screen/input_synthesis.hpp"
+#include "screen/act/input_synthesis.hpp"
 
 namespace mentovo {
 namespace {

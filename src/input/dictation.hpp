@@ -7,7 +7,7 @@
 #include <string>
 
 #include "input/voice_clip.hpp"
-#include "screen/look_at_window.hpp"
+#include "screen/look/look_at_window.hpp"
 #include "util/result.hpp"
 
 namespace mentovo {

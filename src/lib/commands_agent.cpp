@@ -8,7 +8,7 @@
 #include "lib/command_table.hpp"
 #include "platform/linux/onboard_keyboard.hpp"
 #include "platform/thread_pool.hpp"
-#include "screen/onscreen_keyboard.hpp"
+#include "screen/act/onscreen_keyboard.hpp"
 #include "util/oneshot.hpp"
 
 namespace mentovo {

@@ -5,15 +5,15 @@
 
 #include "ai/ping.hpp"
 #include "ai/server_client.hpp"
-#include "assistant/ask_task.hpp"
-#include "assistant/notes_make.hpp"
-#include "assistant/skill_learning.hpp"
+#include "assistant/ask/ask_task.hpp"
+#include "assistant/ask/notes_make.hpp"
+#include "assistant/ask/skill_learning.hpp"
 #include "brain/memory_action.hpp"
 #include "core/core.hpp"
 #include "lib/command_table.hpp"
 #include "lib/window_ops.hpp"
 #include "platform/thread_pool.hpp"
-#include "screen/open_target.hpp"
+#include "screen/act/open_target.hpp"
 
 namespace mentovo {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/stop_all.hpp"
 #include "lib/command_table.hpp"
 #include "lib/error_report.hpp"
-#include "screen/agent_confirm.hpp"
+#include "assistant/agent/agent_confirm.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {

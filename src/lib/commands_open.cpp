@@ -4,7 +4,7 @@
 
 #include "core/core.hpp"
 #include "lib/command_table.hpp"
-#include "screen/open_link.hpp"
+#include "screen/act/open_link.hpp"
 
 namespace mentovo {
 namespace {

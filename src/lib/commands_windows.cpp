@@ -5,7 +5,7 @@
 #include "core/core.hpp"
 #include "lib/command_table.hpp"
 #include "lib/window_ops.hpp"
-#include "screen/pen_region.hpp"
+#include "screen/act/pen_region.hpp"
 
 namespace mentovo {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/records.hpp"
+#include "platform/geometry.hpp"
 
 namespace mentovo {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/records.hpp"
+#include "platform/geometry.hpp"
 #include "util/result.hpp"
 
 namespace mentovo {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screen/records.hpp"
+#include "platform/geometry.hpp"
 
 namespace mentovo {
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "ai/failure_texts.hpp"
+#include "ai/server_errors.hpp"
 #include "ai/sse_reader.hpp"
 #include "ai/stream_chat.hpp"
 #include "standin_fixture.hpp"

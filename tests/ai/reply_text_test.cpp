@@ -5,7 +5,7 @@
 #include "ai/json_from_reply.hpp"
 #include "ai/reply_parts.hpp"
 #include "ai/say_extractor.hpp"
-#include "ai/server_error_message.hpp"
+#include "ai/server_errors.hpp"
 
 namespace mentovo {
 namespace {

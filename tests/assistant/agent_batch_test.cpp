@@ -1,6 +1,6 @@
 // One batch of the agent's actions on the fake desktop, without a model.
 
-#include "assistant/agent_batch.hpp"
+#include "assistant/agent/agent_batch.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 #include "platform/fake/fake_app_launcher.hpp"
 #include "platform/fake/fake_opener.hpp"
 #include "platform/fake/fake_screen.hpp"
-#include "assistant/agent_keys.hpp"
-#include "screen/agent_confirm.hpp"
+#include "assistant/agent/agent_keys.hpp"
+#include "assistant/agent/agent_confirm.hpp"
 
 namespace mentovo {
 namespace {

@@ -1,6 +1,6 @@
 // The do-it agent against a scripted model on the fake desktop and clock.
 
-#include "assistant/agent_run.hpp"
+#include "assistant/agent/agent_run.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include "ask_fixture.hpp"
 #include "core/stop_all.hpp"
 #include "lib/shortcuts.hpp"
-#include "screen/agent_confirm.hpp"
+#include "assistant/agent/agent_confirm.hpp"
 
 namespace mentovo {
 namespace {

@@ -1,4 +1,4 @@
-#include "assistant/ask_task.hpp"
+#include "assistant/ask/ask_task.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "assistant/drawing_reply.hpp"
+#include "assistant/ask/drawing_reply.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ask_fixture.hpp"
-#include "screen/uia_worker.hpp"
+#include "screen/look/uia_worker.hpp"
 
 namespace mentovo::testing {
 

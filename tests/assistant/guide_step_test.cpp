@@ -1,4 +1,4 @@
-#include "assistant/guide_step.hpp"
+#include "assistant/guide/guide_step.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "assistant/guide_watchdog.hpp"
+#include "assistant/guide/guide_watchdog.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "assistant/guide_step.hpp"
+#include "assistant/guide/guide_step.hpp"
 #include "guide_fixture.hpp"
 
 namespace mentovo {

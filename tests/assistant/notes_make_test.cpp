@@ -1,4 +1,4 @@
-#include "assistant/notes_make.hpp"
+#include "assistant/ask/notes_make.hpp"
 
 #include <gtest/gtest.h>
 

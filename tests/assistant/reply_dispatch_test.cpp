@@ -1,10 +1,10 @@
-#include "assistant/reply_dispatch.hpp"
+#include "assistant/ask/reply_dispatch.hpp"
 
 #include <gtest/gtest.h>
 
 #include "ask_fixture.hpp"
-#include "assistant/drawing_reply.hpp"
-#include "assistant/guide_steps.hpp"
+#include "assistant/ask/drawing_reply.hpp"
+#include "assistant/guide/guide_steps.hpp"
 
 namespace mentovo {
 namespace {

@@ -1,4 +1,4 @@
-#include "assistant/skill_learning.hpp"
+#include "assistant/ask/skill_learning.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "screen/capture.hpp"
+#include "screen/look/capture.hpp"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/fake/fake_screen.hpp"
-#include "screen/image_scale.hpp"
+#include "screen/look/image_scale.hpp"
 
 namespace mentovo {
 namespace {

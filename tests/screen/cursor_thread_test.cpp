@@ -1,4 +1,4 @@
-#include "screen/cursor_thread.hpp"
+#include "screen/act/cursor_thread.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "screen/element_list.hpp"
+#include "screen/look/element_list.hpp"
 
 #include <gtest/gtest.h>
 

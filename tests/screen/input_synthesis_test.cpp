@@ -1,4 +1,4 @@
-#include "screen/input_synthesis.hpp"
+#include "screen/act/input_synthesis.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "screen/label_search.hpp"
+#include "screen/look/label_search.hpp"
 
 #include <gtest/gtest.h>
 

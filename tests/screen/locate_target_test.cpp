@@ -1,11 +1,11 @@
-#include "screen/locate_target.hpp"
+#include "screen/look/locate_target.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "screen/locator_json.hpp"
-#include "screen/locator_snap.hpp"
+#include "screen/look/locator_json.hpp"
+#include "screen/look/locator_snap.hpp"
 
 namespace mentovo {
 namespace {

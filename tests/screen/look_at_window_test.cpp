@@ -1,12 +1,12 @@
-#include "screen/look_at_window.hpp"
+#include "screen/look/look_at_window.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/core.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/fake/fake_screen.hpp"
-#include "screen/element_list.hpp"
-#include "screen/uia_worker.hpp"
+#include "screen/look/element_list.hpp"
+#include "screen/look/uia_worker.hpp"
 
 namespace mentovo {
 namespace {

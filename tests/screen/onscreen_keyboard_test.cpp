@@ -1,4 +1,4 @@
-#include "screen/onscreen_keyboard.hpp"
+#include "screen/act/onscreen_keyboard.hpp"
 
 #include <gtest/gtest.h>
 

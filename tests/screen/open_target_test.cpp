@@ -1,4 +1,4 @@
-#include "screen/open_target.hpp"
+#include "screen/act/open_target.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "screen/overlay_windows.hpp"
+#include "screen/act/overlay_windows.hpp"
 
 #include <gtest/gtest.h>
 

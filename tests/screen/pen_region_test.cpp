@@ -1,4 +1,4 @@
-#include "screen/pen_region.hpp"
+#include "screen/act/pen_region.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "screen/track_active_window.hpp"
+#include "screen/look/track_active_window.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/core.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/fake/fake_screen.hpp"
-#include "screen/other_windows.hpp"
+#include "screen/look/other_windows.hpp"
 
 namespace mentovo {
 namespace {

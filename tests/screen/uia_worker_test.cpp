@@ -1,4 +1,4 @@
-#include "screen/uia_worker.hpp"
+#include "screen/look/uia_worker.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_screen.hpp"
-#include "screen/other_windows.hpp"
+#include "screen/look/other_windows.hpp"
 
 namespace mentovo {
 namespace {

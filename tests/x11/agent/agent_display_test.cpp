@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "../../ai/standin_fixture.hpp"
-#include "assistant/agent_run.hpp"
+#include "assistant/agent/agent_run.hpp"
 #include "child_process.hpp"
 #include "core/core.hpp"
 #include "platform/fake/fake_desktop.hpp"
@@ -16,7 +16,7 @@
 #include "platform/linux/x11/x11_desktop_windows.hpp"
 #include "platform/linux/x11/x11_screen_capture.hpp"
 #include "platform/linux/x11/xtest_input.hpp"
-#include "screen/other_windows.hpp"
+#include "screen/look/other_windows.hpp"
 
 namespace mentovo {
 namespace {

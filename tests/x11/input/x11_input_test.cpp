@@ -18,10 +18,10 @@
 #include "platform/linux/x11/x11_desktop_windows.hpp"
 #include "platform/linux/x11/xtest_input.hpp"
 #include "platform/linux/xdg_opener.hpp"
-#include "screen/input_synthesis.hpp"
-#include "screen/open_link.hpp"
-#include "screen/other_windows.hpp"
-#include "screen/uia_worker.hpp"
+#include "screen/act/input_synthesis.hpp"
+#include "screen/act/open_link.hpp"
+#include "screen/look/other_windows.hpp"
+#include "screen/look/uia_worker.hpp"
 
 // Last: Xlib's macros (Status, None, Bool) would break the headers above.
 #include <X11/Xlib.h>

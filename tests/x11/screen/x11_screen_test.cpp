@@ -14,12 +14,12 @@
 #include "platform/linux/x11/x_error_trap.hpp"
 #include "platform/linux/x11/x11_desktop_windows.hpp"
 #include "platform/linux/x11/x11_screen_capture.hpp"
-#include "screen/capture.hpp"
-#include "screen/element_list.hpp"
-#include "screen/look_at_window.hpp"
-#include "screen/other_windows.hpp"
-#include "screen/track_active_window.hpp"
-#include "screen/uia_worker.hpp"
+#include "screen/look/capture.hpp"
+#include "screen/look/element_list.hpp"
+#include "screen/look/look_at_window.hpp"
+#include "screen/look/other_windows.hpp"
+#include "screen/look/track_active_window.hpp"
+#include "screen/look/uia_worker.hpp"
 
 // Last: Xlib's macros (Status, None, Bool) would break the headers above.
 #include <X11/Xlib.h>

@@ -1,0 +1,37 @@
+#pragma once
+// Screenshots of one window's rectangle, scaled to a caller's width.
+
+#include <cstdint>
+
+#include <memory>
+
+#include "platform/clock.hpp"
+#include "platform/desktop.hpp"
+#include "platform/geometry.hpp"
+#include "screen/look/window_shot.hpp"
+#include "util/oneshot.hpp"
+#include "util/result.hpp"
+
+namespace mentovo {
+
+// The part of rect on the monitor that holds its centre (else the first
+// monitor), scaled down to at most max_width and encoded as JPEG.
+Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect,
+                                  std::uint32_t max_width);
+
+// The same with the program's own windows hidden for the moment of the shot
+// and shown again afterwards, also when the capture fails.
+Result<WindowShot> capture_without_own_windows(const Desktop& desktop, Clock& clock,
+                                               const Rect& rect, std::uint32_t max_width);
+
+struct Runtime;
+
+// The same shot taken on the blocking pool; the caller waits on the
+// receiver when it needs the picture.
+OneShot<Result<WindowShot>>::Receiver capture_in_background(Runtime& runtime,
+                                                            const Desktop& desktop,
+                                                            std::shared_ptr<Clock> clock,
+                                                            const Rect& rect,
+                                                            std::uint32_t max_width);
+
+}  // namespace mentovo
