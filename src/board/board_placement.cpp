@@ -43,4 +43,14 @@ std::optional<Rect> board_rect(const Rect& app, double scale, BoardSize size,
   return board;
 }
 
+BoardSize board_size_for(std::string_view size) {
+  if (size == "s") return {380, 260};
+  if (size == "l") return {960, 620};
+  return {600, 400};
+}
+
+bool is_board_size_letter(std::string_view size) {
+  return size == "s" || size == "m" || size == "l";
+}
+
 }  // namespace mentovo

@@ -1,13 +1,24 @@
 #pragma once
-// Where the docked board goes beside the user's application: a pure
-// computation on physical pixels.
+// The small whiteboard's sizes, and where the docked board goes beside the
+// user's application: pure computations on pixels.
 
 #include <optional>
 
-#include "board/board_size.hpp"
+#include <string_view>
 #include "platform/geometry.hpp"
 
 namespace mentovo {
+
+struct BoardSize {
+  double width = 0, height = 0;
+  bool operator==(const BoardSize&) const = default;
+};
+
+// "s" and "l" have their own sizes; any other value is the middle one.
+BoardSize board_size_for(std::string_view size);
+
+// The stored choice is one of these letters; anything else is not kept.
+bool is_board_size_letter(std::string_view size);
 
 // The board's frame 16 F inside the application's bottom-right corner, at
 // most 24 F smaller than the application, moved left of the panel when it

@@ -3,8 +3,7 @@
 #include <cstdlib>
 
 #include "ai/server_client.hpp"
-#include "core/access_key.hpp"
-#include "core/server_base.hpp"
+#include "core/server_access.hpp"
 
 namespace mentovo {
 namespace {

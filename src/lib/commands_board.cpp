@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "board/board_size.hpp"
+#include "board/board_placement.hpp"
 #include "board/place_board_window.hpp"
 #include "board/studio_claim.hpp"
 #include "core/core.hpp"

@@ -5,8 +5,7 @@
 #include <fstream>
 
 #include "ai/server_client.hpp"
-#include "core/access_key.hpp"
-#include "core/server_base.hpp"
+#include "core/server_access.hpp"
 #include "platform/fake/fake_desktop.hpp"
 
 namespace mentovo {

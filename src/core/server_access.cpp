@@ -1,5 +1,8 @@
-#include "core/server_base.hpp"
+#include "core/server_access.hpp"
 
+#include <cstdlib>
+
+#include "platform/secret_store.hpp"
 #include "util/utf8.hpp"
 
 #ifndef MENTOVO_DEFAULT_SERVER
@@ -19,5 +22,14 @@ std::string choose_server_base(const std::optional<std::string>& env_value,
 }
 
 std::string default_server_base() { return MENTOVO_DEFAULT_SERVER; }
+
+std::string load_access_key(SecretStore& secrets) {
+  const char* env = std::getenv("MENTOVO_ACCESS_KEY");
+  if (env != nullptr && *env != '\0') {
+    (void)secrets.save(kAccessKeySecret, env);
+    return env;
+  }
+  return secrets.load(kAccessKeySecret).value_or("");
+}
 
 }  // namespace mentovo
