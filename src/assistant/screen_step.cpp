@@ -105,7 +105,7 @@ json text_block(const std::string& text) { return {{"type", "text"}, {"text", te
 ScreenStep screen_step(Core& core, const AskServices& services, const ScreenStepInput& in) {
   if (in.window) {
     if (is_private_window(*in.window)) {
-      emit_event(core, {{"type", "note"}, {"text", private_note(*in.window)}});
+      emit_note(core, private_note(*in.window));
       return text_only(in);
     }
     if (!services.screen) return text_only(in);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "brain/tone.hpp"
 #include "core/core.hpp"
@@ -23,8 +24,8 @@ struct BrainTurn {
 };
 
 // The shortest decimal of the 32-bit value, so 0.1925f is sent as 0.1925.
-json float_json(float f) {
-  if (!std::isfinite(f)) return nullptr;
+std::optional<double> shortest_double(float f) {
+  if (!std::isfinite(f)) return std::nullopt;
   char buf[32];
   auto res = std::to_chars(buf, buf + sizeof buf, f);
   return std::strtod(std::string(buf, res.ptr).c_str(), nullptr);
@@ -51,10 +52,7 @@ std::string brain_for_question(Core& core, std::string_view question) {
                      c.read_pace, c.read_warmth, c.brain_on, c.brain_challenge, c.brain_checks};
   });
   if (!turn.on) return "";
-  emit_event(core, {{"type", "brain"},
-                    {"style", turn.style},
-                    {"pace", float_json(turn.pace)},
-                    {"warmth", float_json(turn.warmth)}});
+  emit_brain(core, turn.style, shortest_double(turn.pace), shortest_double(turn.warmth));
   return brain_text(turn.style, turn.challenge, turn.checks);
 }
 

@@ -15,8 +15,8 @@ void stop_all(Core& core) {
   core.guide.replace(GuideState{});
 
   emit_point(core, std::nullopt, "");
-  emit_event(core, {{"type", "scene"}, {"scene", nullptr}});
-  emit_event(core, {{"type", "done"}, {"text", ""}});
+  emit_scene_cleared(core);
+  emit_done_alone(core, "");
   emit_status(core, "");
   emit_mood(core, "idle");
 }

@@ -43,7 +43,7 @@ void set_push_to_talk(Core& core, const PttWindowTracker& track_window, bool on)
     if (track_window) track_window(core);
     emit_mood(core, "listening");
   }
-  emit_event(core, {{"type", "ptt"}, {"down", on}});
+  emit_ptt(core, on);
 }
 
 bool start_push_to_talk(std::shared_ptr<Core> core, PttWindowTracker track_window) {

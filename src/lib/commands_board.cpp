@@ -54,9 +54,9 @@ Result<json> show_whiteboard(CommandContext& c) {
 Result<json> board_card(CommandContext& c) {
   // Any card is kept as it came; a missing one is null.
   auto card = c.args.value("card");
-  json event{{"type", "board_card"}, {"card", card ? *card : json(nullptr)}};
+  json event = board_card_event(card ? *card : json(nullptr));
   c.core->board_scene.replace(event);
-  emit_event(*c.core, event);
+  emit_board_event(*c.core, event);
   show_studio_window(c.core);
   return json(nullptr);
 }

@@ -43,7 +43,7 @@ Status setup(App app, const ShellServices& services) {
     (void)windows.build(panel_spec(recordable, windows.primary_monitor()));
   }
 
-  emit_event(*core, {{"type", "hotkeys"}, {"taken", register_hotkeys(services)}});
+  emit_hotkeys(*core, register_hotkeys(services));
 
   if (services.show_tray) {
     Status tray = services.show_tray([core](const std::string& id) { on_tray_menu(core, id); });

@@ -30,12 +30,12 @@ std::string ascii_lower(std::string_view s) {
 
 // A talk key: on press remember the user's window and listen; tell the
 // panel on press and on release.
-void talk_key(Core& core, const char* type, bool pressed) {
+void talk_key(Core& core, void (*emit_key)(Core&, bool), bool pressed) {
   if (pressed) {
     track_user_window(core);
     emit_mood(core, "listening");
   }
-  emit_event(core, {{"type", type}, {"down", pressed}});
+  emit_key(core, pressed);
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ void on_global_shortcut(Core& core, const Shortcut& shortcut, bool pressed) {
   if (contains(text, "escape")) {
     if (!pressed) return;
     stop_all(core);
-    emit_event(core, {{"type", "agent"}, {"state", "stopped"}, {"say", "Stopped."}});
+    emit_agent_final(core, AgentFinal::stopped, "Stopped.");
     return;
   }
   if (ends_with(text, "keyn")) {
@@ -113,10 +113,10 @@ void on_global_shortcut(Core& core, const Shortcut& shortcut, bool pressed) {
     return;
   }
   if (ends_with(text, "keyv") || ends_with(text, "space")) {
-    talk_key(core, "ptt", pressed);
+    talk_key(core, emit_ptt, pressed);
     return;
   }
-  if (ends_with(text, "keyd")) talk_key(core, "dictate", pressed);
+  if (ends_with(text, "keyd")) talk_key(core, emit_dictate, pressed);
 }
 
 void on_tray_menu(const std::shared_ptr<Core>& core, std::string_view id) {

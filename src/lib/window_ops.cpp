@@ -24,9 +24,10 @@ bool recordable(Core& core) {
 }
 
 // The remembered window's title, else its app name; null when none.
-nlohmann::json target_title(Core& core) {
-  return core.active_window.with([](const std::optional<ActiveWindow>& w) -> nlohmann::json {
-    if (!w) return nullptr;
+std::optional<std::string> target_title(Core& core) {
+  using Title = std::optional<std::string>;
+  return core.active_window.with([](const std::optional<ActiveWindow>& w) -> Title {
+    if (!w) return std::nullopt;
     return w->title.empty() ? w->app : w->title;
   });
 }
@@ -66,8 +67,8 @@ void toggle_panel(Core& core, bool force) {
   w.show("panel");
   w.unminimise("panel");
   w.focus("panel");
-  emit_event(core, {{"type", "target"}, {"title", target_title(core)}});
-  emit_event(core, {{"type", "focus"}});
+  emit_target(core, target_title(core));
+  emit_focus(core);
 }
 
 void hide_everything(Core& core, bool hide) {
@@ -140,7 +141,7 @@ void set_pen_mode(Core& core, bool on) {
     w.set_always_on_top("panel", false);
     w.set_always_on_top("panel", true);
   }
-  emit_event(core, {{"type", "pen"}, {"on", on}});
+  emit_pen(core, on);
 }
 
 void set_escape_shortcut(Core& core, bool on) {

@@ -41,16 +41,12 @@ std::chrono::milliseconds pause_after(std::string_view type) {
   return 300ms;
 }
 
-void emit_agent(Core& core, std::string_view state, std::string_view say) {
-  emit_event(core, {{"type", "agent"}, {"state", state}, {"say", say}});
-}
-
 // True for yes. The question shows the target first when there is one.
 bool ask_first(Core& core, const AgentServices& services, const std::optional<PointTarget>& target,
                const std::string& say, const std::string& question) {
   ConfirmWait wait = offer_confirm(core);
   if (target) emit_point(core, target, say);
-  emit_event(core, {{"type", "confirm"}, {"text", question}, {"id", wait.id}});
+  emit_confirm(core, question, wait.id);
   return await_confirm(core, wait, services.confirm_timeout);
 }
 
@@ -164,12 +160,12 @@ class Batch {
     const std::string type = action_type(action);
     const std::string& say = run_.reply.say;
     if (type == "ask") {
-      emit_agent(core_, "ask", action_text(action, "question").value_or(say));
+      emit_agent_final(core_, AgentFinal::ask, action_text(action, "question").value_or(say));
       run_.stop = true;
       return false;
     }
     if (type == "done") {
-      emit_agent(core_, "done", say);
+      emit_agent_final(core_, AgentFinal::done, say);
       run_.stop = true;
       return false;
     }
@@ -203,7 +199,7 @@ class Batch {
     }
     Status result = act(core_, run_, type, action, target);
     if (!result) {
-      emit_event(core_, {{"type", "note"}, {"text", result.error()}});
+      emit_note(core_, result.error());
       run_.done.push_back(failed_line(run_.round, type, result.error()));
       run_.had_failure = true;
       return false;
@@ -239,7 +235,7 @@ class Batch {
     if (ask_first(core_, services_, target, say, say.empty() ? press_question(what) : say)) {
       return true;
     }
-    emit_agent(core_, "stopped", kAgentRefusedText);
+    emit_agent_final(core_, AgentFinal::stopped, kAgentRefusedText);
     run_.stop = true;
     return false;
   }

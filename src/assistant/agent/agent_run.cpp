@@ -79,10 +79,6 @@ bool is_file_manager(std::string_view app) {
   return std::find(kFileManagers.begin(), kFileManagers.end(), name) != kFileManagers.end();
 }
 
-void emit_agent(Core& core, std::string_view state, std::string_view say) {
-  emit_event(core, {{"type", "agent"}, {"state", state}, {"say", say}});
-}
-
 void set_escape(Core& core, bool on) {
   if (!core.app.windows) return;
   if (on) {
@@ -103,7 +99,7 @@ class RunEnd {
     }
     if (run_.panel_minimised && core_.app.windows) core_.app.windows->unminimise("panel");
     emit_point(core_, std::nullopt, "");
-    emit_event(core_, {{"type", "agent"}, {"state", "end"}});
+    emit_agent_end(core_);
     emit_mood(core_, "idle");
   }
   RunEnd(const RunEnd&) = delete;
@@ -146,14 +142,14 @@ class Agent {
     if (run_.round >= kAgentMaxRounds || !running()) return false;
     run_.round += 1;
     if (core_.app.clock->now() - run_.started > kTimeLimit) {
-      emit_event(core_, {{"type", "note"}, {"text", kAgentTenMinutes}});
+      emit_note(core_, kAgentTenMinutes);
       return false;
     }
     switch (choose_window()) {
       case WindowChoice::usable:
         break;
       case WindowChoice::private_window:
-        emit_agent(core_, "ask", kAgentPrivateRound);
+        emit_agent_final(core_, AgentFinal::ask, kAgentPrivateRound);
         return false;
       case WindowChoice::unchecked_desktop:
         emit_error(core_, kMinimisedText);
@@ -220,11 +216,7 @@ class Agent {
   bool act() {
     const json& first = run_.reply.actions.front();
     json first_type = first.is_object() && first.contains("type") ? first["type"] : json(nullptr);
-    emit_event(core_, {{"type", "agent"},
-                       {"state", "step"},
-                       {"n", run_.round},
-                       {"say", run_.reply.say},
-                       {"action", first_type}});
+    emit_agent_step(core_, run_.round, run_.reply.say, first_type);
     run_.stop = false;
     run_.had_failure = false;
     run_agent_batch(core_, services_, run_);
@@ -286,7 +278,7 @@ void run_agent(const std::shared_ptr<Core>& core_ptr, const AgentServices& servi
   core.agent_running = true;
   set_escape(core, true);
   RunEnd end(core, run);
-  emit_event(core, {{"type", "agent"}, {"state", "start"}, {"goal", goal}});
+  emit_agent_start(core, goal);
 
   run.started = core.app.clock->now();
   run.max_smart = core.prefs.with([](const Config& c) { return c.max_smart; });

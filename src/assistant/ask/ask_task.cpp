@@ -104,7 +104,7 @@ std::string tools_text(Core& core, const AskServices& services) {
 void run_question(const std::shared_ptr<Core>& core, const AskServices& services,
                   const std::string& text, const std::vector<json>& files, std::uint64_t request) {
   const std::vector<json> attachments = attachment_blocks(files);
-  emit_event(*core, {{"type", "turn"}});
+  emit_turn(*core);
   core->guide.replace(GuideState{});
   emit_point(*core, std::nullopt, "");
 

@@ -14,9 +14,7 @@ using nlohmann::json;
 
 constexpr std::size_t kShownChars = 20000;
 
-void note(Core& core, const std::string& text) {
-  emit_event(core, {{"type", "note"}, {"text", text}});
-}
+void note(Core& core, const std::string& text) { emit_note(core, text); }
 
 }  // namespace
 
@@ -38,16 +36,13 @@ void write_code_card(Core& core, const AskServices& services, const json& code) 
     return;
   }
   auto lang = code.find("lang");
-  json warn = nullptr;
+  std::optional<std::string> warn;
   if (auto fragment = services.find_denied_fragment(text)) {
     warn = "This code contains \"" + *fragment + "\", so Mentovo won't run it.";
   }
-  emit_event(core, {{"type", "code"},
-                    {"file", std::filesystem::path(*path).filename().string()},
-                    {"lang", lang != code.end() && lang->is_string() ? lang->get<std::string>()
-                                                                     : std::string()},
-                    {"content", utf8::cut(text, kShownChars)},
-                    {"warn", warn}});
+  emit_code(core, std::filesystem::path(*path).filename().string(),
+            lang != code.end() && lang->is_string() ? lang->get<std::string>() : std::string(),
+            utf8::cut(text, kShownChars), warn);
 }
 
 }  // namespace mentovo

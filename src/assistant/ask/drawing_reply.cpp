@@ -50,13 +50,11 @@ void scene_job(const std::shared_ptr<Core>& core, const AskServices& services,
     return;
   }
   const SceneCanvas chosen = scene_event_canvas(asked, context.look.has_value());
-  json event{{"type", "scene"},
-             {"scene", *scene},
-             {"canvas", chosen.canvas},
-             {"map", chosen.mapped ? shot_map(*context.look) : json(nullptr)},
-             {"topic", reply_member_or_null(reply, "topic")}};
+  json event = scene_event(*scene, chosen.canvas,
+                           chosen.mapped ? shot_map(*context.look) : json(nullptr),
+                           reply_member_or_null(reply, "topic"));
   if (kept_on_board(chosen.canvas)) keep_on_board(core, services, event, true);
-  emit_event(*core, event);
+  emit_board_event(*core, event);
   emit_done(*core, "");
 }
 
@@ -72,10 +70,10 @@ std::optional<std::string> model_picture(const ReplyContext& context, const json
 }
 
 // One streamed piece of the model, shown only while its question is the newest.
-void emit_model_delta(Core& core, std::uint64_t request, const std::string& model_request,
+void send_model_delta(Core& core, std::uint64_t request, const std::string& model_request,
                       std::string_view piece) {
   if (!core.is_current(request)) return;
-  emit_event(core, {{"type", "model_delta"}, {"req", model_request}, {"text", piece}});
+  emit_model_delta(core, model_request, piece);
 }
 
 bool has_parts(const json& result) {
@@ -94,14 +92,12 @@ void model_job(const std::shared_ptr<Core>& core, const AskServices& services,
   emit_mood(*core, "thinking");
   const std::string req = "m" + std::to_string(context.request);
 
-  json first{{"type", "scene"},
-             {"canvas", "model"},
-             {"scene", {{"title", name},
-                        {"req", req},
-                        {"model", {{"parts", json::array()}, {"steps", json::array()}}}}},
-             {"topic", topic}};
+  json first = model_scene_event({{"title", name},
+                                  {"req", req},
+                                  {"model", {{"parts", json::array()}, {"steps", json::array()}}}},
+                                 topic);
   keep_on_board(core, services, first, true);
-  emit_event(*core, first);
+  emit_board_event(*core, first);
 
   const auto picture = model_picture(context, scene);
   const std::string hint = picture && context.circle_hint ? *context.circle_hint : "";
@@ -109,31 +105,27 @@ void model_job(const std::shared_ptr<Core>& core, const AskServices& services,
   const std::uint64_t request = context.request;
   auto result = stream_model(*core->server, name, question, picture,
                              [&core, request, &req](std::string_view piece) {
-                               emit_model_delta(*core, request, req, piece);
+                               send_model_delta(*core, request, req, piece);
                              });
 
   // A model that finishes after a newer question started must not end that one.
   if (!core->is_current(request)) return;
   if (!result || !has_parts(*result)) {
-    emit_event(*core, {{"type", "model_failed"},
-                       {"req", req},
-                       {"text", result ? std::string(kModelIncomplete) : result.error()}});
+    emit_model_failed(*core, req, result ? std::string(kModelIncomplete) : result.error());
     emit_done(*core, "");
     return;
   }
   const json& r = *result;
   std::string title = reply_string(r, "title").value_or("");
   if (title.empty()) title = name;
-  json final_event{{"type", "scene"},
-                   {"canvas", "model"},
-                   {"scene", {{"title", title},
-                              {"model", reply_member_or_null(r, "model")},
-                              {"say", reply_member_or_null(r, "say")},
-                              {"req", req},
-                              {"final", true}}},
-                   {"topic", reply_member_or_null(r, "topic")}};
+  json final_event = model_scene_event({{"title", title},
+                                        {"model", reply_member_or_null(r, "model")},
+                                        {"say", reply_member_or_null(r, "say")},
+                                        {"req", req},
+                                        {"final", true}},
+                                       reply_member_or_null(r, "topic"));
   keep_on_board(core, services, final_event, false);
-  emit_event(*core, final_event);
+  emit_board_event(*core, final_event);
   emit_done(*core, "");
 }
 

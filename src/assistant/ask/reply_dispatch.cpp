@@ -63,7 +63,7 @@ void start_guide(const std::shared_ptr<Core>& core, const AskServices& services,
 
 void answer_end(Core& core, const json& reply) {
   std::string topic = text_of(reply, "topic");
-  if (!topic.empty()) emit_event(core, {{"type", "topic"}, {"topic", topic}});
+  if (!topic.empty()) emit_topic(core, topic);
   emit_done(core, "");
 }
 
@@ -71,8 +71,7 @@ void act_on_mode(const std::shared_ptr<Core>& core, const AskServices& services,
                  const ReplyContext& context, const json& reply, const std::string& mode) {
   if (mode == "lesson") {
     const json* topic = reply_member(reply, "topic");
-    emit_event(*core, {{"type", "lesson"},
-                       {"topic", topic && topic->is_string() ? *topic : json(context.question)}});
+    emit_lesson(*core, topic && topic->is_string() ? topic->get<std::string>() : context.question);
     emit_done(*core, "");
   } else if (mode == "guide") {
     start_guide(core, services, context, reply);
@@ -104,7 +103,7 @@ void dispatch_reply(const std::shared_ptr<Core>& core, const AskServices& servic
                     const ReplyContext& context) {
   std::string say = utf8::trim(context.said);
   if (say.empty()) say = say_text(context.reply);
-  emit_event(*core, {{"type", "say_done"}, {"text", say}});
+  emit_say_done(*core, say);
   core->chat_history.with([&](ChatHistory& h) {
     h.push_back({utf8::cut(context.question, 200), utf8::cut(say, 300)});
   });

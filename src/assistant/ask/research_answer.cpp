@@ -28,8 +28,8 @@ void research_answer(Core& core, const std::string& question, const std::string&
     auto s = r.find("sources");
     if (s != r.end()) sources = *s;
   }
-  emit_event(core, {{"type", "say_done"}, {"text", answer}});
-  emit_event(core, {{"type", "sources"}, {"sources", sources}});
+  emit_say_done(core, answer);
+  emit_sources(core, sources);
   core.chat_history.with([&](ChatHistory& h) {
     h.push_back({utf8::cut(question, 200), utf8::cut(answer, 300)});
   });

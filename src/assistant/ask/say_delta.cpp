@@ -11,7 +11,7 @@ void emit_say_delta(Core& core, SayExtractor& extractor, std::uint64_t request,
                     std::string_view piece) {
   std::string visible = extractor.push(piece);
   if (visible.empty() || !core.is_current(request)) return;
-  emit_event(core, {{"type", "say_delta"}, {"text", visible}});
+  emit_say_delta(core, visible);
 }
 
 }  // namespace mentovo

@@ -92,7 +92,7 @@ void show_result(Core& core, const ScreenServices& screen, std::size_t index,
   if (target) {
     emit_point(core, target, say);
   } else {
-    emit_event(core, {{"type", "note"}, {"text", kGuideNotSeenText}});
+    emit_note(core, kGuideNotSeenText);
   }
 }
 
@@ -103,11 +103,7 @@ void run_guide_step(const std::shared_ptr<Core>& core, const ScreenServices& scr
   std::optional<StepStart> start = begin_step(*core, index);
   if (!start) return;
   const GuideStep& step = start->step;
-  emit_event(*core, {{"type", "step"},
-                     {"index", index},
-                     {"total", start->total},
-                     {"say", step.say},
-                     {"kind", step.kind}});
+  emit_step(*core, index, start->total, step.say, step.kind);
   emit_point(*core, std::nullopt, "");
 
   std::optional<PointTarget> target = std::move(start->first_target);

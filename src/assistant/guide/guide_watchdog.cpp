@@ -84,7 +84,7 @@ bool end_if_abandoned(Core& core, const TickView& view) {
   });
   if (!ended) return false;
   emit_point(core, std::nullopt, "");
-  emit_event(core, {{"type", "guide_end"}});
+  emit_guide_end(core);
   emit_mood(core, "idle");
   return true;
 }
@@ -113,7 +113,7 @@ bool away_or_back(Core& core, DesktopWindows& desktop, const TickView& view) {
       emit_point(core, view.target, view.say);
       emit_mood(core, "pointing");
     }
-    emit_event(core, {{"type", "guide_back"}});
+    emit_guide_back(core);
     return true;
   }
   if (view.away) return true;
@@ -125,8 +125,7 @@ bool away_or_back(Core& core, DesktopWindows& desktop, const TickView& view) {
   if (!left) return true;
   emit_point(core, std::nullopt, "");
   emit_mood(core, "idle");
-  emit_event(core, {{"type", "guide_away"},
-                    {"app", utf8::cut(process_exe_name(desktop, pid), kAppChars)}});
+  emit_guide_away(core, utf8::cut(process_exe_name(desktop, pid), kAppChars));
   return true;
 }
 
