@@ -1,5 +1,6 @@
 import { reactive, watch } from 'vue'
 import { invokeCommand } from '../shared/bridge'
+import type { PageEvent } from '../shared/events'
 import { MicRecorder } from '../shared/mic'
 import { createSpeech } from '../shared/speech'
 import { Sounds } from '../shared/sounds'
@@ -268,7 +269,7 @@ export function toggleVoice(): void {
   talk.toggle()
 }
 
-export function handleVoiceEvent(p: Record<string, unknown>): void {
-  talk.handleEvent(p)
-  if (p.type === 'handmouse') state.hands = p.on === true
+export function handleVoiceEvent(e: PageEvent): void {
+  talk.handleEvent(e)
+  if (e.type === 'handmouse') state.hands = e.on === true
 }

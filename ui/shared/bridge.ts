@@ -1,3 +1,5 @@
+import { readEvent, type PageEvent } from './events'
+
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json }
 export type Payload = Record<string, unknown>
 type Handler = (payload: unknown) => void
@@ -82,17 +84,21 @@ export function listen(event: string, handler: Handler): () => void {
   return () => set.delete(handler)
 }
 
-export function onQev(handler: (payload: unknown) => void): () => void {
-  return listen('qev', handler)
+// Only events reach the handler: payloads that are not an object with a type are dropped.
+export function onQev(handler: (e: PageEvent) => void): () => void {
+  return listen('qev', (payload) => {
+    const e = readEvent(payload)
+    if (e) handler(e)
+  })
 }
 
 export function onCursor(handler: (point: unknown) => void): () => void {
   return listen('cursor', handler)
 }
 
-export function emitQev(payload: Payload): void {
+export function emitQev(e: PageEvent): void {
   try {
-    connectedHost().emit('qev', JSON.stringify(payload))
+    connectedHost().emit('qev', JSON.stringify(e))
   } catch {
     return
   }

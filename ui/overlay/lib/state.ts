@@ -16,6 +16,7 @@ import {
   type Size,
 } from './geometry'
 import { fading, liveStrokes, PALETTE, type Stroke, type Tool } from './strokes'
+import { dispatchEvent, readEvent, type EventHandlers } from '../../shared/events'
 
 export interface Lock extends Box {
   how: string
@@ -172,38 +173,29 @@ export function mouthLevel(st: OverlayState, now: number): number {
   return now - st.mouth.at < MOUTH_FRESH_MS ? st.mouth.v : -1
 }
 
+interface Apply {
+  st: OverlayState
+  f: Frame
+  sceneId: number
+}
+
+const handlers: EventHandlers<Apply> = {
+  mood: (e, { st }) => {
+    if (typeof e.mood === 'string') st.mood = e.mood
+  },
+  pen: (e, { st }) => setPen(st, e.on === true),
+  point: (e, { st, f }) => applyPoint(st, e, f),
+  scene: (e, { st, f, sceneId }) => applyScene(st, e, f, sceneId),
+  agent: (e, { st }) => (st.agent = agentText(e)),
+  error: (_e, { st }) => (st.scene = null),
+  handcircle: (e, { st, f }) => applyCircle(st, e, f),
+  laser: (e, { st, f }) => applyLaser(st, e, f),
+  mouth: (e, { st, f }) => applyMouth(st, e, f.now),
+}
+
 export function applyQev(st: OverlayState, payload: unknown, f: Frame, sceneId: number): void {
-  if (!payload || typeof payload !== 'object') return
-  const ev = payload as Record<string, unknown>
-  switch (ev.type) {
-    case 'mood':
-      if (typeof ev.mood === 'string') st.mood = ev.mood
-      break
-    case 'pen':
-      setPen(st, ev.on === true)
-      break
-    case 'point':
-      applyPoint(st, ev, f)
-      break
-    case 'scene':
-      applyScene(st, ev, f, sceneId)
-      break
-    case 'agent':
-      st.agent = agentText(ev)
-      break
-    case 'error':
-      st.scene = null
-      break
-    case 'handcircle':
-      applyCircle(st, ev, f)
-      break
-    case 'laser':
-      applyLaser(st, ev, f)
-      break
-    case 'mouth':
-      applyMouth(st, ev, f.now)
-      break
-  }
+  const e = readEvent(payload)
+  if (e) dispatchEvent(handlers, e, { st, f, sceneId })
 }
 
 // One animation frame: the mascot flies, sits on the box or follows the

@@ -3,6 +3,7 @@ import { classifyQuestion, isFileKind, qualifiesForDoOffer, type AskedQuestion, 
 import { MAX_MESSAGES, nextMessageId, qevMessage, type ChatMessage, type QevMessage, type Source } from './messages'
 import { modeInfo } from './modes'
 import type { PanelState } from './state'
+import { dispatchEvent, readEvent, type AgentEvent, type EventHandlers, type EventOf, type PageEventType, type SceneEvent } from '../../shared/events'
 import type { SpeechEngine } from '../../shared/speech'
 
 export interface ChatDeps {
@@ -18,7 +19,7 @@ export interface ChatDeps {
   handsFreeGrace: () => void
 }
 
-const STALE_TYPES = new Set(['say_delta', 'say_done', 'step', 'note', 'topic', 'scene', 'done', 'status', 'sources', 'code'])
+const STALE_TYPES = new Set<PageEventType>(['say_delta', 'say_done', 'step', 'note', 'topic', 'scene', 'done', 'status', 'sources', 'code'])
 const BREAK_WINDOW_MS = 50 * 60_000
 const BREAK_NOTE =
   "You've been at this for a good while. A five-minute break (a walk, some water) often brings the idea you were pushing for. I'll be here."
@@ -89,8 +90,8 @@ export function createChat(s: PanelState, deps: ChatDeps) {
     deps.speech.say(text, { interrupt })
   }
 
-  function onSayDelta(p: Record<string, unknown>): void {
-    const text = str(p.text)
+  function onSayDelta(e: EventOf<'say_delta'>): void {
+    const text = str(e.text)
     if (!text) return
     let m = live()
     if (!m) {
@@ -104,8 +105,8 @@ export function createChat(s: PanelState, deps: ChatDeps) {
     deps.scrollToEnd()
   }
 
-  function onSayDone(p: Record<string, unknown>): void {
-    const text = str(p.text)
+  function onSayDone(e: EventOf<'say_done'>): void {
+    const text = str(e.text)
     deps.speech.flush()
     const m = live()
     if (m) {
@@ -120,12 +121,12 @@ export function createChat(s: PanelState, deps: ChatDeps) {
     }
   }
 
-  function onStep(p: Record<string, unknown>): void {
-    const text = str(p.say)
+  function onStep(e: EventOf<'step'>): void {
+    const text = str(e.say)
     if (!text) return
-    const index = typeof p.index === 'number' && Number.isFinite(p.index) ? Math.max(0, Math.floor(p.index)) : 0
-    const total = Math.max(1, typeof p.total === 'number' && Number.isFinite(p.total) ? Math.floor(p.total) : 1)
-    s.step = { index, total, say: text, kind: str(p.kind), paused: '' }
+    const index = typeof e.index === 'number' && Number.isFinite(e.index) ? Math.max(0, Math.floor(e.index)) : 0
+    const total = Math.max(1, typeof e.total === 'number' && Number.isFinite(e.total) ? Math.floor(e.total) : 1)
+    s.step = { index, total, say: text, kind: str(e.kind), paused: '' }
     s.busy = false
     s.status = ''
     const m = live()
@@ -139,11 +140,11 @@ export function createChat(s: PanelState, deps: ChatDeps) {
     deps.scrollToEnd()
   }
 
-  function onDone(p: Record<string, unknown>): void {
+  function onDone(e: EventOf<'done'>): void {
     s.busy = false
     s.status = ''
     deps.handsFreeGrace()
-    const text = str(p.text)
+    const text = str(e.text)
     endLive()
     cancelOpenConfirms(s.messages)
     if (text.trim()) push(qevMessage(text))
@@ -152,23 +153,31 @@ export function createChat(s: PanelState, deps: ChatDeps) {
     if (s.step && s.step.index + 1 >= s.step.total) s.step = null
   }
 
-  function onAgent(p: Record<string, unknown>): void {
-    const state = str(p.state)
+  function onError(e: EventOf<'error'>): void {
+    s.busy = false
+    s.status = ''
+    endLive()
+    cancelOpenConfirms(s.messages)
+    push({ id: nextMessageId(), role: 'error', text: str(e.text) || 'Something went wrong. Please try again.' })
+    say(str(e.text) || 'Something went wrong.', true)
+  }
+
+  function onAgent(e: AgentEvent): void {
     const card = lastOf('agent')
-    if (state === 'start') {
+    if (e.state === 'start') {
       s.agentRunning = true
       endLive()
-      push({ id: nextMessageId(), role: 'agent', goal: str(p.goal) || 'Working on it', steps: [], state: 'run', final: '' })
-    } else if (state === 'step') {
-      const line = str(p.say) || str(p.action)
+      push({ id: nextMessageId(), role: 'agent', goal: str(e.goal) || 'Working on it', steps: [], state: 'run', final: '' })
+    } else if (e.state === 'step') {
+      const line = str(e.say) || str(e.action)
       if (card && line) card.steps.push(line)
-    } else if (state === 'done' || state === 'ask' || state === 'stopped') {
+    } else if (e.state === 'done' || e.state === 'ask' || e.state === 'stopped') {
       if (card) {
-        card.state = state
-        card.final = str(p.say)
+        card.state = e.state
+        card.final = str(e.say)
       }
-      if (str(p.say)) say(str(p.say), true)
-    } else if (state === 'end') {
+      if (str(e.say)) say(str(e.say), true)
+    } else if (e.state === 'end') {
       s.agentRunning = false
       s.busy = false
       if (card && card.state === 'run') card.state = 'done'
@@ -176,126 +185,103 @@ export function createChat(s: PanelState, deps: ChatDeps) {
     }
   }
 
+  function onScene(e: SceneEvent): void {
+    const q = lastOf('qev')
+    if (q && e.scene) {
+      q.drew = 'canvas' in e ? str(e.canvas) || 'board' : 'board'
+      if ('topic' in e && str(e.topic)) q.topic = str(e.topic)
+    }
+  }
+
+  function onConfirm(e: EventOf<'confirm'>): void {
+    if (!str(e.text)) return
+    cancelOpenConfirms(s.messages)
+    push({ id: nextMessageId(), role: 'confirm', text: str(e.text), answered: null, cid: str(e.id) })
+    say(str(e.text), true)
+  }
+
+  function onHandConfirm(e: EventOf<'handconfirm'>): void {
+    const open = [...s.messages].reverse().find((m) => m.role === 'confirm' && m.answered === null)
+    if (open && open.role === 'confirm') answerConfirm(open.id, e.ok === true)
+  }
+
+  function onHandStop(): void {
+    if (s.busy || s.agentRunning || s.voice.on || s.voice.busy || deps.speech.speaking) {
+      stopAnswer()
+      push({ id: nextMessageId(), role: 'note', text: 'Stopped ✋' })
+    }
+  }
+
+  function onHandAsk(e: EventOf<'handask'>): void {
+    if (s.busy) {
+      deps.invoke('pen_region', { x: 0, y: 0, w: 0, h: 0 }).catch(() => undefined)
+      push({ id: nextMessageId(), role: 'note', text: "I'm still busy, so I skipped that circle. Circle again when I'm done." })
+    } else if (str(e.text).trim()) {
+      s.view = 'home'
+      void ask(str(e.text), s.mode, [], true)
+    }
+  }
+
+  const handlers: EventHandlers = {
+    status: (e) => (s.status = str(e.text)),
+    mood: (e) => (s.mood = str(e.mood) || 'idle'),
+    target: (e) => (s.contextTitle = str(e.title)),
+    focus: () => {
+      deps.invoke('warm_up').catch(() => undefined)
+      if (s.view === 'home') deps.focusBox()
+    },
+    say_delta: onSayDelta,
+    say_done: onSayDone,
+    step: onStep,
+    note: (e) => {
+      if (!str(e.text)) return
+      push({ id: nextMessageId(), role: 'note', text: str(e.text) })
+      say(str(e.text))
+    },
+    error: onError,
+    done: onDone,
+    topic: (e) => {
+      const q = lastOf('qev')
+      if (q) q.topic = str(e.topic)
+    },
+    code: (e) => {
+      if (str(e.file) && str(e.content))
+        push({ id: nextMessageId(), role: 'code', file: str(e.file), lang: str(e.lang), text: str(e.content), warn: str(e.warn), out: '', failed: false, running: false })
+    },
+    sources: (e) => {
+      const kept = keepSources(e.sources)
+      const q = lastOf('qev')
+      if (q && kept.length) q.sources = kept
+    },
+    lesson: (e) => {
+      s.busy = false
+      deps.openLesson(str(e.topic))
+    },
+    scene: onScene,
+    agent: onAgent,
+    guide_away: (e) => {
+      if (s.step) s.step.paused = str(e.app) || 'another app'
+    },
+    guide_back: () => {
+      if (s.step) s.step.paused = ''
+    },
+    guide_end: () => (s.step = null),
+    pen: (e) => (s.pen = e.on === true),
+    confirm: onConfirm,
+    handconfirm: onHandConfirm,
+    handstop: onHandStop,
+    handask: onHandAsk,
+  }
+
   function handleQev(payload: unknown): void {
-    if (!payload || typeof payload !== 'object' || Array.isArray(payload)) return
-    const p = payload as Record<string, unknown>
-    const type = str(p.type)
-    if (type === 'turn') {
+    const e = readEvent(payload)
+    if (!e) return
+    if (e.type === 'turn') {
       s.stale = false
       return
     }
-    if (s.stale && STALE_TYPES.has(type)) return
-    switch (type) {
-      case 'status':
-        s.status = str(p.text)
-        break
-      case 'mood':
-        s.mood = str(p.mood) || 'idle'
-        break
-      case 'target':
-        s.contextTitle = str(p.title)
-        break
-      case 'focus':
-        deps.invoke('warm_up').catch(() => undefined)
-        if (s.view === 'home') deps.focusBox()
-        break
-      case 'say_delta':
-        onSayDelta(p)
-        break
-      case 'say_done':
-        onSayDone(p)
-        break
-      case 'step':
-        onStep(p)
-        break
-      case 'note':
-        if (str(p.text)) {
-          push({ id: nextMessageId(), role: 'note', text: str(p.text) })
-          say(str(p.text))
-        }
-        break
-      case 'error': {
-        s.busy = false
-        s.status = ''
-        endLive()
-        cancelOpenConfirms(s.messages)
-        push({ id: nextMessageId(), role: 'error', text: str(p.text) || 'Something went wrong. Please try again.' })
-        say(str(p.text) || 'Something went wrong.', true)
-        break
-      }
-      case 'done':
-        onDone(p)
-        break
-      case 'topic': {
-        const q = lastOf('qev')
-        if (q) q.topic = str(p.topic)
-        break
-      }
-      case 'code':
-        if (str(p.file) && str(p.content))
-          push({ id: nextMessageId(), role: 'code', file: str(p.file), lang: str(p.lang), text: str(p.content), warn: str(p.warn), out: '', failed: false, running: false })
-        break
-      case 'sources': {
-        const kept = keepSources(p.sources)
-        const q = lastOf('qev')
-        if (q && kept.length) q.sources = kept
-        break
-      }
-      case 'lesson':
-        s.busy = false
-        deps.openLesson(str(p.topic))
-        break
-      case 'scene': {
-        const q = lastOf('qev')
-        if (q && p.scene) {
-          q.drew = str(p.canvas) || 'board'
-          if (str(p.topic)) q.topic = str(p.topic)
-        }
-        break
-      }
-      case 'agent':
-        onAgent(p)
-        break
-      case 'guide_away':
-        if (s.step) s.step.paused = str(p.app) || 'another app'
-        break
-      case 'guide_back':
-        if (s.step) s.step.paused = ''
-        break
-      case 'guide_end':
-        s.step = null
-        break
-      case 'pen':
-        s.pen = p.on === true
-        break
-      case 'confirm':
-        if (str(p.text)) {
-          cancelOpenConfirms(s.messages)
-          push({ id: nextMessageId(), role: 'confirm', text: str(p.text), answered: null, cid: str(p.id) })
-          say(str(p.text), true)
-        }
-        break
-      case 'handconfirm': {
-        const open = [...s.messages].reverse().find((m) => m.role === 'confirm' && m.answered === null)
-        if (open && open.role === 'confirm') answerConfirm(open.id, p.ok === true)
-        break
-      }
-      case 'handstop':
-        if (s.busy || s.agentRunning || s.voice.on || s.voice.busy || deps.speech.speaking) {
-          stopAnswer()
-          push({ id: nextMessageId(), role: 'note', text: 'Stopped ✋' })
-        }
-        break
-      case 'handask':
-        if (s.busy) {
-          deps.invoke('pen_region', { x: 0, y: 0, w: 0, h: 0 }).catch(() => undefined)
-          push({ id: nextMessageId(), role: 'note', text: "I'm still busy, so I skipped that circle. Circle again when I'm done." })
-        } else if (str(p.text).trim()) {
-          s.view = 'home'
-          void ask(str(p.text), s.mode, [], true)
-        }
-        break
-    }
+    if (s.stale && STALE_TYPES.has(e.type)) return
+    dispatchEvent(handlers, e)
   }
 
   function breakCheck(): void {

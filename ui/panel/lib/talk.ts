@@ -2,6 +2,7 @@
 // the talk button, the hand page's gesture, the phone's talk button) becomes
 // one recording; its release becomes a question or a dictation.
 
+import { dispatchEvent, type EventHandlers, type EventOf, type PageEvent } from '../../shared/events'
 import type { Clip } from '../../shared/mic'
 import type { PanelState } from './state'
 
@@ -120,27 +121,33 @@ export function createTalk(d: TalkDeps) {
     }
   }
 
-  function handleEvent(p: Record<string, unknown>): void {
-    if (p.type === 'ptt') {
-      if (p.source === 'hand') {
-        if (p.down === true) {
-          if (s.voice.on || s.voice.busy) return
-          byHand = true
-          void startTalk('ask')
-        } else if (byHand) {
-          byHand = false
-          void endTalk()
-        }
-        return
+  function onTalkKey(e: EventOf<'ptt'>): void {
+    if (e.source === 'hand') {
+      if (e.down === true) {
+        if (s.voice.on || s.voice.busy) return
+        byHand = true
+        void startTalk('ask')
+      } else if (byHand) {
+        byHand = false
+        void endTalk()
       }
-      if (p.down === true) void startTalk('ask')
-      else void endTalk()
-    } else if (p.type === 'dictate') {
-      if (p.down === true) void startTalk('dictate')
-      else void endTalk()
-    } else if (p.type === 'handstop') {
-      void handStop()
+      return
     }
+    if (e.down === true) void startTalk('ask')
+    else void endTalk()
+  }
+
+  const handlers: EventHandlers = {
+    ptt: onTalkKey,
+    dictate: (e) => {
+      if (e.down === true) void startTalk('dictate')
+      else void endTalk()
+    },
+    handstop: () => void handStop(),
+  }
+
+  function handleEvent(e: PageEvent): void {
+    dispatchEvent(handlers, e)
   }
 
   // The talk button: ends a running recording or starts a question.

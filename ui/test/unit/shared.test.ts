@@ -54,7 +54,7 @@ describe('bridge adapter', () => {
 
   it('emitQev swallows a failing host', async () => {
     const bridge = await withHost({ invoke: () => Promise.resolve('null'), on: () => {}, emit: () => { throw new Error('gone') }, window: () => Promise.resolve('') })
-    expect(() => bridge.emitQev({ type: 'mouth', v: 0.5 })).not.toThrow()
+    expect(() => bridge.emitQev({ type: 'mouth', v: 0.5, shape: '' })).not.toThrow()
   })
 
   it('without a host every command rejects with a string', async () => {
