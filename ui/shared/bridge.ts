@@ -4,11 +4,13 @@ export type Json = null | boolean | number | string | Json[] | { [key: string]: 
 export type Payload = Record<string, unknown>
 type Handler = (payload: unknown) => void
 
+// Calls, replies and events cross as values: the host encodes each message
+// to JSON once on its way and decodes it once on arrival.
 export interface MentovoHost {
-  invoke(name: string, argsJson: string): Promise<string>
+  invoke(name: string, args: Payload): Promise<unknown>
   on(handler: (event: string, payload: unknown) => void): void
-  emit(event: string, payloadJson: string): void
-  window(op: 'maximize' | 'unmaximize' | 'isMaximized' | 'hide'): Promise<string>
+  emit(event: string, payload: unknown): void
+  window(op: 'maximize' | 'unmaximize' | 'isMaximized' | 'hide'): Promise<unknown>
 }
 
 declare global {
@@ -20,21 +22,12 @@ declare global {
 const listeners = new Map<string, Set<Handler>>()
 
 function dispatch(event: string, payload: unknown): void {
-  const value = typeof payload === 'string' ? parseOrKeep(payload) : payload
   for (const handler of [...(listeners.get(event) ?? [])]) {
     try {
-      handler(value)
+      handler(payload)
     } catch (err) {
       console.error(err)
     }
-  }
-}
-
-function parseOrKeep(text: string): unknown {
-  try {
-    return JSON.parse(text)
-  } catch {
-    return text
   }
 }
 
@@ -49,7 +42,7 @@ function standInHost(): MentovoHost {
   return {
     invoke: () => Promise.reject('Mentovo is not connected.'),
     on: () => {},
-    emit: (event, payloadJson) => queueMicrotask(() => dispatch(event, payloadJson)),
+    emit: (event, payload) => queueMicrotask(() => dispatch(event, payload)),
     window: () => Promise.reject('Mentovo is not connected.'),
   }
 }
@@ -63,17 +56,17 @@ function connectedHost(): MentovoHost {
   return host
 }
 
-export function invokeCommand<T = unknown>(name: string, args: Payload = {}): Promise<T> {
-  let reply: Promise<string>
+// A host that throws or rejects fails the call with a plain string.
+function hostCall(call: (h: MentovoHost) => Promise<unknown>): Promise<unknown> {
   try {
-    reply = connectedHost().invoke(name, JSON.stringify(args ?? {}))
+    return Promise.resolve(call(connectedHost())).catch((reason) => Promise.reject(messageOf(reason)))
   } catch (err) {
     return Promise.reject(messageOf(err))
   }
-  return Promise.resolve(reply).then(
-    (text) => (typeof text === 'string' ? (text === '' ? null : JSON.parse(text)) : text) as T,
-    (reason) => Promise.reject(messageOf(reason)),
-  )
+}
+
+export function invokeCommand<T = unknown>(name: string, args: Payload = {}): Promise<T> {
+  return hostCall((h) => h.invoke(name, args ?? {})).then((value) => (value === undefined ? null : value) as T)
 }
 
 export function listen(event: string, handler: Handler): () => void {
@@ -98,21 +91,14 @@ export function onCursor(handler: (point: unknown) => void): () => void {
 
 export function emitQev(e: PageEvent): void {
   try {
-    connectedHost().emit('qev', JSON.stringify(e))
+    connectedHost().emit('qev', e)
   } catch {
     return
   }
 }
 
 function windowOp(op: 'maximize' | 'unmaximize' | 'isMaximized' | 'hide'): Promise<unknown> {
-  try {
-    return Promise.resolve(connectedHost().window(op)).then(
-      (text) => (typeof text === 'string' && text !== '' ? JSON.parse(text) : text),
-      (reason) => Promise.reject(messageOf(reason)),
-    )
-  } catch (err) {
-    return Promise.reject(messageOf(err))
-  }
+  return hostCall((h) => h.window(op))
 }
 
 export const currentWindow = {

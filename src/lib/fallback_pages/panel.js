@@ -16,14 +16,14 @@ function line(list, text, cls) {
 
 async function call(cmd, args) {
   try {
-    return { ok: true, value: JSON.parse(await host.invoke(cmd, JSON.stringify(args))) };
+    return { ok: true, value: await host.invoke(cmd, args) };
   } catch (message) {
     return { ok: false, error: String(message) };
   }
 }
 
 function emitQev(payload) {
-  host.emit('qev', JSON.stringify(payload));
+  host.emit('qev', payload);
 }
 
 async function checkBridge() {

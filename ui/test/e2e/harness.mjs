@@ -62,9 +62,11 @@ export function bridgeStub(cfg) {
   if (cfg.brokenStorage) {
     for (const m of ['getItem', 'setItem', 'removeItem']) Storage.prototype[m] = () => { throw new Error('storage is off') }
   }
+  // What the program's bridge makes of a value: one JSON text each way.
+  const wire = (value) => JSON.parse(JSON.stringify(value ?? null))
   window.__mentovo = {
-    invoke(name, argsJson) {
-      calls.push({ name, args: JSON.parse(argsJson) })
+    invoke(name, args) {
+      calls.push({ name, args: wire(args) })
       if (failFirst[name] > 0) {
         failFirst[name] -= 1
         return Promise.reject(new Error('Not ready yet.'))
@@ -72,17 +74,17 @@ export function bridgeStub(cfg) {
       const r = replies[name]
       if (r && r.reject) return Promise.reject(new Error(r.reject))
       if (r && r.never) return new Promise(() => {})
-      return Promise.resolve(JSON.stringify(r && 'value' in r ? r.value : null))
+      return Promise.resolve(wire(r && 'value' in r ? r.value : null))
     },
     on(handler) {
       push = handler
     },
-    emit(event, payloadJson) {
-      calls.push({ name: '__emit', args: { event, payload: JSON.parse(payloadJson) } })
+    emit(event, payload) {
+      calls.push({ name: '__emit', args: { event, payload: wire(payload) } })
     },
     window(op) {
       calls.push({ name: '__window', args: { op } })
-      return Promise.resolve(op === 'isMaximized' ? 'false' : 'null')
+      return Promise.resolve(op === 'isMaximized' ? false : null)
     },
   }
   window.__fire = (payload) => push && push('qev', payload)

@@ -16,20 +16,22 @@ describe('bridge adapter', () => {
   }
 
   it('resolves with the value, rejects with the plain string, sends {} when args are omitted', async () => {
-    const seen: [string, string][] = []
+    const seen: [string, unknown][] = []
     const bridge = await withHost({
-      invoke: (name: string, args: string) => {
+      invoke: (name: string, args: unknown) => {
         seen.push([name, args])
         if (name === 'bad') return Promise.reject(new Error('No such thing.'))
         if (name === 'worse') return Promise.reject('Plain text.')
-        return Promise.resolve(JSON.stringify({ voice: 'x', n: [1] }))
+        if (name === 'nothing') return Promise.resolve(undefined)
+        return Promise.resolve({ voice: 'x', n: [1] })
       },
       on: () => {},
       emit: () => {},
-      window: () => Promise.resolve('true'),
+      window: () => Promise.resolve(true),
     })
     await expect(bridge.invokeCommand('get_config')).resolves.toEqual({ voice: 'x', n: [1] })
-    expect(seen[0]).toEqual(['get_config', '{}'])
+    expect(seen[0]).toEqual(['get_config', {}])
+    await expect(bridge.invokeCommand('nothing')).resolves.toBeNull()
     for (const name of ['bad', 'worse']) {
       const reason = await bridge.invokeCommand(name).catch((r: unknown) => r)
       expect(typeof reason).toBe('string')
@@ -38,22 +40,30 @@ describe('bridge adapter', () => {
     await expect(bridge.currentWindow.isMaximized()).resolves.toBe(true)
   })
 
-  it('delivers events in order to listeners that can unsubscribe, parsing JSON text', async () => {
+  it('delivers events in order to listeners that can unsubscribe; only objects with a type are events', async () => {
     let push: (event: string, payload: unknown) => void = () => {}
-    const bridge = await withHost({ invoke: () => Promise.resolve('null'), on: (h: typeof push) => (push = h), emit: () => {}, window: () => Promise.resolve('') })
+    const bridge = await withHost({ invoke: () => Promise.resolve(null), on: (h: typeof push) => (push = h), emit: () => {}, window: () => Promise.resolve(null) })
     const got: unknown[] = []
     const off = bridge.onQev((p) => got.push(p))
     bridge.onCursor((p) => got.push(['cursor', p]))
     push('qev', { type: 'a' })
-    push('qev', '{"type":"b"}')
+    for (const junk of ['{"type":"b"}', null, [{ type: 'b' }], { type: 5 }]) push('qev', junk)
+    push('qev', { type: 'b' })
     push('cursor', [3, 4])
     off()
     push('qev', { type: 'c' })
     expect(got).toEqual([{ type: 'a' }, { type: 'b' }, ['cursor', [3, 4]]])
   })
 
+  it('hands the page event to the host as a value, not as JSON text', async () => {
+    const sent: [string, unknown][] = []
+    const bridge = await withHost({ invoke: () => Promise.resolve(null), on: () => {}, emit: (event: string, payload: unknown) => sent.push([event, payload]), window: () => Promise.resolve(null) })
+    bridge.emitQev({ type: 'mouth', v: 0.5, shape: '' })
+    expect(sent).toEqual([['qev', { type: 'mouth', v: 0.5, shape: '' }]])
+  })
+
   it('emitQev swallows a failing host', async () => {
-    const bridge = await withHost({ invoke: () => Promise.resolve('null'), on: () => {}, emit: () => { throw new Error('gone') }, window: () => Promise.resolve('') })
+    const bridge = await withHost({ invoke: () => Promise.resolve(null), on: () => {}, emit: () => { throw new Error('gone') }, window: () => Promise.resolve(null) })
     expect(() => bridge.emitQev({ type: 'mouth', v: 0.5, shape: '' })).not.toThrow()
   })
 

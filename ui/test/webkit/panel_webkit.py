@@ -32,11 +32,11 @@ window.__calls = [];
 window.__mentovo = {
   invoke(name, args) {
     window.__calls.push(name);
-    return Promise.resolve(JSON.stringify(name === 'get_config' ? { introSeen: true } : null));
+    return Promise.resolve(name === 'get_config' ? { introSeen: true } : null);
   },
   on(h) { push = h; },
   emit() {},
-  window() { return Promise.resolve('null'); },
+  window() { return Promise.resolve(null); },
 };
 window.__fire = (p) => push && push('qev', p);
 localStorage.setItem('qev.tourSeen', '1');

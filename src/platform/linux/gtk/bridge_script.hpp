@@ -2,7 +2,8 @@
 // The script every page of ours gets before its own scripts run: the host
 // object window.__mentovo through which the shared page module calls
 // commands, hears events, sends "qev" to the other pages and works its own
-// window. Replies travel as JSON text.
+// window. Each message crosses as one JSON text, encoded once by its sender
+// and decoded once by its receiver; the page's own code sees values only.
 
 namespace mentovo {
 
@@ -13,30 +14,32 @@ inline constexpr const char* kBridgeScript = R"JS(
   if (!channel || window.__mentovo) return;
   const listeners = new Set();
   const plain = (e) => (e && typeof e === 'object' && 'message' in e ? String(e.message) : String(e));
-  const post = (message) => channel.postMessage(message).then(
-    (r) => (r && r.ok ? r.value : Promise.reject(r ? r.error : 'The command ended without a reply.')),
-    (e) => Promise.reject(plain(e)));
-  const text = (value) => JSON.stringify(value === undefined ? null : value);
+  const readReply = (text) => {
+    try { return typeof text === 'string' ? JSON.parse(text) : null; } catch (e) { return null; }
+  };
+  const post = (message) => {
+    let text;
+    try { text = JSON.stringify(message); } catch (e) { return Promise.reject('The call could not be read.'); }
+    return channel.postMessage(text).then(
+      (r) => {
+        const reply = readReply(r);
+        if (reply && reply.ok) return reply.value === undefined ? null : reply.value;
+        return Promise.reject(reply ? reply.error : 'The command ended without a reply.');
+      },
+      (e) => Promise.reject(plain(e)));
+  };
   const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
   const host = {
     label: LABEL,
-    invoke(name, argsJson) {
-      if (isBytes(argsJson)) return post({ cmd: String(name), bytes: true }).then(text);
-      let args;
-      try {
-        args = typeof argsJson === 'string' ? JSON.parse(argsJson) : (argsJson ?? {});
-      } catch (e) {
-        return Promise.reject('The call could not be read.');
-      }
-      return post({ cmd: String(name), args }).then(text);
+    invoke(name, args) {
+      if (isBytes(args)) return post({ cmd: String(name), bytes: true });
+      return post({ cmd: String(name), args: args ?? {} });
     },
     on(handler) { listeners.add(handler); },
-    emit(event, payloadJson) {
-      let payload;
-      try { payload = typeof payloadJson === 'string' ? JSON.parse(payloadJson) : payloadJson; } catch (e) { return; }
+    emit(event, payload) {
       post({ shell: 'emit', event: String(event), payload }).catch(() => undefined);
     },
-    window(op) { return post({ shell: String(op) }).then(text); },
+    window(op) { return post({ shell: String(op) }); },
   };
   const deliver = (event, payload) => {
     for (const handler of [...listeners]) {

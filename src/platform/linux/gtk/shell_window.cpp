@@ -113,7 +113,7 @@ class PendingReply {
   static void settle(JSCContext* context, WebKitScriptMessageReply* reply, bool ok,
                      const json& value) {
     json envelope = {{"ok", ok}, {ok ? "value" : "error", value}};
-    JSCValue* result = jsc_value_new_from_json(context, dump(envelope).c_str());
+    JSCValue* result = jsc_value_new_string(context, dump(envelope).c_str());
     webkit_script_message_reply_return_value(reply, result);
     if (result != nullptr) g_object_unref(result);
     webkit_script_message_reply_unref(reply);
@@ -168,7 +168,8 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value,
     answer(false, "Commands are accepted only from Mentovo's own pages.");
     return TRUE;
   }
-  char* text = jsc_value_to_json(value, 0);
+  // A call is one JSON text made by the bridge script; anything else is refused.
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
   json message = text != nullptr ? json::parse(text, nullptr, false) : json();
   g_free(text);
   if (!message.is_object()) {
