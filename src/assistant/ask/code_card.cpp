@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "core/core.hpp"
 #include "core/emitters.hpp"
@@ -14,8 +16,6 @@ using nlohmann::json;
 
 constexpr std::size_t kShownChars = 20000;
 
-void note(Core& core, const std::string& text) { emit_note(core, text); }
-
 }  // namespace
 
 void write_code_card(Core& core, const AskServices& services, const json& code) {
@@ -26,13 +26,13 @@ void write_code_card(Core& core, const AskServices& services, const json& code) 
     return;
   }
   if (!services.write_sandbox_file || !services.find_denied_fragment) {
-    note(core, kCodeFileNotYet);
+    emit_note(core, kCodeFileNotYet);
     return;
   }
   const std::string text = content->get<std::string>();
   auto path = services.write_sandbox_file(core, file->get<std::string>(), text);
   if (!path) {
-    note(core, path.error());
+    emit_note(core, path.error());
     return;
   }
   auto lang = code.find("lang");
