@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -178,18 +180,25 @@ TEST_F(OpenTarget, LaunchFailureGivesTheSystemsText) {
   EXPECT_EQ(open_target(app, "CapCut").error(), launcher->failure);
 }
 
-TEST(FindInstalledApp, MenuNameWinsOverProgramOverEntry) {
+std::vector<std::string> ids(const std::vector<InstalledApp>& apps) {
+  std::vector<std::string> out;
+  for (const auto& app : apps) out.push_back(app.id);
+  return out;
+}
+
+TEST(FindInstalledApps, MenuNameWinsOverProgramOverEntry) {
   std::vector<InstalledApp> apps = {
       app_entry("files.desktop", "Files", "nautilus"),
       app_entry("nautilus-classic.desktop", "Nautilus", "nautilus-classic"),
       app_entry("nautilus.desktop", "Browser", "other"),
   };
-  EXPECT_EQ(find_installed_app(apps, "NAUTILUS")->id, "nautilus-classic.desktop");
-  EXPECT_EQ(find_installed_app(apps, "nautilus-classic")->id, "nautilus-classic.desktop");
+  using Ids = std::vector<std::string>;
+  EXPECT_EQ(ids(find_installed_apps(apps, "NAUTILUS")), Ids{"nautilus-classic.desktop"});
+  EXPECT_EQ(ids(find_installed_apps(apps, "nautilus-classic")), Ids{"nautilus-classic.desktop"});
   apps.erase(apps.begin() + 1);
-  EXPECT_EQ(find_installed_app(apps, "nautilus")->id, "files.desktop");
-  EXPECT_FALSE(find_installed_app(apps, "").has_value());
-  EXPECT_FALSE(find_installed_app(apps, ".exe").has_value());
+  EXPECT_EQ(ids(find_installed_apps(apps, "nautilus")), Ids{"files.desktop"});
+  EXPECT_TRUE(find_installed_apps(apps, "").empty());
+  EXPECT_TRUE(find_installed_apps(apps, ".exe").empty());
 }
 
 // The real desktop entries, read by GIO from a private data folder. Each
@@ -245,6 +254,51 @@ TEST_F(GioAppLauncherTest, StartsTheMatchingEntryAndKeepsTerminalsAndHiddenEntri
   ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_EQ(*opened, "fixture notes");
   EXPECT_EQ(marks(std::chrono::seconds(5)), "notes\n");
+}
+
+// Entries as Debian's packages install them, searched the way a launcher's
+// search box would.
+TEST_F(GioAppLauncherTest, NamesAreFoundLikeALauncherSearch) {
+  // GIO hides an entry whose program is missing: each runs a stand-in of
+  // the same file name here.
+  fs::path bin = dir / "bin";
+  fs::create_directories(bin);
+  for (const char* program : {"firefox-esr", "chromium", "libreoffice", "gnome-calculator"}) {
+    fs::copy_file(dir / "mark.sh", bin / program);
+  }
+  setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
+  for (const char* file : {"firefox-esr", "chromium", "libreoffice-writer",
+                           "org.gnome.Calculator"}) {
+    std::ifstream in(fs::path(MENTOVO_FIXTURES) / "applications" / (std::string(file) + ".desktop"));
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string entry = std::regex_replace(text.str(), std::regex("/usr/(lib/firefox-esr|bin)/"),
+                                           bin.string() + "/");
+    write(dir / "share" / "applications" / (std::string(file) + ".desktop"), entry);
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases = {
+      {"Firefox", {"firefox-esr.desktop"}},
+      {"firefox esr", {"firefox-esr.desktop"}},
+      {"Chromium", {"chromium.desktop"}},
+      {"Writer", {"libreoffice-writer.desktop"}},
+      {"word", {"libreoffice-writer.desktop"}},  // a keyword: "Microsoft Word"
+      {"Calculator", {"org.gnome.Calculator.desktop"}},
+      {"gnome-calculator", {"org.gnome.Calculator.desktop"}},
+      {"calc", {"org.gnome.Calculator.desktop"}},  // a word's start
+      {"fire", {"firefox-esr.desktop"}},
+      {"web browser", {"chromium.desktop", "firefox-esr.desktop"}},
+      {"Paint", {}},
+  };
+  std::vector<InstalledApp> installed = app.launcher->installed();
+  for (const auto& c : cases) {
+    EXPECT_EQ(ids(find_installed_apps(installed, c.name)), c.ids) << c.name;
+  }
+  EXPECT_EQ(open_target(app, "web browser").error(),
+            "More than one app fits web browser: Chromium Web Browser or Firefox ESR. Which one?");
 }
 
 }  // namespace

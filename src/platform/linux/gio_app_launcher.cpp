@@ -8,7 +8,7 @@ namespace {
 
 std::string text_or_empty(const char* text) { return text ? text : ""; }
 
-std::vector<std::string> split_categories(const char* list) {
+std::vector<std::string> split_list(const char* list) {
   std::vector<std::string> out;
   std::string piece;
   for (const char* p = list ? list : ""; *p; ++p) {
@@ -30,7 +30,12 @@ InstalledApp describe(GDesktopAppInfo* desktop) {
   app.name = text_or_empty(g_app_info_get_name(info));
   app.executable = text_or_empty(g_app_info_get_executable(info));
   app.terminal = g_desktop_app_info_get_boolean(desktop, "Terminal");
-  app.categories = split_categories(g_desktop_app_info_get_categories(desktop));
+  app.categories = split_list(g_desktop_app_info_get_categories(desktop));
+  app.generic_name = text_or_empty(g_desktop_app_info_get_generic_name(desktop));
+  // Localised like the name; GIO keeps the array.
+  for (const char* const* k = g_desktop_app_info_get_keywords(desktop); k && *k; ++k) {
+    app.keywords.emplace_back(*k);
+  }
   return app;
 }
 

@@ -25,10 +25,14 @@ inline constexpr std::string_view kTerminalRefused =
 // False for paths, arguments, shell or control characters.
 bool plain_app_name(std::string_view name);
 
-// The first app whose menu name matches, else whose program matches, else
-// whose entry id matches; case is ignored and a trailing ".exe" dropped.
-std::optional<InstalledApp> find_installed_app(const std::vector<InstalledApp>& apps,
-                                               std::string_view name);
+// The apps a launcher's search would offer for `name`, in tiers; the first
+// tier that finds anything wins: the menu name, program or entry id equal to
+// the name (first of each only; case is ignored and a trailing ".exe"
+// dropped), then every word of the name a whole word of the menu name,
+// generic name or keywords, then the start of one. More than one app (in
+// name order) means the name was ambiguous.
+std::vector<InstalledApp> find_installed_apps(const std::vector<InstalledApp>& apps,
+                                              std::string_view name);
 
 // A terminal, a shell or an entry that runs inside a terminal.
 bool opens_a_terminal(const InstalledApp& app);
