@@ -1,7 +1,7 @@
 // A look at a window of about 300 controls on a 1920x1080 screen, beside the
 // way simple screen agents do it (xdotool getactivewindow + ImageMagick
 // import). Needs an X session; without DISPLAY it starts its own through
-// tests/x11/screen/run_display.sh.
+// tests/x11/with_display.sh.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -2,17 +2,12 @@
 # The real program on a virtual display, against the stand-in server: its page
 # calls `ask` and hears turn, say_delta, say_done and done of the streamed
 # development answer; the server received one streamed chat request.
-#   ask_display_test.sh <program> <stand-in server>
+#   with_display.sh ask_display_test.sh <program> <stand-in server>
 set -u
 
 program=$1 standin=$2
 
-if [ -z "${MENTOVO_IN_SESSION:-}" ]; then
-  MENTOVO_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
-fi
-
 source "$(dirname "$0")/../x11/display_session.sh"
-start_display
 start_standin "$standin"
 
 mkdir -p "$work/config" "$work/data" "$work/home"
@@ -22,7 +17,6 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
   "$program" >"$work/program.log" 2>&1 &
 children+=($!)
 
-has_event() { grep -qF -- "$1" "$work/events.jsonl" 2>/dev/null; }
 wait_for 90 has_event '"type":"done"' || fail "no done event"
 has_event '{"reply":{"ok":true,"value":null},"type":"ask_check"}' || fail "ask did not reply null"
 for type in turn say_delta; do

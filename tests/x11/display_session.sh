@@ -1,6 +1,10 @@
-# Shared by the display tests: sourced after the script has put itself into
-# its own session bus. Gives a work folder removed at exit, the children
-# killed at exit, `fail`, `wait_for`, `start_display` and `start_standin`.
+# Shared by the display test scripts, which with_display.sh runs inside its
+# desktop session. Gives a work folder removed at exit, the children killed
+# at exit, `fail`, `wait_for`, `press_until`, the program's reports
+# (`has_event`, `config_has`), the panel (`panel`, `panel_geometry`,
+# `end_tour`, `ask_panel`), `start_standin` and `use_test_folders`.
+
+[ -n "${DISPLAY:-}" ] || { echo "run this test through tests/x11/with_display.sh"; exit 1; }
 
 work=$(mktemp -d)
 children=()
@@ -10,6 +14,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Bash runs the exit trap on a signal only when the signal is trapped.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 fail() {
   echo "FAIL: $*"
@@ -18,29 +25,15 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS COMMAND...: polls every 100 ms.
+# wait_for SECONDS COMMAND...: polls every 100 ms until COMMAND holds or the
+# deadline passes; a slow check does not stretch the deadline.
 wait_for() {
-  local tenths=$(($1 * 10))
+  local end=$((EPOCHSECONDS + $1))
   shift
-  for ((i = 0; i < tenths; i++)); do
-    "$@" && return 0
+  until "$@"; do
+    ((EPOCHSECONDS < end)) || return 1
     sleep 0.1
   done
-  return 1
-}
-
-# A 1920x1080 virtual display with a window manager and a compositor.
-start_display() {
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  children+=($!)
-  wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
-  export DISPLAY=":$(head -1 "$work/display")"
-  openbox --sm-disable >/dev/null 2>&1 &
-  children+=($!)
-  xcompmgr >/dev/null 2>&1 &
-  children+=($!)
-  wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-    fail "no window manager"
 }
 
 # press_until TRIES KEY CHECK...: presses KEY until CHECK holds, giving each
@@ -55,32 +48,85 @@ press_until() {
   return 1
 }
 
+# What the program reports: the events it sent to its pages (the program
+# under test runs with MENTOVO_EVENT_LOG="$work/events.jsonl") and its settings.
+has_event() { grep -qF -- "$1" "$work/events.jsonl" 2>/dev/null; }
+count_event() { grep -cF -- "$1" "$work/events.jsonl" 2>/dev/null; }
+config_has() { grep -qF -- "$1" "$XDG_CONFIG_HOME/com.karv.mentovo/config.json" 2>/dev/null; }
+
+# The panel window, when shown.
+panel() { xdotool search --onlyvisible --name '^Mentovo$' 2>/dev/null | head -1; }
+panel_shown() { test -n "$(panel)"; }
+# panel_geometry: "X Y WIDTH HEIGHT" of the panel as it is now.
+panel_geometry() {
+  local id
+  id=$(panel)
+  [ -n "$id" ] || return 1
+  xdotool getwindowgeometry --shell "$id" 2>/dev/null |
+    awk -F= '{v[$1] = $2} END {if (v["WIDTH"] == "") exit 1; print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]}'
+}
+
+# brightness WINDOW: the window's mean grey level, 0 to 1000.
+brightness() {
+  import -window "$1" -colorspace gray -format '%[fx:int(mean*1000)]' info: 2>/dev/null
+}
+
+# end_tour: the panel's first home view opens a tour whose backdrop dims the
+# whole panel; this waits for it to dim, then presses Escape until it
+# brightens again. The page tells the program nothing of its tour, so the
+# pixels are what the test can wait on.
+end_tour() {
+  local id brightest=0 level dimmed=
+  id=$(panel)
+  [ -n "$id" ] || return 1
+  dims() {
+    level=$(brightness "$id") || return 1
+    ((level > brightest)) && brightest=$level
+    ((level * 10 < brightest * 9)) && dimmed=$level
+  }
+  wait_for 30 dims || return 1
+  lifted() { level=$(brightness "$id") && ((level * 10 > dimmed * 11)); }
+  press_until 5 Escape lifted
+}
+
 # ask_panel TEXT CHECK...: types a question into the panel's message box
-# (panel at 1480,376, 420x640) until CHECK holds. A tour that opened late
-# covers the box; Escape ends it before the next try.
+# until CHECK holds. The box lies across the panel's middle, 129 px above its
+# bottom edge, wherever the panel is. Escape first ends a tour that opened
+# late and would take the click.
 ask_panel() {
-  local text=$1 n
+  local text=$1 n x y w h id
   shift
   for ((n = 0; n < 3; n++)); do
-    xdotool mousemove 1688 887 click 1
-    sleep 0.5
+    id=$(panel)
+    read -r x y w h < <(panel_geometry) || return 1
+    xdotool windowactivate --sync "$id" key Escape
+    xdotool mousemove --sync $((x + w / 2)) $((y + h - 129)) click 1
     xdotool key ctrl+a type --delay 15 "$text"
     xdotool key Return
     wait_for 15 "$@" && return 0
-    xdotool key Escape
-    sleep 1
   done
   return 1
 }
 
-# start_standin PROGRAM: the stand-in server on a free port; exports
-# MENTOVO_SERVER and SSL_CERT_FILE for the program under test.
+# start_standin PROGRAM [SCRIPT]: the stand-in server on a free port, with
+# its scripted replies; exports MENTOVO_SERVER and SSL_CERT_FILE for the
+# program under test.
 start_standin() {
-  "$1" --port 0 --state-dir "$work/standin" >"$work/standin.out" 2>&1 &
+  "$1" --port 0 --state-dir "$work/standin" ${2:+--script "$2"} >"$work/standin.out" 2>&1 &
   children+=($!)
-  wait_for 30 grep -q '^listening ' "$work/standin.out" || fail "the stand-in server did not start"
+  wait_for 30 grep -qs '^listening ' "$work/standin.out" || fail "the stand-in server did not start"
   local line
   line=$(head -1 "$work/standin.out")
   export MENTOVO_SERVER=$(echo "$line" | sed -n 's/^listening \([^ ]*\) ca=.*/\1/p')
   export SSL_CERT_FILE="${line##*ca=}"
+}
+
+# use_test_folders: the program's folders, event log and key under the
+# work folder; screenshots go to BUILD/display.
+use_test_folders() {
+  export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" MENTOVO_EVENT_LOG="$work/events.jsonl"
+  # Any key will do for the stand-in server; a keyring started for this
+  # session keeps it under the test's own home.
+  export HOME="$work/home" MENTOVO_ACCESS_KEY=display-test-key
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$1/display"
 }

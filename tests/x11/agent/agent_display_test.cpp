@@ -1,6 +1,6 @@
 // The do-it agent with the real X11 hands: a scripted model reply types
 // "hello" into a GTK window's entry and presses Enter. Run inside
-// run_display.sh.
+// with_display.sh.
 
 #include <gtest/gtest.h>
 

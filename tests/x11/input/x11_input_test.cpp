@@ -1,6 +1,6 @@
 // Display tests of the hands: XTest clicks and keys, the clipboard owner and
 // the left-button latch against the GTK probe window, and open_link with a
-// stand-in xdg-open. Run inside run_display.sh.
+// stand-in xdg-open. Run inside with_display.sh.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -83,7 +83,8 @@ class X11Input : public ::testing::Test {
     const UiElement* entry = find_control("", "Edit");
     ASSERT_TRUE(entry) << "no entry in the probe";
     click_at(app_, entry->x + entry->w / 2, entry->y + entry->h / 2, "left", false);
-    std::this_thread::sleep_for(200ms);  // the entry takes the focus first
+    // The entry takes the focus on the press; keys before that go elsewhere.
+    ASSERT_TRUE(probe_->wait_for_line("released: entry", 5s)) << "the click did not reach the entry";
     ASSERT_TRUE(press_keys(app_, "ctrl+a"));
   }
 
@@ -184,13 +185,16 @@ TEST_F(X11Input, AClickShorterThanAnyPollIsSeenOnceByTheLatch) {
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
   XSync(d, False);
   XCloseDisplay(d);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_TRUE(windows_->left_button_down());
+  bool seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!(seen = windows_->left_button_down()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(seen);
   EXPECT_FALSE(windows_->left_button_down());
 }
 
-// Counts the wheel clicks (raw presses of buttons 4 and 5) the server sees
-// until they stop coming.
+// Counts the wheel clicks (raw presses of buttons 4 and 5) the server sees.
 class WheelCounter {
  public:
   WheelCounter() : d_(XOpenDisplay(nullptr)) {
@@ -211,10 +215,15 @@ class WheelCounter {
   }
   bool ready() const { return ready_; }
 
-  // {up, down}
-  std::pair<int, int> settle() {
+  // {up, down} once at least `expected` have come (or 10 s have passed)
+  // and no more came for half a second: one too many is still caught.
+  std::pair<int, int> settle(std::pair<int, int> expected) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
     auto quiet_since = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - quiet_since < 500ms) {
+    for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      const bool reached = up_ >= expected.first && down_ >= expected.second;
+      if ((reached && now - quiet_since >= 500ms) || now > deadline) break;
       XSync(d_, False);
       bool any = false;
       while (XPending(d_) > 0) {
@@ -251,10 +260,11 @@ TEST_F(X11Input, AHugeWheelIsCutShort) {
   input_->move_cursor(5, 5);  // the bare desktop
   input_->wheel(std::numeric_limits<std::int64_t>::max());
   input_->wheel(-3);
-  EXPECT_EQ(counter.settle(), (std::pair<int, int>{3, x11::kMostWheelNotches}));
+  const std::pair<int, int> first{3, x11::kMostWheelNotches};
+  EXPECT_EQ(counter.settle(first), first);
   input_->wheel(std::numeric_limits<std::int64_t>::min());
-  EXPECT_EQ(counter.settle(), (std::pair<int, int>{3 + x11::kMostWheelNotches,
-                                                   x11::kMostWheelNotches}));
+  const std::pair<int, int> both{3 + x11::kMostWheelNotches, x11::kMostWheelNotches};
+  EXPECT_EQ(counter.settle(both), both);
 }
 
 // A stand-in xdg-open that writes its argument count and arguments.

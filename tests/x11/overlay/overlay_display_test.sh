@@ -4,25 +4,15 @@
 # shown once the page is ready, letting every click through; pointer moves
 # reach the pages as "cursor" events. With the stand-in pages ("fixture"),
 # each overlay page also reports the monitor it was opened for.
-#   overlay_display_test.sh <program> <stand-in server> <input shape probe> <build folder> fixture|built
+#   with_display.sh --two-monitors overlay_display_test.sh <program> <stand-in server> <input shape probe> <build folder> fixture|built
 set -u
 
 program=$1 standin=$2 probe=$3 build=$4 pages=$5
 
-if [ -z "${MENTOVO_IN_SESSION:-}" ]; then
-  MENTOVO_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
-fi
-
 source "$(dirname "$0")/../display_session.sh"
-source "$(dirname "$0")/two_monitors.sh"
-
-start_two_monitor_display
 start_standin "$standin"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" MENTOVO_EVENT_LOG="$work/events.jsonl"
-export HOME="$work/home" MENTOVO_ACCESS_KEY=display-test-key
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$build/display"
+use_test_folders "$build"
 
-has_event() { grep -qF -- "$1" "$work/events.jsonl" 2>/dev/null; }
 # The shown windows of ours without a title, as "id x y width height".
 overlays() {
   local id info
@@ -55,8 +45,7 @@ import -window root "$build/display/overlays-$pages.png" 2>/dev/null
 for id in $(overlays | cut -d' ' -f1); do
   [ "$("$probe" "$id")" = 0 ] || fail "overlay $id takes pointer input"
 done
-xdotool mousemove 2500 600
-sleep 0.3
+xdotool mousemove --sync 2500 600
 under=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
 overlays | cut -d' ' -f1 | grep -qx "$under" && fail "the pointer is over an overlay ($under)"
 

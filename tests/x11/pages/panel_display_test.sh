@@ -3,50 +3,33 @@
 # from the embedded table, the intro and tour give way to home, a typed
 # question reaches the server and its answer streams back; the program is
 # then stopped and started again on the same folders and comes back home.
-#   panel_display_test.sh <program> <stand-in server> <build folder>
+#   with_display.sh panel_display_test.sh <program> <stand-in server> <build folder>
 set -u
 
 program=$1 standin=$2 build=$3
 
-if [ -z "${MENTOVO_IN_SESSION:-}" ]; then
-  MENTOVO_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
-fi
-
 source "$(dirname "$0")/../display_session.sh"
-start_display
 start_standin "$standin"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" MENTOVO_EVENT_LOG="$work/events.jsonl"
-# Any key will do for the stand-in server; a keyring started for this
-# session keeps it under the test's own home.
-export HOME="$work/home" MENTOVO_ACCESS_KEY=display-test-key
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$build/display"
+use_test_folders "$build"
 
 start_program() {
   "$program" >>"$work/program.log" 2>&1 &
   pid=$!
   children+=($pid)
 }
-panel() { xdotool search --onlyvisible --name '^Mentovo$' 2>/dev/null | head -1; }
-panel_shown() { test -n "$(panel)"; }
-config_has() { grep -qF -- "$1" "$XDG_CONFIG_HOME/com.karv.mentovo/config.json" 2>/dev/null; }
-has_event() { grep -qF -- "$1" "$work/events.jsonl" 2>/dev/null; }
 asked() { grep -q '"path":"/anthropic/v1/messages"' "$work/standin/requests.jsonl" 2>/dev/null &&
   grep '"path":"/anthropic/v1/messages"' "$work/standin/requests.jsonl" | grep -qF 'What is a leaf?'; }
 
 start_program
 wait_for 60 panel_shown || fail "the panel window did not appear"
-# The panel's own page asks for the settings, so the intro knows it has not been seen.
-sleep 3
-# The intro and the tour each end on Escape; the intro's end is stored by the program.
-press_until 5 Escape config_has '"intro_seen": true' || fail "the intro did not end through the program"
-# The tour opens a moment after home shows.
-sleep 3
-xdotool key Escape
-sleep 1
+# The intro and the tour each end on Escape; the intro's end is stored by
+# the program. The page asks for the settings first, so the intro knows it
+# has not been seen; an Escape before the page is up is missed and pressed again.
+press_until 10 Escape config_has '"intro_seen": true' || fail "the intro did not end through the program"
+end_tour || fail "the tour did not open and end"
 ask_panel 'What is a leaf?' asked || { import -window root "$build/display/panel-failed.png" 2>/dev/null; fail "the question did not reach the server"; }
 wait_for 30 has_event '"type":"say_done"' || fail "no say_done"
 wait_for 10 has_event '"type":"done"' || fail "no done"
-sleep 1
 import -window root "$build/display/panel-answer.png" 2>/dev/null
 
 # Started again on the same folders, the program comes back home at once.
@@ -65,7 +48,6 @@ wait_for 10 stored || { find "$XDG_DATA_HOME" -type f | head -20; fail "the page
 start_program
 wait_for 60 panel_shown || fail "the panel did not come back"
 wait_for 20 has_event '"type":"hotkeys"' || fail "the restarted program sent no hotkeys event"
-sleep 3
 import -window root "$build/display/panel-restarted.png" 2>/dev/null
 kill -0 "$pid" || fail "the restarted program ended"
 echo "ok - the built panel answers a typed question and comes back after a restart"

@@ -1,6 +1,7 @@
 /* A small GTK 3 window with known controls for the display tests.
  * Prints "ready" once shown, "clicked: <label>" for every button click and
- * "entry: <text>" whenever the entry's text changes.
+ * "entry: <text>" whenever the entry's text changes and "released: entry" once
+ * a click on the entry has ended, its press (and the focus it gives) handled.
  * With --grid it holds a 20 x 15 grid of buttons instead (about 300 controls). */
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -16,6 +17,15 @@ static void on_entry_changed(GtkEditable* entry, gpointer data) {
   (void)data;
   printf("entry: %s\n", gtk_entry_get_text(GTK_ENTRY(entry)));
   fflush(stdout);
+}
+
+static gboolean on_entry_released(GtkWidget* entry, GdkEvent* event, gpointer data) {
+  (void)entry;
+  (void)event;
+  (void)data;
+  printf("released: entry\n");
+  fflush(stdout);
+  return FALSE;
 }
 
 static gboolean announce(gpointer data) {
@@ -47,6 +57,7 @@ static void build_controls(GtkWidget* box) {
   GtkWidget* entry = gtk_entry_new();
   gtk_entry_set_text(GTK_ENTRY(entry), "hello");
   g_signal_connect(entry, "changed", G_CALLBACK(on_entry_changed), NULL);
+  g_signal_connect(entry, "button-release-event", G_CALLBACK(on_entry_released), NULL);
   gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
 
   GtkWidget* list = gtk_list_box_new();

@@ -1,5 +1,5 @@
 // Display tests: the X11 and AT-SPI services against a GTK window whose
-// controls are known. Run inside run_display.sh.
+// controls are known. Run inside with_display.sh.
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -3,17 +3,12 @@
 # large as it should, its page reaches the commands and hears the events,
 # the hotkeys work, a hotkey held by another program is reported, and quit
 # ends the program with code 0.
-#   shell_display_test.sh <program> <probe> <build folder>
+#   with_display.sh shell_display_test.sh <program> <probe> <build folder>
 set -u
 
 program=$1 probe=$2 build=$3
 
-if [ -z "${MENTOVO_IN_SESSION:-}" ]; then
-  MENTOVO_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
-fi
-
 source "$(dirname "$0")/../display_session.sh"
-start_display
 # Another program holds Ctrl+Alt+V before ours starts.
 "$probe" grab ctrl+alt+V >"$work/probe.out" 2>&1 &
 children+=($!)
@@ -25,8 +20,6 @@ XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" MENTOVO_EVENT_LOG="$wo
 pid=$!
 children+=($pid)
 
-panel() { xdotool search --onlyvisible --name '^Mentovo$' 2>/dev/null | head -1; }
-panel_shown() { test -n "$(panel)"; }
 wait_for 60 panel_shown || fail "the panel window did not appear"
 win=$(panel)
 
@@ -36,9 +29,6 @@ geometry_ok() {
     grep -qx 'WIDTH=420' "$work/geometry" && grep -qx 'HEIGHT=640' "$work/geometry"
 }
 wait_for 20 geometry_ok || fail "panel geometry: $(tr '\n' ' ' <"$work/geometry")"
-
-has_event() { grep -qF -- "$1" "$work/events.jsonl" 2>/dev/null; }
-count_event() { grep -cF -- "$1" "$work/events.jsonl" 2>/dev/null; }
 
 has_event '{"taken":["ctrl+alt+V"],"type":"hotkeys"}' || fail "hotkeys event without ctrl+alt+V"
 wait_for 60 has_event '"type":"bridge_check"' || fail "the page did not report its bridge check"
@@ -61,28 +51,28 @@ wait_for 20 sh -c "! xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN
   fail "ctrl+alt+n did not bring the panel back"
 wait_for 20 has_event '{"type":"focus"}' || fail "no focus event"
 
-# Holding a talk key gives one press and one release, auto-repeat or not.
+# Holding a talk key gives one press and one release, auto-repeat or not:
+# held a second past the reported press, the key repeats.
 xdotool keydown ctrl+alt+space
-sleep 1.2
-xdotool keyup space alt ctrl
+wait_for 20 has_event '{"down":true,"type":"ptt"}' || fail "no ptt press"
+xdotool sleep 1 keyup space alt ctrl
 wait_for 20 has_event '{"down":false,"type":"ptt"}' || fail "no ptt release"
 [ "$(count_event '{"down":true,"type":"ptt"}')" = 1 ] || fail "ptt press count"
 [ "$(count_event '{"down":false,"type":"ptt"}')" = 1 ] || fail "ptt release count"
 
 # A release counts by key: letting go of Ctrl and Alt first still ends it.
 xdotool keydown ctrl+alt+d
-sleep 0.3
+wait_for 20 has_event '{"down":true,"type":"dictate"}' || fail "no dictate press"
 xdotool keyup ctrl
 xdotool keyup alt
 xdotool keyup d
 wait_for 20 has_event '{"down":false,"type":"dictate"}' || fail "no dictate release"
 [ "$(count_event '{"down":true,"type":"dictate"}')" = 1 ] || fail "dictate press count"
 
-# The page focuses its Quit button on "focus"; Return presses it.
-sleep 0.5
-xdotool key Return
+# The page focuses its Quit button on "focus"; Return presses it. The page
+# reports nothing of its focus, so Return is pressed until the program ends.
 ended() { ! kill -0 "$pid" 2>/dev/null; }
-wait_for 30 ended || fail "quit did not end the program"
+press_until 8 Return ended || fail "quit did not end the program"
 wait "$pid"
 code=$?
 [ "$code" = 0 ] || fail "exit code $code"
