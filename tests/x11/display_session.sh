@@ -72,9 +72,10 @@ brightness() {
 }
 
 # end_tour: the panel's first home view opens a tour whose backdrop dims the
-# whole panel; this waits for it to dim, then presses Escape until it
-# brightens again. The page tells the program nothing of its tour, so the
-# pixels are what the test can wait on.
+# whole panel. The page tells the program nothing of its tour, so the test
+# waits on the pixels: once the panel dims, Escape is pressed until it
+# brightens again. A tour already open at the first look is never seen to
+# dim; ask_panel's Escape ends that one.
 end_tour() {
   local id brightest=0 level dimmed=
   id=$(panel)
@@ -84,7 +85,7 @@ end_tour() {
     ((level > brightest)) && brightest=$level
     ((level * 10 < brightest * 9)) && dimmed=$level
   }
-  wait_for 30 dims || return 1
+  wait_for 10 dims || return 0
   lifted() { level=$(brightness "$id") && ((level * 10 > dimmed * 11)); }
   press_until 5 Escape lifted
 }

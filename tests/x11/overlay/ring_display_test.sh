@@ -22,7 +22,7 @@ use_test_folders "$build"
 # The probe on the second monitor, once the window manager has put it there.
 "$probe_window" >"$work/probe.out" 2>&1 &
 children+=($!)
-wait_for 20 grep -q '^ready' "$work/probe.out" || fail "the probe window did not start"
+wait_for 20 grep -qs '^ready' "$work/probe.out" || fail "the probe window did not start"
 probe=$(xdotool search --onlyvisible --name '^Probe Window$' | head -1)
 xdotool windowmove "$probe" 2300 200
 probe_moved() {
@@ -36,7 +36,7 @@ pid=$!
 children+=($pid)
 wait_for 60 panel_shown || fail "the panel window did not appear"
 press_until 10 Escape config_has '"intro_seen": true' || fail "the intro did not end"
-end_tour || fail "the tour did not open and end"
+end_tour || fail "the tour did not end"
 
 # The probe becomes the user's window, then the question goes in the panel.
 xdotool windowactivate --sync "$probe"

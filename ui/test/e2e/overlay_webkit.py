@@ -3,7 +3,7 @@
 a window built hidden still reports ready (the program shows it only then), and
 once shown it draws the pointed ring in its documented colour.
 
-Run under a display (xvfb-run). Prints "N passed, N failed" last.
+Run under a display (tests/x11/with_display.sh). Prints "N passed, N failed" last.
 """
 import os
 import shutil
@@ -59,22 +59,26 @@ def main():
     view.load_uri(wk.SCHEME + "://app/overlay.html?x=1920&y=0&s=1.25")
 
     def ready_while_hidden():
-        wk.pause(500)
         wk.wait_for(view, "return (window.__calls || []).includes('overlay_ready')", "overlay_ready from a hidden window")
         assert wk.run_js(view, "return document.visibilityState") == "hidden"
         assert wk.run_js(view, "return window.__errs") == []
 
     def ring_drawn():
         window.show_all()
-        wk.pause(300)
+        wk.wait_for(view, "return document.visibilityState === 'visible'", "the page shown")
         wk.run_js(view, "window.__cursor([2000, 400]); window.__fire({type:'point', rect:{x:2045, y:125, w:250, h:125}, how:'uia', label:'Save'}); return 1")
         wk.wait_for(view, "return !!document.querySelector('.lock')", "the ring")
-        wk.pause(300)
-        surface = snapshot_surface(view)
+        # The box is (100, 100) 200 x 100 on the page; the ring's 4 px border starts 5 px outside it.
+        # Painted a moment after the element exists: snapshots until it shows, for 10 s.
+        sides = [(97, 150), (200, 97), (303, 150), (200, 203)]
+        for _ in range(100):
+            surface = snapshot_surface(view)
+            if all(pixel(surface, x, y) == RING for x, y in sides):
+                break
+            wk.pause(100)
         os.makedirs(wk.SHOTS, exist_ok=True)
         surface.write_to_png(os.path.join(wk.SHOTS, "overlay-webkit.png"))
-        # The box is (100, 100) 200 x 100 on the page; the ring's 4 px border starts 5 px outside it.
-        for x, y in [(97, 150), (200, 97), (303, 150), (200, 203)]:
+        for x, y in sides:
             assert pixel(surface, x, y) == RING, (x, y, pixel(surface, x, y))
         assert wk.run_js(view, "return window.__errs") == []
 

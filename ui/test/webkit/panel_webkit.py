@@ -3,7 +3,7 @@
 stand-in bridge: the page must reach home without script errors, render a
 streamed answer, save a snapshot, and keep its storage from one run to the next.
 
-Run under a display (xvfb-run). Prints "N passed, N failed" last.
+Run under a display (tests/x11/with_display.sh). Prints "N passed, N failed" last.
 """
 import json
 import mimetypes
@@ -88,8 +88,11 @@ def run_js(view, code):
         loop.quit()
 
     view.evaluate_javascript("JSON.stringify((() => {" + code + "})())", -1, None, None, None, done)
-    GLib.timeout_add(5000, loop.quit)
+    # Removed once answered: left behind, it would end a later wait early.
+    limit = GLib.timeout_add(5000, loop.quit)
     loop.run()
+    if "value" in out or "error" in out:
+        GLib.source_remove(limit)
     if "error" in out:
         raise AssertionError(out["error"])
     return out.get("value")
@@ -145,8 +148,9 @@ def main():
         run_js(view, "window.__fire({type:'say_delta', text:'Hello **there** from WebKit. 🎉 '}); "
                      "window.__fire({type:'say_done', text:''}); window.__fire({type:'done', text:''}); return 1")
         wait_for(view, "return !!document.querySelector('.msg-qev strong')", "the rendered answer")
-        pause(900)
-        saved = run_js(view, "return JSON.parse(localStorage.getItem('qev.tabs')).tabs[0].msgs.length")
+        stored = "JSON.parse(localStorage.getItem('qev.tabs') || 'null')"
+        wait_for(view, "const t = " + stored + "; return !!t && t.tabs[0].msgs.length > 0", "the answer saved")
+        saved = run_js(view, "return " + stored + ".tabs[0].msgs.length")
         assert saved == 1, saved
         snapshot(view, os.path.join(SHOTS, "panel-webkit.png"))
 
