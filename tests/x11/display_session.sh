@@ -54,8 +54,18 @@ has_event() { grep -qF -- "$1" "$work/events.jsonl" 2>/dev/null; }
 count_event() { grep -cF -- "$1" "$work/events.jsonl" 2>/dev/null; }
 config_has() { grep -qF -- "$1" "$XDG_CONFIG_HOME/com.karv.mentovo/config.json" 2>/dev/null; }
 
+# window_named TITLE: the shown window of that title. A window that vanishes
+# while xdotool walks the tree ends its search empty-handed: asked again.
+window_named() {
+  local n id
+  for ((n = 0; n < 3; n++)); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
 # The panel window, when shown.
-panel() { xdotool search --onlyvisible --name '^Mentovo$' 2>/dev/null | head -1; }
+panel() { window_named Mentovo; }
 panel_shown() { test -n "$(panel)"; }
 # panel_geometry: "X Y WIDTH HEIGHT" of the panel as it is now.
 panel_geometry() {
@@ -98,9 +108,8 @@ ask_panel() {
   local text=$1 n x y w h id
   shift
   for ((n = 0; n < 3; n++)); do
-    id=$(panel)
-    read -r x y w h < <(panel_geometry) || return 1
-    xdotool windowactivate --sync "$id" key Escape
+    id=$(panel) && read -r x y w h < <(panel_geometry) || continue
+    timeout 10 xdotool windowactivate --sync "$id" key Escape
     xdotool mousemove --sync $((x + w / 2)) $((y + h - 129)) click 1
     xdotool key ctrl+a type --delay 15 "$text"
     xdotool key Return

@@ -23,7 +23,8 @@ use_test_folders "$build"
 "$probe_window" >"$work/probe.out" 2>&1 &
 children+=($!)
 wait_for 20 grep -qs '^ready' "$work/probe.out" || fail "the probe window did not start"
-probe=$(xdotool search --onlyvisible --name '^Probe Window$' | head -1)
+probe_shown() { probe=$(window_named 'Probe Window'); }
+wait_for 10 probe_shown || fail "the probe window is not shown"
 xdotool windowmove "$probe" 2300 200
 probe_moved() {
   xdotool getwindowgeometry --shell "$probe" 2>/dev/null |

@@ -35,7 +35,8 @@ import -window root "$build/display/panel-answer.png" 2>/dev/null
 # Started again on the same folders, the program comes back home at once.
 kill "$pid"
 wait "$pid" 2>/dev/null
-wait_for 20 sh -c '! xdotool search --onlyvisible --name "^Mentovo\$" >/dev/null 2>&1' ||
+panel_gone() { ! panel_shown; }
+wait_for 20 panel_gone ||
   fail "the panel stayed after the program ended"
 # What the page stored is on disk for the next start (WebKit may keep the
 # text as UTF-16).

@@ -279,18 +279,29 @@ TEST_F(X11Screen, OurWindowOverTheProbeIsAbsentFromTheShot) {
   auto own = std::make_shared<RedWindow>(static_cast<int>(w->rect.x) + 60,
                                          static_cast<int>(w->rect.y) + 60, 200, 120);
   auto full = static_cast<std::uint32_t>(w->rect.w);
+  // The compositor paints a mapped window a little after the map: the red
+  // pixels in captures of the probe, once there are enough of them.
+  auto red_on_screen = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    int red = 0;
+    do {
+      auto shot = capture_window(*capture_, w->rect, full);
+      EXPECT_TRUE(shot) << shot.error();
+      if (!shot) return 0;
+      red = red_pixels(decode(shot->jpeg), 60, 60, 260, 180);
+      if (red > 20000) break;
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return red;
+  };
   // Without hiding, the red window is in the picture...
-  auto plain = capture_window(*capture_, w->rect, full);
-  ASSERT_TRUE(plain) << plain.error();
-  EXPECT_GT(red_pixels(decode(plain->jpeg), 60, 60, 260, 180), 20000);
+  EXPECT_GT(red_on_screen(), 20000);
 
   // ...with it, it is not, and it is back on screen afterwards.
   auto look = look_at_window(*core_, services(own), *w, full);
   ASSERT_TRUE(look) << look.error();
   EXPECT_EQ(red_pixels(decode(look->shot.jpeg), 0, 0, 100000, 100000), 0);
-  auto again = capture_window(*capture_, w->rect, full);
-  ASSERT_TRUE(again);
-  EXPECT_GT(red_pixels(decode(again->jpeg), 60, 60, 260, 180), 20000);
+  EXPECT_GT(red_on_screen(), 20000);
 }
 
 TEST_F(X11Screen, AClickAtTheCentreOfAReportedRectangleLandsOnThatControl) {

@@ -21,10 +21,12 @@ pid=$!
 children+=($pid)
 
 wait_for 60 panel_shown || fail "the panel window did not appear"
-win=$(panel)
 
+# Looked up again each time: a window first shown and then placed may be
+# unmapped in between.
 geometry_ok() {
-  xdotool getwindowgeometry --shell "$win" >"$work/geometry" 2>/dev/null &&
+  win=$(panel)
+  [ -n "$win" ] && xdotool getwindowgeometry --shell "$win" >"$work/geometry" 2>/dev/null &&
     grep -qx 'X=1480' "$work/geometry" && grep -qx 'Y=376' "$work/geometry" &&
     grep -qx 'WIDTH=420' "$work/geometry" && grep -qx 'HEIGHT=640' "$work/geometry"
 }
