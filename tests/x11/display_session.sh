@@ -82,22 +82,23 @@ brightness() {
 }
 
 # end_tour: the panel's first home view opens a tour whose backdrop dims the
-# whole panel. The page tells the program nothing of its tour, so the test
-# waits on the pixels: once the panel dims, Escape is pressed until it
-# brightens again. A tour already open at the first look is never seen to
-# dim; ask_panel's Escape ends that one.
+# whole panel, and Escape ends it. The page tells the program nothing of its
+# tour, so the test watches the pixels: Escape, then 3 s for the panel's
+# brightness to move by a tenth (the tour ending, or opening, or the intro
+# giving way to home), and again until a press is followed by no change.
 end_tour() {
-  local id brightest=0 level dimmed=
-  id=$(panel)
-  [ -n "$id" ] || return 1
-  dims() {
+  local id before level n
+  id=$(panel) || return 1
+  changed() {
     level=$(brightness "$id") || return 1
-    ((level > brightest)) && brightest=$level
-    ((level * 10 < brightest * 9)) && dimmed=$level
+    ((level * 10 > before * 11 || level * 10 < before * 9))
   }
-  wait_for 10 dims || return 0
-  lifted() { level=$(brightness "$id") && ((level * 10 > dimmed * 11)); }
-  press_until 5 Escape lifted
+  for ((n = 0; n < 8; n++)); do
+    before=$(brightness "$id") || return 1
+    xdotool key Escape
+    wait_for 3 changed || return 0
+  done
+  return 1
 }
 
 # ask_panel TEXT CHECK...: types a question into the panel's message box
@@ -110,7 +111,9 @@ ask_panel() {
   for ((n = 0; n < 3; n++)); do
     id=$(panel) && read -r x y w h < <(panel_geometry) || continue
     timeout 10 xdotool windowactivate --sync "$id" key Escape
-    xdotool mousemove --sync $((x + w / 2)) $((y + h - 129)) click 1
+    # No --sync: with the pointer already there, xdotool waits for a move
+    # that never comes; the click follows the move in the server's order.
+    xdotool mousemove $((x + w / 2)) $((y + h - 129)) click 1
     xdotool key ctrl+a type --delay 15 "$text"
     xdotool key Return
     wait_for 15 "$@" && return 0

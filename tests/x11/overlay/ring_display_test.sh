@@ -37,7 +37,7 @@ pid=$!
 children+=($pid)
 wait_for 60 panel_shown || fail "the panel window did not appear"
 press_until 10 Escape config_has '"intro_seen": true' || fail "the intro did not end"
-end_tour || fail "the tour did not end"
+end_tour || fail "the panel did not settle after the tour"
 
 # The probe becomes the user's window, then the question goes in the panel.
 xdotool windowactivate --sync "$probe"

@@ -26,7 +26,7 @@ wait_for 60 panel_shown || fail "the panel window did not appear"
 # the program. The page asks for the settings first, so the intro knows it
 # has not been seen; an Escape before the page is up is missed and pressed again.
 press_until 10 Escape config_has '"intro_seen": true' || fail "the intro did not end through the program"
-end_tour || fail "the tour did not end"
+end_tour || fail "the panel did not settle after the tour"
 ask_panel 'What is a leaf?' asked || { import -window root "$build/display/panel-failed.png" 2>/dev/null; fail "the question did not reach the server"; }
 wait_for 30 has_event '"type":"say_done"' || fail "no say_done"
 wait_for 10 has_event '"type":"done"' || fail "no done"
