@@ -32,19 +32,19 @@ wait_for 30 has_event '"type":"say_done"' || fail "no say_done"
 wait_for 10 has_event '"type":"done"' || fail "no done"
 import -window root "$build/display/panel-answer.png" 2>/dev/null
 
-# Started again on the same folders, the program comes back home at once.
-kill "$pid"
-wait "$pid" 2>/dev/null
-panel_gone() { ! panel_shown; }
-wait_for 20 panel_gone ||
-  fail "the panel stayed after the program ended"
-# What the page stored is on disk for the next start (WebKit may keep the
-# text as UTF-16).
+# What the page stored reaches the disk for the next start (WebKit may keep
+# the text as UTF-16); the page saves a moment after the answer ends.
 stored() {
   grep -rqaF 'What is a leaf?' "$XDG_DATA_HOME" ||
     grep -rqaP 'W\x00h\x00a\x00t\x00 \x00i\x00s\x00 \x00a\x00 \x00l\x00e\x00a\x00f' "$XDG_DATA_HOME"
 }
-wait_for 10 stored || { find "$XDG_DATA_HOME" -type f | head -20; fail "the page's storage was not written to disk"; }
+wait_for 20 stored || { find "$XDG_DATA_HOME" -type f | head -20; fail "the page's storage was not written to disk"; }
+
+# Started again on the same folders, the program comes back home at once.
+kill "$pid"
+wait "$pid" 2>/dev/null
+panel_gone() { ! panel_shown; }
+wait_for 20 panel_gone || fail "the panel stayed after the program ended"
 : >"$work/events.jsonl"
 start_program
 wait_for 60 panel_shown || fail "the panel did not come back"
