@@ -33,7 +33,7 @@ BENCHMARK(BM_ConfigToText);
 void BM_SavePrefs(benchmark::State& state) {
   mentovo::fake::FakeDesktop desktop;
   auto core = mentovo::Core::create(desktop.app(), {.server_base = "https://127.0.0.1:1",
-                                                    .access_key = "", .connectors = nullptr});
+                                                    .access_key = ""});
   core->prefs.replace(busy_config());
   for (auto _ : state) mentovo::save_prefs(*core);
 }

@@ -1,6 +1,5 @@
 #include "ai/ping.hpp"
 
-#include <atomic>
 #include <cstdint>
 
 #include "ai/server_call.hpp"
@@ -12,7 +11,6 @@ namespace mentovo {
 namespace {
 
 constexpr std::int64_t kPingSpacingS = 20;
-std::atomic<std::int64_t> last_ping_s{0};
 
 std::int64_t wall_seconds(const Clock& clock) {
   auto since_epoch = clock.wall_now().time_since_epoch();
@@ -24,9 +22,9 @@ std::int64_t wall_seconds(const Clock& clock) {
 
 void ping_server(ServerClient& server) {
   std::int64_t now = wall_seconds(server.clock());
-  std::int64_t since = now - last_ping_s.load();
+  std::int64_t since = now - server.last_ping_s().load();
   if ((since < 0 ? 0 : since) < kPingSpacingS) return;
-  last_ping_s.store(now);  // before sending, so a failed ping also holds off the next
+  server.last_ping_s().store(now);  // before sending, so a failed ping also holds off the next
   ServerCall call;
   call.method = "GET";
   call.path = std::string(paths::kStatus);
@@ -36,7 +34,5 @@ void ping_server(ServerClient& server) {
 }
 
 void warm_up(ServerClient& server) { ping_server(server); }
-
-void reset_last_ping_for_tests() { last_ping_s.store(0); }
 
 }  // namespace mentovo

@@ -1,6 +1,6 @@
 #pragma once
 // Waking the server connection before a question: at most one status
-// request per 20 s in the whole process.
+// request per 20 s through the one server client.
 
 namespace mentovo {
 
@@ -12,8 +12,5 @@ void ping_server(ServerClient& server);
 
 // The `warm_up` command's work; the command replies null afterwards.
 void warm_up(ServerClient& server);
-
-// Forgets the last ping time (tests start from a clean process state).
-void reset_last_ping_for_tests();
 
 }  // namespace mentovo

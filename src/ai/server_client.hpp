@@ -2,7 +2,9 @@
 // The one client of the maker's server: its base URL, the shared HTTP client
 // and the stored access key.
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <shared_mutex>
@@ -40,6 +42,9 @@ class ServerClient {
   std::chrono::milliseconds deadline(std::chrono::milliseconds timeout) const;
   void cap_deadlines_for_tests(std::chrono::milliseconds cap) { cap_ = cap; }
 
+  // Wall seconds of the last status request (ping_server), 0 before the first.
+  std::atomic<std::int64_t>& last_ping_s() { return last_ping_s_; }
+
  private:
   ServerClient(std::string base, std::string key, std::shared_ptr<Runtime> runtime,
                std::shared_ptr<Clock> clock, std::unique_ptr<HttpClient> http);
@@ -51,6 +56,7 @@ class ServerClient {
   std::shared_ptr<Clock> clock_;
   std::unique_ptr<HttpClient> http_;
   std::chrono::milliseconds cap_{0};
+  std::atomic<std::int64_t> last_ping_s_{0};
 };
 
 // Fire and forget: POST {base}/event in the background; nothing happens

@@ -1,7 +1,8 @@
 #pragma once
 // What the ask pipeline calls outside the assistant: the screen, and the
 // subsystems that later parts of the program provide. An empty hook means the
-// feature is not there yet; the user is told so instead of silence.
+// feature is not there yet; the user is told so instead of silence. The
+// program's services object carries one, filled at start-up.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,7 @@ struct AskServices {
 
   std::function<void(const std::shared_ptr<Core>&, const std::string& goal, std::uint64_t request)>
       run_agent;
-  std::function<std::optional<PointTarget>(const GuideStep&, const ScreenLook&, bool zoom)>
+  std::function<std::optional<PointTarget>(Core&, const GuideStep&, const ScreenLook&, bool zoom)>
       locate_target;
   std::function<void(const std::shared_ptr<Core>&, std::size_t index, std::uint64_t request)>
       run_guide_step;
@@ -57,9 +58,5 @@ struct AskServices {
                      std::uint64_t request)>
       play_episode;
 };
-
-// The services the `ask` command uses; set once at start-up.
-void install_ask_services(AskServices services);
-AskServices installed_ask_services();
 
 }  // namespace mentovo

@@ -8,15 +8,9 @@
 #include "board/board_placement.hpp"
 #include "core/core.hpp"
 #include "screen/look/other_windows.hpp"
-#include "util/guarded.hpp"
 
 namespace mentovo {
 namespace {
-
-Guarded<std::shared_ptr<DesktopWindows>>& installed_desktop() {
-  static Guarded<std::shared_ptr<DesktopWindows>> desktop;
-  return desktop;
-}
 
 std::optional<Rect> user_window_frame(Core& core, DesktopWindows& desktop) {
   auto handle = core.active_window.with(
@@ -61,15 +55,6 @@ void place_board_window(Core& core, DesktopWindows& desktop) {
   if (now && same_frame(*now, *target)) return;
   windows.set_physical_size("board", to_u32(target->w), to_u32(target->h));
   windows.set_physical_position("board", target->x, target->y);
-}
-
-void set_board_desktop(std::shared_ptr<DesktopWindows> desktop) {
-  installed_desktop().replace(std::move(desktop));
-}
-
-void place_board_window(Core& core) {
-  auto desktop = installed_desktop().copy();
-  if (desktop) place_board_window(core, *desktop);
 }
 
 }  // namespace mentovo

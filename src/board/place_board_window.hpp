@@ -3,8 +3,6 @@
 // application the user works in. Callable from any thread; cheap when
 // there is no board window, so the tracking thread may call it every tick.
 
-#include <memory>
-
 namespace mentovo {
 
 class Core;
@@ -14,9 +12,5 @@ class DesktopWindows;
 // its window exists; otherwise does nothing. Failed reads leave it where
 // it is.
 void place_board_window(Core& core, DesktopWindows& desktop);
-
-// The same with the desktop given at start-up; does nothing before that.
-void set_board_desktop(std::shared_ptr<DesktopWindows> desktop);
-void place_board_window(Core& core);
 
 }  // namespace mentovo

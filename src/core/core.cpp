@@ -16,8 +16,8 @@ std::optional<std::string> env(const char* name) {
 
 }  // namespace
 
-Core::Core(App app, std::shared_ptr<ServerClient> server, std::shared_ptr<ConnectorHub> connectors)
-    : app(std::move(app)), server(std::move(server)), connectors(std::move(connectors)) {}
+Core::Core(App app, std::shared_ptr<ServerClient> server)
+    : app(std::move(app)), server(std::move(server)) {}
 
 std::shared_ptr<Core> Core::create(App app, CoreOptions options) {
   std::string base = options.server_base
@@ -25,7 +25,7 @@ std::shared_ptr<Core> Core::create(App app, CoreOptions options) {
                          : choose_server_base(env("MENTOVO_SERVER"), default_server_base());
   std::string key = options.access_key ? *options.access_key : load_access_key(*app.secrets);
   auto server = ServerClient::build(std::move(base), std::move(key), app.runtime, app.clock);
-  std::shared_ptr<Core> core(new Core(app, std::move(server), std::move(options.connectors)));
+  std::shared_ptr<Core> core(new Core(app, std::move(server)));
   core->prefs.replace(core->prefs_file.load(*app.folders));
   return core;
 }

@@ -22,7 +22,6 @@
 namespace mentovo {
 
 class ServerClient;
-class ConnectorHub;
 
 // One exchange of a conversation.
 struct ChatPair {
@@ -34,11 +33,17 @@ struct ChatPair {
 using ChatHistory = std::vector<ChatPair>;
 using ConfirmSender = OneShot<bool>::Sender;
 
+// A yes/no question waiting for the panel. The agent's questions carry an
+// id, so that an answer to an older card never approves a newer one.
+struct PendingConfirm {
+  ConfirmSender sender;
+  std::optional<std::string> id;
+};
+
 struct CoreOptions {
   // Tests reach a local server that MENTOVO_SERVER's https rule would refuse.
   std::optional<std::string> server_base;
   std::optional<std::string> access_key;
-  std::shared_ptr<ConnectorHub> connectors;
 };
 
 class Core {
@@ -53,15 +58,18 @@ class Core {
   Guarded<std::optional<ActiveWindow>> active_window;
   Guarded<GuideState> guide;
   std::atomic<std::uint64_t> request_seq{0};
-  Guarded<std::optional<ConfirmSender>> pending_confirm;
+  Guarded<std::optional<PendingConfirm>> pending_confirm;
+  std::atomic<std::uint64_t> confirm_seq{0};
   Guarded<ChatHistory> chat_history;
   Guarded<std::optional<nlohmann::json>> board_scene;
   Guarded<std::vector<nlohmann::json>> server_skills;
   Guarded<std::unordered_map<std::string, ChatHistory>> tab_histories;
   Guarded<std::string> tab_id{std::string("t1")};
-  const std::shared_ptr<ConnectorHub> connectors;
   Guarded<std::optional<PenRegion>> pen_region;
   std::atomic<bool> agent_running{false};
+  // The question of the newest do-it run: only that run clears agent_running
+  // at its end, so an older run that ends late does not stop a newer one.
+  Guarded<std::optional<std::uint64_t>> agent_owner;
   std::atomic<bool> all_hidden{false};
   std::atomic<bool> board_docked{true};
   std::atomic<bool> studio_wanted{false};
@@ -79,7 +87,7 @@ class Core {
   bool is_current(std::uint64_t request) const { return request_seq.load() == request; }
 
  private:
-  Core(App app, std::shared_ptr<ServerClient> server, std::shared_ptr<ConnectorHub> connectors);
+  Core(App app, std::shared_ptr<ServerClient> server);
 };
 
 }  // namespace mentovo

@@ -10,8 +10,8 @@ namespace mentovo {
 void stop_all(Core& core) {
   core.request_seq.fetch_add(1);
   core.agent_running = false;
-  std::optional<ConfirmSender> waiting = core.pending_confirm.replace(std::nullopt);
-  if (waiting) waiting->send(false);
+  std::optional<PendingConfirm> waiting = core.pending_confirm.replace(std::nullopt);
+  if (waiting) waiting->sender.send(false);
   core.guide.replace(GuideState{});
 
   emit_point(core, std::nullopt, "");

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace mentovo {
 
@@ -12,10 +13,18 @@ class Core;
 // Records the user's working window at the moment talking starts.
 using PttWindowTracker = std::function<void(Core&)>;
 
-// Once per process: starts the worker thread, then key watching through
-// core->app.keys. A later call does nothing and returns false. Keys that
-// cannot be watched leave push-to-talk absent without a word.
-bool start_push_to_talk(std::shared_ptr<Core> core, PttWindowTracker track_window);
+// The program's one push-to-talk: its worker thread and key watching.
+class PushToTalk {
+ public:
+  // Starts the worker thread, then key watching through core->app.keys. A
+  // later call does nothing and returns false. Keys that cannot be watched
+  // leave push-to-talk absent without a word.
+  bool start(std::shared_ptr<Core> core, PttWindowTracker track_window);
+
+ private:
+  std::mutex mutex_;
+  bool started_ = false;
+};
 
 // on: the user's window is recorded, the mood becomes "listening" and the
 // pages hear {type "ptt", down true}; off: {type "ptt", down false} only.

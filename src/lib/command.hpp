@@ -15,6 +15,7 @@
 namespace mentovo {
 
 class Core;
+struct Services;
 
 enum class CommandKind {
   kInline,  // written in the dispatcher's own files; runs on the main thread
@@ -26,6 +27,7 @@ enum class CommandKind {
 // What a handler gets besides its JSON arguments.
 struct CommandContext {
   std::shared_ptr<Core> core;
+  std::shared_ptr<const Services> services;
   CommandArgs args;
   std::string window;  // label of the calling window
 };

@@ -6,7 +6,7 @@
 
 #include "core/core.hpp"
 #include "lib/command_table.hpp"
-#include "platform/linux/onboard_keyboard.hpp"
+#include "lib/services.hpp"
 #include "platform/thread_pool.hpp"
 #include "screen/act/onscreen_keyboard.hpp"
 #include "util/oneshot.hpp"
@@ -16,10 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-OnscreenKeyboard& keyboard() {
-  static const std::shared_ptr<OnscreenKeyboard> onboard = make_onboard_keyboard();
-  return *onboard;
-}
+constexpr const char* kNoKeyboard = "There is no on-screen keyboard on this desktop.";
 
 // The waiting for the keyboard runs on the blocking pool; no task worker is held.
 Result<json> keyboard_toggle(CommandContext& c) {
@@ -27,12 +24,14 @@ Result<json> keyboard_toggle(CommandContext& c) {
   if (!on) return fail(on.error());
   const KeyboardMode mode =
       !*on ? KeyboardMode::toggle : (**on ? KeyboardMode::show : KeyboardMode::hide);
+  std::shared_ptr<OnscreenKeyboard> keyboard = c.services->keyboard;
+  if (!keyboard) return fail(kNoKeyboard);
   auto [sender, receiver] = OneShot<Result<bool>>::make();
   auto reply = std::make_shared<OneShot<Result<bool>>::Sender>(std::move(sender));
   Core& core = *c.core;
-  core.app.runtime->blocking.post([&core, mode, reply] {
+  core.app.runtime->blocking.post([&core, keyboard, mode, reply] {
     try {
-      reply->send(set_onscreen_keyboard(keyboard(), *core.app.clock, mode));
+      reply->send(set_onscreen_keyboard(*keyboard, *core.app.clock, mode));
     } catch (const std::exception& e) {
       reply->send(fail(e.what()));
     }

@@ -11,6 +11,7 @@
 #include "brain/memory_action.hpp"
 #include "core/core.hpp"
 #include "lib/command_table.hpp"
+#include "lib/services.hpp"
 #include "lib/window_ops.hpp"
 #include "platform/thread_pool.hpp"
 #include "screen/act/open_target.hpp"
@@ -20,11 +21,11 @@ namespace {
 
 using nlohmann::json;
 
-// The installed services, with the studio window this shell opens.
-AskServices services_for_ask() {
-  AskServices services = installed_ask_services();
-  if (!services.show_studio_window) services.show_studio_window = show_studio_window;
-  return services;
+// The ask hooks, with the studio window this shell opens.
+AskServices services_for_ask(const Services& services) {
+  AskServices ask = services.ask;
+  if (!ask.show_studio_window) ask.show_studio_window = show_studio_window;
+  return ask;
 }
 
 Result<json> ask_command(CommandContext& c) {
@@ -37,9 +38,8 @@ Result<json> ask_command(CommandContext& c) {
   // A question holds its thread for the whole stream, and a superseded one
   // streams on to its end; on a thread of its own it never starves the task
   // pool that the other commands share.
-  auto job = [core = c.core, text = std::move(*text), attached = std::move(attached)] {
-    ask_task(core, services_for_ask(), text, attached);
-  };
+  auto job = [core = c.core, ask = services_for_ask(*c.services), text = std::move(*text),
+              attached = std::move(attached)] { ask_task(core, ask, text, attached); };
   if (!spawn_named_thread("qev-ask", job)) c.core->app.runtime->tasks.post(job);
   return json(nullptr);
 }
@@ -58,7 +58,7 @@ Result<json> memory_command_handler(CommandContext& c) {
 }
 
 Result<json> skill_frame_command(CommandContext& c) {
-  auto screen = installed_ask_services().screen;
+  const auto& screen = c.services->ask.screen;
   if (!screen) return json{{"skip", "no window"}};
   return skill_frame(*c.core, *screen);
 }

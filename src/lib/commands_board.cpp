@@ -10,6 +10,7 @@
 #include "core/emitters.hpp"
 #include "core/usage_report.hpp"
 #include "lib/command_table.hpp"
+#include "lib/services.hpp"
 #include "lib/window_ops.hpp"
 
 namespace mentovo {
@@ -18,6 +19,11 @@ namespace {
 using nlohmann::json;
 
 Windows& windows(CommandContext& c) { return *c.core->app.windows; }
+
+// Without a desktop the board stays where it is.
+void place_board(CommandContext& c) {
+  if (c.services->desktop) place_board_window(*c.core, *c.services->desktop);
+}
 
 std::string stored_board_size(Core& core) {
   return core.prefs.with([](const Config& p) { return p.board_size; });
@@ -75,7 +81,7 @@ Result<json> board_layout(CommandContext& c) {
   const std::string stored = stored_board_size(core);
   if (windows(c).exists("board")) {
     if (core.board_docked) {
-      place_board_window(core);
+      place_board(c);
     } else {
       const BoardSize logical = board_size_for(stored);
       windows(c).set_size("board", logical.width, logical.height);
@@ -90,7 +96,7 @@ Result<json> board_ready(CommandContext& c) {
     windows(c).destroy("board");
     return json(nullptr);
   }
-  place_board_window(core);
+  place_board(c);
   windows(c).show("board");
   auto scene = core.board_scene.copy();
   return scene ? *scene : json(nullptr);

@@ -9,6 +9,7 @@
 #include "core/settings_view.hpp"
 #include "core/stop_all.hpp"
 #include "lib/command_table.hpp"
+#include "lib/services.hpp"
 #include "lib/error_report.hpp"
 #include "assistant/agent/agent_confirm.hpp"
 #include "util/utf8.hpp"
@@ -41,7 +42,7 @@ Result<json> report_error(CommandContext& c) {
   if (!place) return fail(place.error());
   auto msg = c.args.string("msg");
   if (!msg) return fail(msg.error());
-  send_error_report(*c.core, "error", *place, *msg);
+  send_error_report(*c.core, *c.services->errors, "error", *place, *msg);
   return json(nullptr);
 }
 

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "assistant/ask_services.hpp"
 #include "core/core.hpp"
 #include "lib/command_table.hpp"
+#include "lib/services.hpp"
 #include "platform/thread_pool.hpp"
 
 namespace mentovo {
@@ -15,7 +15,7 @@ using nlohmann::json;
 // Shows step index + ahead of the running guide in a task of its own,
 // for the newest question.
 Result<json> show_step(CommandContext& c, std::size_t ahead) {
-  auto run = installed_ask_services().run_guide_step;
+  auto run = c.services->ask.run_guide_step;
   if (!run) return json(nullptr);
   const std::size_t index = c.core->guide.with([](GuideState& g) { return g.index; });
   const std::uint64_t request = c.core->request_seq.load();

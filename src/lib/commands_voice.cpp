@@ -3,11 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "assistant/ask_services.hpp"
 #include "core/core.hpp"
 #include "input/dictation.hpp"
 #include "input/voice_clip.hpp"
 #include "lib/command_table.hpp"
+#include "lib/services.hpp"
 
 namespace mentovo {
 namespace {
@@ -37,7 +37,7 @@ Result<json> transcribe_command(CommandContext& c) {
 Result<json> dictate_command(CommandContext& c) {
   auto clip = clip_argument(c);
   if (!clip) return fail(clip.error());
-  auto typed = dictate(*c.core, installed_ask_services().screen, *clip);
+  auto typed = dictate(*c.core, c.services->ask.screen, *clip);
   if (!typed) return fail(typed.error());
   return json(*typed);
 }

@@ -14,11 +14,12 @@ std::optional<std::filesystem::path> crash_file_path(const Folders& folders) {
   return config->parent_path() / "last-crash.txt";
 }
 
-void report_previous_crash(Core& core, const std::filesystem::path& crash_file) {
+void report_previous_crash(Core& core, ErrorReporter& reporter,
+                           const std::filesystem::path& crash_file) {
   auto text = files::read(crash_file);
   if (!text || !utf8::is_valid(*text)) return;
   files::remove(crash_file);
-  send_error_report(core, "crash", "core", *text);
+  send_error_report(core, reporter, "crash", "core", *text);
 }
 
 }  // namespace mentovo

@@ -21,7 +21,9 @@ CommandReply run_handler(const Command& command, CommandContext& context) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(CommandTable table) {
+Dispatcher::Dispatcher(CommandTable table, std::shared_ptr<const Services> services)
+    : services_(std::move(services)) {
+  if (!services_) fatal("dispatcher without services");
   for (auto& command : table) {
     std::string name = command.name;
     if (!commands_.emplace(name, std::move(command)).second) fatal("command listed twice: " + name);
@@ -49,14 +51,15 @@ bool Dispatcher::invoke(CommandCall call, ReplyFn reply) {
   }
   if (command.kind != CommandKind::kAsync) {
     const nlohmann::json* args = call.args ? &*call.args : nullptr;
-    CommandContext context{core, CommandArgs(command.name, args), call.window};
+    CommandContext context{core, services_, CommandArgs(command.name, args), call.window};
     reply(run_handler(command, context));
     return true;
   }
   auto runtime = core->app.runtime;
-  runtime->tasks.post([command, core, call = std::move(call), reply = std::move(reply)] {
+  runtime->tasks.post([command, core, services = services_, call = std::move(call),
+                       reply = std::move(reply)] {
     const nlohmann::json* args = call.args ? &*call.args : nullptr;
-    CommandContext context{core, CommandArgs(command.name, args), call.window};
+    CommandContext context{core, services, CommandArgs(command.name, args), call.window};
     reply(run_handler(command, context));
   });
   return true;

@@ -16,6 +16,7 @@ namespace mentovo {
 
 class Core;
 class ThreadPool;
+struct Services;
 
 // A reply: the value, or the plain message the page shows.
 using CommandReply = Result<nlohmann::json>;
@@ -29,7 +30,7 @@ struct CommandCall {
 
 class Dispatcher {
  public:
-  explicit Dispatcher(CommandTable table);
+  Dispatcher(CommandTable table, std::shared_ptr<const Services> services);
 
   // Core becomes available once setup has made it.
   void manage(std::shared_ptr<Core> core);
@@ -45,6 +46,7 @@ class Dispatcher {
   std::shared_ptr<Core> core();
 
   std::unordered_map<std::string, Command> commands_;
+  const std::shared_ptr<const Services> services_;
   std::mutex core_mutex_;
   std::shared_ptr<Core> core_;
 };

@@ -20,26 +20,24 @@ std::string strip_secret_words(std::string_view text) {
   return out;
 }
 
-void ErrorReporter::report(bool sharing, std::string_view kind, std::string_view app,
-                           std::string_view note) {
-  if (!sharing) return;
-  if (count_.fetch_add(1) >= kLimit) return;
+std::optional<nlohmann::json> ErrorReporter::report(bool sharing, std::string_view kind,
+                                                    std::string_view app, std::string_view note) {
+  if (!sharing) return std::nullopt;
+  if (count_.fetch_add(1) >= kLimit) return std::nullopt;
   std::string cleaned = utf8::cut(strip_secret_words(utf8::make_valid(note)), 400);
-  if (cleaned.empty()) return;
-  send_({{"kind", kind == "crash" ? "crash" : "error"},
-         {"app", utf8::cut(utf8::make_valid(app), 20)},
-         {"note", cleaned},
-         {"v", kVersion}});
+  if (cleaned.empty()) return std::nullopt;
+  return nlohmann::json{{"kind", kind == "crash" ? "crash" : "error"},
+                        {"app", utf8::cut(utf8::make_valid(app), 20)},
+                        {"note", cleaned},
+                        {"v", kVersion}};
 }
 
-void send_error_report(Core& core, std::string_view kind, std::string_view app,
-                       std::string_view note) {
-  // One reporter for the process: the limit counts every report of a run.
-  static ErrorReporter reporter([server = core.server](nlohmann::json body) {
-    send_server_event(server, std::move(body));
-  });
+void send_error_report(Core& core, ErrorReporter& reporter, std::string_view kind,
+                       std::string_view app, std::string_view note) {
   bool sharing = core.prefs.with([](const Config& c) { return c.share_usage; });
-  reporter.report(sharing, kind, app, note);
+  if (auto body = reporter.report(sharing, kind, app, note)) {
+    send_server_event(core.server, std::move(*body));
+  }
 }
 
 }  // namespace mentovo

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,23 +17,24 @@ class Core;
 // like secrets, joined with single blanks.
 std::string strip_secret_words(std::string_view text);
 
+// The reports of one run, counted towards the limit.
 class ErrorReporter {
  public:
   static constexpr std::uint32_t kLimit = 20;
 
-  explicit ErrorReporter(std::function<void(nlohmann::json)> send) : send_(std::move(send)) {}
-
-  // A report dropped as empty still counts towards the limit; with sharing
-  // off nothing is counted.
-  void report(bool sharing, std::string_view kind, std::string_view app, std::string_view note);
+  // The body to send for one report; none when nothing goes out. A report
+  // dropped as empty still counts towards the limit; with sharing off
+  // nothing is counted.
+  std::optional<nlohmann::json> report(bool sharing, std::string_view kind, std::string_view app,
+                                       std::string_view note);
 
  private:
-  std::function<void(nlohmann::json)> send_;
   std::atomic<std::uint32_t> count_{0};
 };
 
-// The process-wide reporter, posting through the server client.
-void send_error_report(Core& core, std::string_view kind, std::string_view app,
-                       std::string_view note);
+// Counts the report with the run's reporter and posts it through this
+// Core's server client.
+void send_error_report(Core& core, ErrorReporter& reporter, std::string_view kind,
+                       std::string_view app, std::string_view note);
 
 }  // namespace mentovo

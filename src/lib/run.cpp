@@ -18,13 +18,14 @@
 #include "platform/linux/gtk/tray.hpp"
 #include "platform/linux/gtk/x_hotkeys.hpp"
 #include "assistant/agent/agent_run.hpp"
-#include "assistant/ask_services.hpp"
 #include "assistant/guide/guide_step.hpp"
 #include "assistant/guide/guide_watchdog.hpp"
 #include "assistant/locate_target_service.hpp"
 #include "assistant/startup_task.hpp"
 #include "board/place_board_window.hpp"
+#include "lib/services.hpp"
 #include "platform/linux/libsecret_store.hpp"
+#include "platform/linux/onboard_keyboard.hpp"
 #include "platform/linux/x11/atspi_accessibility.hpp"
 #include "platform/linux/x11/x11_clipboard.hpp"
 #include "platform/linux/x11/x11_desktop_windows.hpp"
@@ -37,16 +38,18 @@
 #include "assistant/guide/guide_tick_thread.hpp"
 #include "screen/look/other_windows.hpp"
 #include "screen/act/overlay_windows.hpp"
-#include "screen/look/track_active_window.hpp"
 #include "screen/look/uia_worker.hpp"
 #include "util/guarded.hpp"
 
 namespace mentovo {
 namespace {
 
-// Everything the shell's handlers share for the life of the process.
+// Everything the shell's handlers share. run() never returns once it exists
+// (it leaves through _Exit), so threads and handlers may hold references.
 struct Shell {
-  Dispatcher dispatcher{make_command_table()};
+  std::shared_ptr<const Services> services;
+  // Made once the services are complete; no command arrives before the main loop runs.
+  std::unique_ptr<Dispatcher> dispatcher;
   Guarded<std::shared_ptr<Core>> core;
   std::shared_ptr<GtkShell> gtk;
   std::unique_ptr<XHotkeys> hotkeys;
@@ -63,7 +66,7 @@ std::optional<std::filesystem::path> event_log() {
 
 void on_command(Shell& shell, BridgeCall call, BridgeReply reply) {
   CommandCall command{std::move(call.name), std::move(call.args), std::move(call.window)};
-  dispatch(shell.dispatcher, std::move(command), [reply = std::move(reply)](CommandReply r) {
+  dispatch(*shell.dispatcher, std::move(command), [reply = std::move(reply)](CommandReply r) {
     if (r.ok()) {
       reply(true, std::move(r.value()));
     } else {
@@ -76,7 +79,7 @@ void on_hotkey(Shell& shell, const std::string& text, bool pressed, std::uint32_
   std::shared_ptr<Core> core = shell.core.copy();
   if (!core) return;
   if (pressed) shell.gtk->set_user_time(time);
-  on_global_shortcut(*core, parse_shortcut(text), pressed);
+  on_global_shortcut(*core, *shell.services, parse_shortcut(text), pressed);
 }
 
 App make_app(Shell& shell) {
@@ -96,7 +99,7 @@ App make_app(Shell& shell) {
   return app;
 }
 
-ShellServices services(Shell& shell) {
+ShellServices shell_services(Shell& shell) {
   ShellServices s;
   s.grab_hotkey = [&shell](std::string_view text) { return shell.hotkeys->grab(text); };
   s.show_tray = [&shell](std::function<void(const std::string&)> on_item) -> Status {
@@ -110,52 +113,58 @@ ShellServices services(Shell& shell) {
   s.startup_task = run_startup_task;
   s.manage = [&shell](const std::shared_ptr<Core>& core) {
     shell.core.replace(core);
-    shell.dispatcher.manage(core);
+    shell.dispatcher->manage(core);
   };
   return s;
 }
 
-// What the questions look at: other applications' windows, their pixels
-// with ours taken out, and their controls.
-void install_screen(Shell& shell) {
-  if (!shell.desktop) return;
-  std::shared_ptr<ScreenCapture> capture = x11::X11ScreenCapture::open();
-  if (!capture) return;
-  AskServices services = installed_ask_services();
-  services.screen = ScreenServices{
-      Desktop{shell.desktop, capture, std::make_shared<GtkOwnWindows>(shell.gtk)}, uia_worker()};
-  services.locate_target = [&shell, desktop = services.screen->desktop](
-                               const GuideStep& step, const ScreenLook& look,
-                               bool zoom) -> std::optional<PointTarget> {
-    std::shared_ptr<Core> core = shell.core.copy();
-    if (!core) return std::nullopt;
-    return locate_step_target(*core, desktop, step, look, zoom);
+// The hooks that act on what the questions look at.
+void add_screen_hooks(AskServices& ask, const std::shared_ptr<DesktopWindows>& desktop) {
+  ask.locate_target = [desktop = ask.screen->desktop](Core& core, const GuideStep& step,
+                                                      const ScreenLook& look, bool zoom) {
+    return locate_step_target(core, desktop, step, look, zoom);
   };
-  services.run_agent = agent_runner(AgentServices{
-      .screen = *services.screen,
-      .visible_windows = [desktop = shell.desktop] { return visible_windows(*desktop); }});
-  services.run_guide_step = guide_step_runner(*services.screen);
-  install_ask_services(std::move(services));
+  ask.run_agent = agent_runner(AgentServices{
+      .screen = *ask.screen,
+      .visible_windows = [desktop] { return visible_windows(*desktop); }});
+  ask.run_guide_step = guide_step_runner(*ask.screen);
 }
 
-// The step guide's parts of the screen threads; each does nothing until set.
+// The desktop's services. What the questions look at: other applications'
+// windows, their pixels with ours taken out, and their controls.
+std::shared_ptr<const Services> make_services(Shell& shell, std::shared_ptr<UiaWorker> uia) {
+  auto services = std::make_shared<Services>();
+  services->desktop = shell.desktop;
+  services->keyboard = make_onboard_keyboard();
+  if (!shell.desktop) return services;
+  std::shared_ptr<ScreenCapture> capture = x11::X11ScreenCapture::open();
+  if (!capture) return services;
+  services->ask.screen = ScreenServices{
+      Desktop{shell.desktop, capture, std::make_shared<GtkOwnWindows>(shell.gtk)}, std::move(uia)};
+  add_screen_hooks(services->ask, shell.desktop);
+  return services;
+}
+
+// The step guide's parts of the screen threads.
 struct ScreenThreadHooks {
   using CorePtr = std::shared_ptr<Core>;
   // A new left-button press at screen x, y ("qev-input").
-  std::function<void(const CorePtr&, double, double)> click = [](const CorePtr&, double, double) {};
+  std::function<void(const CorePtr&, double, double)> click;
   // Every 140 ms ("qev-track").
-  std::function<void(const CorePtr&)> tick = [](const CorePtr&) {};
+  std::function<void(const CorePtr&)> tick;
 };
 
-ScreenThreadHooks screen_thread_hooks() {
+ScreenThreadHooks screen_thread_hooks(const Services& services) {
   ScreenThreadHooks hooks;
   // Without screen services the guide never runs; an empty set is safe.
-  ScreenServices screen = installed_ask_services().screen.value_or(ScreenServices{});
+  ScreenServices screen = services.ask.screen.value_or(ScreenServices{});
   hooks.click = [screen](const std::shared_ptr<Core>& core, double x, double y) {
     guide_click_check(core, screen, x, y);
   };
-  hooks.tick = [screen](const std::shared_ptr<Core>& core) {
-    guide_tick(*core, screen, [&core] { place_board_window(*core); });
+  hooks.tick = [screen, desktop = services.desktop](const std::shared_ptr<Core>& core) {
+    guide_tick(*core, screen, [&core, &desktop] {
+      if (desktop) place_board_window(*core, *desktop);
+    });
   };
   return hooks;
 }
@@ -178,43 +187,39 @@ void start_screen_threads(Shell& shell, const ScreenThreadHooks& hooks) {
 }  // namespace
 
 int run() {
-  start_uia_worker(std::make_shared<x11::AtspiAccessibility>());
+  std::shared_ptr<UiaWorker> uia = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>());
+  if (!uia) fatal("uia thread");
   if (!init_gtk_main_thread()) {
     std::fprintf(stderr, "error while running Mentovo: cannot open the display\n");
     return 1;
   }
-  // Lives until the process ends: threads and handlers hold references.
-  static Shell shell;
+  Shell shell;
   ShellOptions options;
   options.assets = page_assets();
   options.data_dir = shell.folders->data_dir();
-  options.on_command = [](BridgeCall call, BridgeReply reply) {
+  options.on_command = [&shell](BridgeCall call, BridgeReply reply) {
     on_command(shell, std::move(call), std::move(reply));
   };
   options.event_log = event_log();
   shell.gtk = std::make_shared<GtkShell>(std::move(options));
   shell.hotkeys = std::make_unique<XHotkeys>(
-      [](const std::string& text, bool pressed, std::uint32_t time) {
+      [&shell](const std::string& text, bool pressed, std::uint32_t time) {
         on_hotkey(shell, text, pressed, time);
       });
-  shell.gtk->on_claim_escape([](bool on) {
+  shell.gtk->on_claim_escape([&shell](bool on) {
     if (on) {
       shell.hotkeys->grab("Escape");
     } else {
       shell.hotkeys->ungrab("Escape");
     }
   });
+  shell.services = make_services(shell, std::move(uia));
+  shell.dispatcher = std::make_unique<Dispatcher>(make_command_table(), shell.services);
 
-  install_screen(shell);
-  if (shell.desktop) {
-    set_active_window_tracker([](Core& core) { track_active_window(core, *shell.desktop); });
-    set_board_desktop(shell.desktop);
-  }
-
-  make_glib_main_thread()->post([] {
-    Status ready = setup(make_app(shell), services(shell));
+  make_glib_main_thread()->post([&shell] {
+    Status ready = setup(make_app(shell), shell.services, shell_services(shell));
     if (!ready) fatal("Failed to setup app: " + ready.error());
-    start_screen_threads(shell, screen_thread_hooks());
+    start_screen_threads(shell, screen_thread_hooks(*shell.services));
   });
   run_main_loop();
   // Work still running (a server call of the start-up task, say) is not

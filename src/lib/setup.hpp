@@ -13,6 +13,7 @@
 namespace mentovo {
 
 class Core;
+struct Services;
 
 // What setup needs from the desktop besides the app handle.
 struct ShellServices {
@@ -27,6 +28,6 @@ struct ShellServices {
 };
 
 // An error is fatal for the caller ("Failed to setup app: ...").
-Status setup(App app, const ShellServices& services);
+Status setup(App app, std::shared_ptr<const Services> services, const ShellServices& shell);
 
 }  // namespace mentovo

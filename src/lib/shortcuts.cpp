@@ -30,9 +30,9 @@ std::string ascii_lower(std::string_view s) {
 
 // A talk key: on press remember the user's window and listen; tell the
 // panel on press and on release.
-void talk_key(Core& core, void (*emit_key)(Core&, bool), bool pressed) {
+void talk_key(Core& core, const Services& services, void (*emit_key)(Core&, bool), bool pressed) {
   if (pressed) {
-    track_user_window(core);
+    track_user_window(core, services);
     emit_mood(core, "listening");
   }
   emit_key(core, pressed);
@@ -88,7 +88,8 @@ Shortcut parse_shortcut(std::string_view text) {
   return s;
 }
 
-void on_global_shortcut(Core& core, const Shortcut& shortcut, bool pressed) {
+void on_global_shortcut(Core& core, const Services& services, const Shortcut& shortcut,
+                        bool pressed) {
   std::string text = shortcut_text(shortcut);
   if (contains(text, "escape") && core.pen_mode) {
     if (pressed) set_pen_mode(core, false);
@@ -105,7 +106,7 @@ void on_global_shortcut(Core& core, const Shortcut& shortcut, bool pressed) {
     return;
   }
   if (ends_with(text, "keyn")) {
-    if (pressed) toggle_panel(core, false);
+    if (pressed) toggle_panel(core, services, false);
     return;
   }
   if (ends_with(text, "keyh")) {
@@ -113,15 +114,15 @@ void on_global_shortcut(Core& core, const Shortcut& shortcut, bool pressed) {
     return;
   }
   if (ends_with(text, "keyv") || ends_with(text, "space")) {
-    talk_key(core, emit_ptt, pressed);
+    talk_key(core, services, emit_ptt, pressed);
     return;
   }
-  if (ends_with(text, "keyd")) talk_key(core, emit_dictate, pressed);
+  if (ends_with(text, "keyd")) talk_key(core, services, emit_dictate, pressed);
 }
 
-void on_tray_menu(const std::shared_ptr<Core>& core, std::string_view id) {
+void on_tray_menu(const std::shared_ptr<Core>& core, const Services& services, std::string_view id) {
   if (id == "ask") {
-    toggle_panel(*core, true);
+    toggle_panel(*core, services, true);
   } else if (id == "board") {
     show_studio_window(core);
   } else if (id == "pen") {

@@ -9,6 +9,7 @@
 namespace mentovo {
 
 class Core;
+struct Services;
 
 // Registered at start, in this order.
 inline constexpr std::array<const char*, 6> kHotkeys = {
@@ -28,7 +29,8 @@ std::string shortcut_text(const Shortcut& shortcut);
 Shortcut parse_shortcut(std::string_view text);
 
 // Runs on the main thread for every press and release.
-void on_global_shortcut(Core& core, const Shortcut& shortcut, bool pressed);
+void on_global_shortcut(Core& core, const Services& services, const Shortcut& shortcut,
+                        bool pressed);
 
 struct TrayItem {
   const char* id;
@@ -47,6 +49,6 @@ inline constexpr std::array<TrayItem, 6> kTrayItems = {{
 inline constexpr const char* kTrayId = "qev";
 inline constexpr const char* kTrayTooltip = "Mentovo by KARV \u00b7 Ctrl+Alt+N";
 
-void on_tray_menu(const std::shared_ptr<Core>& core, std::string_view id);
+void on_tray_menu(const std::shared_ptr<Core>& core, const Services& services, std::string_view id);
 
 }  // namespace mentovo

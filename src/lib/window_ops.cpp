@@ -5,17 +5,14 @@
 #include "core/core.hpp"
 #include "core/emitters.hpp"
 #include "core/stop_all.hpp"
+#include "lib/services.hpp"
 #include "lib/window_layout.hpp"
 #include "platform/crash.hpp"
 #include "platform/thread_pool.hpp"
+#include "screen/look/track_active_window.hpp"
 
 namespace mentovo {
 namespace {
-
-ActiveWindowTracker& tracker() {
-  static ActiveWindowTracker instance;
-  return instance;
-}
 
 Windows& windows(Core& core) { return *core.app.windows; }
 
@@ -42,17 +39,15 @@ std::vector<std::string> overlay_labels(Windows& w) {
 
 }  // namespace
 
-void set_active_window_tracker(ActiveWindowTracker t) { tracker() = std::move(t); }
-
-void track_user_window(Core& core) {
-  if (tracker()) tracker()(core);
+void track_user_window(Core& core, const Services& services) {
+  if (services.desktop) track_active_window(core, *services.desktop);
 }
 
 bool is_overlay_label(std::string_view label) {
   return label.size() >= 2 && label.substr(0, 2) == "ov";
 }
 
-void toggle_panel(Core& core, bool force) {
+void toggle_panel(Core& core, const Services& services, bool force) {
   Windows& w = windows(core);
   if (!w.exists("panel")) return;
   auto visible = w.is_visible("panel");
@@ -63,7 +58,7 @@ void toggle_panel(Core& core, bool force) {
       return;
     }
   }
-  track_user_window(core);
+  track_user_window(core, services);
   w.show("panel");
   w.unminimise("panel");
   w.focus("panel");

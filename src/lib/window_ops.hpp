@@ -3,7 +3,6 @@
 // everything, the studio, the board, pen mode and the Escape hotkey.
 // Callable from any thread; window changes run on the main thread.
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,16 +11,15 @@
 namespace mentovo {
 
 class Core;
+struct Services;
 
-// Records the user's working window before the panel takes the focus (the
-// screen subsystem's tracker; set once at start-up).
-using ActiveWindowTracker = std::function<void(Core&)>;
-void set_active_window_tracker(ActiveWindowTracker tracker);
-void track_user_window(Core& core);
+// Records the user's working window before the panel takes the focus;
+// nothing without a desktop.
+void track_user_window(Core& core, const Services& services);
 
 // Shows and focuses the panel, or minimises it when it is on screen and
 // not forced.
-void toggle_panel(Core& core, bool force);
+void toggle_panel(Core& core, const Services& services, bool force);
 void hide_everything(Core& core, bool hide);
 void show_studio_window(const std::shared_ptr<Core>& core);
 Status build_studio_window(Core& core, bool recordable);

@@ -14,6 +14,8 @@ namespace mentovo {
 namespace {
 
 // Set once before any worker thread runs; read by whichever thread fails.
+// Process-wide because fatal() and the terminate handler (a callback with no
+// argument) are reached from anywhere without a handle.
 std::atomic<const std::string*> g_crash_path{nullptr};
 
 void write_crash_line(const std::string& line) {

@@ -41,7 +41,6 @@ TEST_F(ServerCalls, EachPathCarriesItsCredential) {
   (void)post_memory(*client_, {{"action", "get"}});
   (void)web_research(*client_, "q", "c");
   (void)stream_model(*client_, "cube", "a cube", std::nullopt, nullptr);
-  reset_last_ping_for_tests();
   ping_server(*client_);
   ServerCall lesson;
   lesson.path = "/deepseek/chat/completions";
@@ -155,7 +154,6 @@ TEST(TranscriptionFields, SecondsAndMediaTypes) {
 }
 
 TEST_F(ServerCalls, PingSpacingFollowsTheClock) {
-  reset_last_ping_for_tests();
   ping_server(*client_);
   clock_->advance(std::chrono::seconds(5));
   warm_up(*client_);
@@ -165,12 +163,18 @@ TEST_F(ServerCalls, PingSpacingFollowsTheClock) {
   EXPECT_EQ(count("/status"), 2u);
 
   // A ping that fails still holds off the next one.
+  script(rule("/status", {{"status", 500}}));
   clock_->advance(std::chrono::seconds(30));
-  auto unreachable = ServerClient::build("https://127.0.0.1:1", "k", runtime_, clock_);
-  ping_server(*unreachable);
+  ping_server(*client_);
+  EXPECT_EQ(count("/status"), 3u);
   clock_->advance(std::chrono::seconds(5));
   ping_server(*client_);
-  EXPECT_EQ(count("/status"), 2u);
+  EXPECT_EQ(count("/status"), 3u);
+
+  // Each client keeps its own spacing: a client of another run pings at once.
+  auto other = ServerClient::build(server_->base_url(), "k", runtime_, clock_);
+  ping_server(*other);
+  EXPECT_EQ(count("/status"), 4u);
 }
 
 TEST_F(ServerCalls, EventsGoOutOnlyWithAKey) {

@@ -28,7 +28,7 @@ class AgentBatchTest : public ::testing::Test {
     App app = desk.app();
     app.opener = opener;
     app.launcher = launcher;
-    core = Core::create(app, {.server_base = "https://127.0.0.1:9", .access_key = "", .connectors = nullptr});
+    core = Core::create(app, {.server_base = "https://127.0.0.1:9", .access_key = ""});
     core->agent_running = true;
     services.screen.desktop = Desktop{windows, nullptr, nullptr};
     services.confirm_timeout = std::chrono::milliseconds(2000);

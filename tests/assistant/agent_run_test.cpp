@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "../support/fake_services.hpp"
 #include "ask_fixture.hpp"
 #include "core/stop_all.hpp"
 #include "lib/shortcuts.hpp"
@@ -234,9 +235,9 @@ TEST_F(AgentRunTest, AnOlderRunEndingLateLeavesTheNewerRunGoing) {
 TEST_F(AgentRunTest, EscapeMidBatchLetsTheActionFinishAndEndsTheRun) {
   App app = desk.app();
   app.input = std::make_shared<EscapeOnFirstKey>(desk.input, [this] {
-    on_global_shortcut(*core, parse_shortcut("escape"), true);
+    on_global_shortcut(*core, *testing::no_desktop_services(), parse_shortcut("escape"), true);
   });
-  core = Core::create(app, {.server_base = server_->base_url(), .access_key = "k", .connectors = nullptr});
+  core = Core::create(app, {.server_base = server_->base_url(), .access_key = "k"});
   desk.windows->build(WindowSpec{.label = "panel"});
   model_replies({R"({"say":"Saving","actions":[{"type":"key","keys":"ctrl+s"},)"
                  R"({"type":"type","text":"report"},{"type":"key","keys":"enter"}]})"});

@@ -20,8 +20,7 @@ class AskTest : public StandinTest {
   void SetUp() override {
     StandinTest::SetUp();
     core = Core::create(desk.app(), {.server_base = server_->base_url(),
-                                     .access_key = "k",
-                                     .connectors = nullptr});
+                                     .access_key = "k"});
     services.screen = ScreenServices{Desktop{windows, capture, own}, nullptr};
   }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/ping.hpp"
+#include "../support/fake_services.hpp"
 #include "ask_fixture.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
@@ -36,7 +37,7 @@ class AssistantCommandsTest : public testing::AskTest {
     return table;
   }
 
-  Dispatcher dispatcher{assistant_table()};
+  Dispatcher dispatcher{assistant_table(), testing::no_desktop_services()};
 };
 
 TEST_F(AssistantCommandsTest, AskStartsTheQuestionAndRepliesNull) {
@@ -62,12 +63,10 @@ TEST_F(AssistantCommandsTest, BadArgumentsStartNothing) {
 }
 
 TEST_F(AssistantCommandsTest, WarmUpPingsOnceAndMemoryGoesToTheServer) {
-  // The ping spacing is kept for the whole process.
-  reset_last_ping_for_tests();
+  // The ping spacing is kept by the Core's server client.
   EXPECT_EQ(*call("warm_up", json::object()), nullptr);
   EXPECT_EQ(*call("warm_up", json::object()), nullptr);
   EXPECT_EQ(requests_to("/status").size(), 1u);
-  reset_last_ping_for_tests();
 
   script(json::array({{{"path", "/memory"}, {"reply", {{"json", {{"items", json::array()}}}}}}}));
   auto reply = call("memory", {{"body", {{"action", "get"}}}});

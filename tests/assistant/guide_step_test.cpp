@@ -11,6 +11,7 @@
 #include "guide_fixture.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
+#include "lib/services.hpp"
 
 namespace mentovo {
 namespace {
@@ -223,21 +224,17 @@ class GuideCommandsTest : public GuideStepTest {
  protected:
   void SetUp() override {
     GuideStepTest::SetUp();
-    saved = installed_ask_services();
-    AskServices with_guide = saved;
-    with_guide.run_guide_step = guide_step_runner(screen);
-    install_ask_services(with_guide);
-    dispatcher.manage(core);
-  }
-  void TearDown() override {
-    GuideStepTest::TearDown();
-    install_ask_services(saved);
+    auto services = std::make_shared<Services>();
+    services->ask.screen = screen;
+    services->ask.run_guide_step = guide_step_runner(screen);
+    dispatcher = std::make_unique<Dispatcher>(guide_table(), services);
+    dispatcher->manage(core);
   }
 
   json call(const std::string& name) {
     std::vector<CommandReply> got;
     std::mutex m;
-    dispatch(dispatcher, {name, json::object(), "panel"}, [&](CommandReply r) {
+    dispatch(*dispatcher, {name, json::object(), "panel"}, [&](CommandReply r) {
       std::lock_guard<std::mutex> g(m);
       got.push_back(std::move(r));
     });
@@ -252,8 +249,7 @@ class GuideCommandsTest : public GuideStepTest {
     return table;
   }
 
-  AskServices saved;
-  Dispatcher dispatcher{guide_table()};
+  std::unique_ptr<Dispatcher> dispatcher;
 };
 
 TEST_F(GuideCommandsTest, NextMovesOnAndShowAgainStays) {

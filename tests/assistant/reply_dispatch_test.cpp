@@ -175,7 +175,7 @@ TEST_F(ReplyDispatchTest, CodeFile) {
 
 TEST_F(ReplyDispatchTest, GuideStartsWithTheFirstTargetLocated) {
   std::vector<std::size_t> shown;
-  services.locate_target = [](const GuideStep& step, const ScreenLook& look, bool zoom) {
+  services.locate_target = [](Core&, const GuideStep& step, const ScreenLook& look, bool zoom) {
     EXPECT_TRUE(zoom);
     EXPECT_EQ(look.window.title, "Editor");
     return std::optional<PointTarget>(PointTarget{{1, 2, 3, 4}, "element", step.id, step.label});
@@ -202,7 +202,7 @@ TEST_F(ReplyDispatchTest, GuideStartsWithTheFirstTargetLocated) {
 
 TEST_F(ReplyDispatchTest, GuideGoesSilentWhenANewerQuestionStartsWhileLocating) {
   bool ran = false;
-  services.locate_target = [&](const GuideStep&, const ScreenLook&, bool) {
+  services.locate_target = [&](Core&, const GuideStep&, const ScreenLook&, bool) {
     ++core->request_seq;
     return std::optional<PointTarget>();
   };

@@ -21,7 +21,7 @@ class SkillLearningTest : public testing::StandinTest {
   std::shared_ptr<fake::FakeOwnWindows> own = std::make_shared<fake::FakeOwnWindows>();
   ScreenServices screen{Desktop{windows, capture, own}, nullptr};
   std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = server_->base_url(), .access_key = "k", .connectors = nullptr});
+      desktop.app(), {.server_base = server_->base_url(), .access_key = "k"});
 
   void SetUp() override {
     StandinTest::SetUp();

@@ -25,7 +25,7 @@ class StartupTest : public testing::StandinTest {
     // Each run is a fresh process as far as the ping spacing goes.
     desktop.clock->advance(std::chrono::minutes(1));
     return Core::create(desktop.app(), {.server_base = base.value_or(server_->base_url()),
-                                        .access_key = "key-1", .connectors = nullptr});
+                                        .access_key = "key-1"});
   }
 
   std::vector<std::string> paths() {

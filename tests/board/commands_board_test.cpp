@@ -5,8 +5,8 @@
 #include <latch>
 #include <thread>
 
+#include "../support/fake_services.hpp"
 #include "../support/standin_core.hpp"
-#include "board/place_board_window.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/window_ops.hpp"
@@ -26,17 +26,17 @@ class BoardCommandsTest : public StandinCoreTest {
     dispatcher.manage(core);
     apps->put(7, fake::FakeWindow{"Editor", 20, {100, 50, 1000, 700}});
     core->active_window.replace(WindowInfo{7, "Editor", 20, "code", {100, 50, 1000, 700}});
-    set_board_desktop(apps);
   }
 
-  void TearDown() override {
-    wait_for_studio_opener();
-    set_board_desktop(nullptr);
-  }
+  void TearDown() override { wait_for_studio_opener(); }
 
   CommandReply call(const std::string& name, json args = json::object()) {
+    return call_through(dispatcher, name, std::move(args));
+  }
+
+  CommandReply call_through(Dispatcher& d, const std::string& name, json args = json::object()) {
     std::promise<CommandReply> got;
-    dispatch(dispatcher, {name, std::move(args), "panel"},
+    dispatch(d, {name, std::move(args), "panel"},
              [&](CommandReply r) { got.set_value(std::move(r)); });
     return got.get_future().get();
   }
@@ -74,8 +74,9 @@ class BoardCommandsTest : public StandinCoreTest {
     return table;
   }
 
-  Dispatcher dispatcher{board_table()};
-  std::shared_ptr<fake::FakeDesktopWindows> apps = std::make_shared<fake::FakeDesktopWindows>();
+  testing::FakeScreen screen;
+  std::shared_ptr<fake::FakeDesktopWindows> apps = screen.windows;
+  Dispatcher dispatcher{board_table(), testing::fake_services(screen)};
 };
 
 TEST_F(BoardCommandsTest, LayoutKeepsOnlyTheSizeLettersAndDocksOrResizes) {
@@ -139,6 +140,13 @@ TEST_F(BoardCommandsTest, ReadyHandsOverTheSceneOnlyWhileAWhiteboardIsWanted) {
 
   core->board_scene.replace(std::nullopt);
   EXPECT_EQ(*call("board_ready"), nullptr);
+
+  // Without a desktop the board is shown where it is.
+  Dispatcher no_desktop{board_table(), testing::no_desktop_services()};
+  no_desktop.manage(core);
+  add_window("board");
+  EXPECT_EQ(*call_through(no_desktop, "board_ready"), nullptr);
+  EXPECT_EQ(windows().log(), (Log{"show board"}));
 }
 
 TEST_F(BoardCommandsTest, CardIsStoredSentAndShownAsItCame) {
@@ -191,8 +199,7 @@ TEST_F(BoardCommandsTest, OpenStudioFocusesOrBuildsAndReportsTheOpening) {
 TEST_F(BoardCommandsTest, TwoRacingRequestsBuildOneStudio) {
   App app = desktop.app();
   app.windows = std::make_shared<testing::SlowBuildWindows>(desktop.windows);
-  core = Core::create(app, {.server_base = server_->base_url(), .access_key = "k",
-                            .connectors = nullptr});
+  core = Core::create(app, {.server_base = server_->base_url(), .access_key = "k"});
   core->prefs.with([](Config& c) { c.share_usage = false; });
   dispatcher.manage(core);
   for (int round = 0; round < 40; ++round) {

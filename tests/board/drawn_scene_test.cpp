@@ -6,6 +6,7 @@
 #include <future>
 
 #include "../assistant/ask_fixture.hpp"
+#include "../support/fake_services.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
 
@@ -38,7 +39,7 @@ class DrawnSceneTest : public testing::AskTest {
     }
   }
 
-  Dispatcher dispatcher{make_command_table()};
+  Dispatcher dispatcher{make_command_table(), testing::no_desktop_services()};
 };
 
 TEST_F(DrawnSceneTest, DrawnAnswerReachesThePagesTheStoreAndALateWhiteboard) {

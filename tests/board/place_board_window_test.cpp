@@ -98,26 +98,11 @@ TEST_F(PlaceBoardWindowTest, MovesOnlyAWantedDockedBoardBesideAReadableApplicati
     SCOPED_TRACE(c.what);
     desktop.windows = std::make_shared<fake::FakeWindows>();
     core = Core::create(desktop.app(), {.server_base = "https://127.0.0.1:9",
-                                        .access_key = "",
-                                        .connectors = nullptr});
+                                        .access_key = ""});
     SetUp();
     c.setup();
     EXPECT_EQ(placed(), c.log);
   }
-}
-
-TEST_F(PlaceBoardWindowTest, InstalledDesktopIsUsedAndNoneDoesNothing) {
-  set_board_desktop(nullptr);
-  windows().clear_log();
-  place_board_window(*core);
-  EXPECT_TRUE(windows().log().empty());
-
-  auto shared = std::make_shared<fake::FakeDesktopWindows>();
-  shared->put(7, fake::FakeWindow{"Editor", 20, {100, 50, 1000, 700}});
-  set_board_desktop(shared);
-  place_board_window(*core);
-  EXPECT_EQ(windows().log(), kCorner);
-  set_board_desktop(nullptr);
 }
 
 }  // namespace

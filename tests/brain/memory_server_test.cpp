@@ -36,8 +36,7 @@ class MemoryServerTest : public ::testing::Test {
     server->clear_requests();
     server->set_script(json::array());
     core = Core::create(desktop.app(), {.server_base = server->base_url(),
-                                        .access_key = "test-key",
-                                        .connectors = nullptr});
+                                        .access_key = "test-key"});
     core->prefs.with([](Config& c) {
       c.memory = {"Work: baker", "Notes: likes tea", "People: Sam is a friend"};
       c.mem_summary = "before";

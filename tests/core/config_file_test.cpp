@@ -27,8 +27,7 @@ class ConfigFileTest : public ::testing::Test {
   }
 
   std::shared_ptr<Core> start() {
-    return Core::create(desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = "",
-                                        .connectors = nullptr});
+    return Core::create(desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = ""});
   }
 
   std::vector<fs::path> kept_copies() {

@@ -33,8 +33,7 @@ TEST(ServerBase, EnvironmentValueTable) {
 
 TEST(CoreCreate, StartsWithTheSpecifiedInitialState) {
   fake::FakeDesktop desktop;
-  auto core = Core::create(desktop.app(), {.server_base = "https://x.test//", .access_key = "k",
-                                           .connectors = nullptr});
+  auto core = Core::create(desktop.app(), {.server_base = "https://x.test//", .access_key = "k"});
   EXPECT_EQ(core->server->base(), "https://x.test");
   EXPECT_EQ(core->server->access_key(), "k");
   EXPECT_EQ(core->tab_id.copy(), "t1");

@@ -21,8 +21,7 @@ class NotesTest : public ::testing::Test {
   std::shared_ptr<Core> core = [this] {
     App app = desktop.app();
     app.opener = opener;
-    return Core::create(app, {.server_base = "https://127.0.0.1:9", .access_key = "",
-                              .connectors = nullptr});
+    return Core::create(app, {.server_base = "https://127.0.0.1:9", .access_key = ""});
   }();
   fs::path folder() { return *desktop.folders->documents_dir() / "Mentovo Notes"; }
 };

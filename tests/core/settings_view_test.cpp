@@ -20,7 +20,7 @@ class SettingsTest : public ::testing::Test {
  protected:
   fake::FakeDesktop desktop;
   std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = "https://srv.test/", .access_key = "", .connectors = nullptr});
+      desktop.app(), {.server_base = "https://srv.test/", .access_key = ""});
   std::atomic<int> clears{0};
   MemoryClearTask clear = [this](std::shared_ptr<Core>) { ++clears; };
 

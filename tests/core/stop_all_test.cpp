@@ -77,7 +77,7 @@ TEST_F(EmitTest, StopAllResetsRunningWorkButKeepsTheBoardAndHistory) {
 
 TEST_F(EmitTest, StopAllAnswersAWaitingConfirmationWithNo) {
   auto [sender, receiver] = OneShot<bool>::make();
-  core->pending_confirm.replace(std::move(sender));
+  core->pending_confirm.replace(PendingConfirm{std::move(sender)});
   std::optional<bool> answer;
   std::thread waiter([&, r = std::move(receiver)]() mutable { answer = r.wait(); });
   stop_all(*core);
@@ -90,7 +90,7 @@ TEST_F(EmitTest, StopAllAnswersAWaitingConfirmationWithNo) {
 TEST_F(EmitTest, StopAllWithTheWaiterGoneJustEmptiesTheSlot) {
   {
     auto [sender, receiver] = OneShot<bool>::make();
-    core->pending_confirm.replace(std::move(sender));
+    core->pending_confirm.replace(PendingConfirm{std::move(sender)});
   }
   stop_all(*core);
   EXPECT_FALSE(core->pending_confirm.with([](auto& p) { return p.has_value(); }));

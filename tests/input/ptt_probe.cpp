@@ -50,7 +50,8 @@ int main() {
   app.clock = make_system_clock();
   app.events = std::make_shared<PrintedEvents>();
   app.keys = std::make_shared<AnnouncedWatcher>();
-  auto core = Core::create(app, {.server_base = "https://srv.test", .access_key = "", .connectors = nullptr});
-  start_push_to_talk(core, nullptr);
+  auto core = Core::create(app, {.server_base = "https://srv.test", .access_key = ""});
+  PushToTalk ptt;
+  ptt.start(core, nullptr);
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }

@@ -162,13 +162,14 @@ std::vector<json> ptt_events(const fake::FakeDesktop& desktop) {
   return out;
 }
 
-TEST(PushToTalk, WatchedKeysReachThePagesOncePerProcess) {
+TEST(PushToTalk, WatchedKeysReachThePagesAndItStartsOnce) {
   fake::FakeDesktop desktop;
   auto core = Core::create(desktop.app(),
-                           {.server_base = "https://srv.test", .access_key = "", .connectors = nullptr});
+                           {.server_base = "https://srv.test", .access_key = ""});
   int tracked = 0;
-  ASSERT_TRUE(start_push_to_talk(core, [&](Core&) { ++tracked; }));
-  EXPECT_FALSE(start_push_to_talk(core, [&](Core&) { tracked += 100; }));
+  PushToTalk ptt;
+  ASSERT_TRUE(ptt.start(core, [&](Core&) { ++tracked; }));
+  EXPECT_FALSE(ptt.start(core, [&](Core&) { tracked += 100; }));
 
   // A tap: the release comes before 300 ms on the clock.
   desktop.keys->send(kRightDown);

@@ -3,12 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../support/standin_core.hpp"
-#include "assistant/ask_services.hpp"
 #include "core/core.hpp"
 #include "input/dictation.hpp"
 #include "input/voice_clip.hpp"
 #include "input/wake_phrase.hpp"
 #include "lib/command_table.hpp"
+#include "lib/services.hpp"
 #include "platform/fake/fake_screen.hpp"
 #include "util/base64.hpp"
 
@@ -75,9 +75,11 @@ class VoiceTest : public StandinCoreTest {
   std::shared_ptr<fake::FakeOwnWindows> own = std::make_shared<fake::FakeOwnWindows>();
   std::optional<ScreenServices> screen = ScreenServices{Desktop{windows, capture, own}, nullptr};
   CommandTable table = make_command_table();
+  std::shared_ptr<Services> services = std::make_shared<Services>();
 
   void SetUp() override {
     StandinCoreTest::SetUp();
+    services->ask.screen = screen;
     windows->set_own_pid(1);
     windows->set_process(20, "slack");
     windows->set_process(30, "keepassxc");
@@ -100,7 +102,7 @@ class VoiceTest : public StandinCoreTest {
   Result<json> run(const std::string& name, json args) {
     for (const auto& row : table) {
       if (row.name != name) continue;
-      CommandContext c{core, CommandArgs(name, &args), "panel"};
+      CommandContext c{core, services, CommandArgs(name, &args), "panel"};
       return row.handler(c);
     }
     return fail("no command " + name);
@@ -191,9 +193,6 @@ TEST_F(VoiceTest, AWakePhraseWithARememberedWindowTypesWhatTheModelWrote) {
   hear("HEY MENTOVO, say thanks");
   remember_window(7, "Team chat", 20, "slack");
   core->prefs.with([](Config& c) { c.memory = {"Preference: short replies", "Work: nurse"}; });
-  AskServices services = installed_ask_services();
-  services.screen = screen;
-  install_ask_services(services);
   auto typed_text = run("dictate", clip_args("clip"));
   ASSERT_TRUE(typed_text) << typed_text.error();
   EXPECT_EQ(*typed_text, "Thanks a lot!");

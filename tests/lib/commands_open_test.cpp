@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/core.hpp"
+#include "../support/fake_services.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
 #include "platform/fake/fake_desktop.hpp"
@@ -25,7 +26,7 @@ class OpenLinkCommand : public ::testing::Test {
   void use(std::shared_ptr<Opener> opener) {
     App app = desktop.app();
     app.opener = std::move(opener);
-    core = Core::create(app, {.server_base = "https://srv.test", .access_key = "", .connectors = nullptr});
+    core = Core::create(app, {.server_base = "https://srv.test", .access_key = ""});
     dispatcher.manage(core);
   }
 
@@ -39,7 +40,7 @@ class OpenLinkCommand : public ::testing::Test {
 
   fake::FakeDesktop desktop;
   std::shared_ptr<Core> core;
-  Dispatcher dispatcher{make_command_table()};
+  Dispatcher dispatcher{make_command_table(), testing::no_desktop_services()};
 };
 
 TEST_F(OpenLinkCommand, OnlyCleanHttpsLinksReachTheHandler) {

@@ -14,7 +14,7 @@ using nlohmann::json;
 
 class CommandsTest : public ::testing::Test, public testing::ShellFixture {
  protected:
-  Dispatcher dispatcher{make_command_table()};
+  Dispatcher dispatcher{make_command_table(), services};
   CommandsTest() { dispatcher.manage(core); }
 
   CommandReply call(const std::string& name, json args, const std::string& window = "panel") {
@@ -66,7 +66,7 @@ TEST_F(CommandsTest, OverlayReadyFollowsPenAndHiddenState) {
 
 TEST_F(CommandsTest, AgentConfirmAnswersTheWaitingQuestionOnce) {
   auto [sender, receiver] = OneShot<bool>::make();
-  core->pending_confirm.replace(std::move(sender));
+  core->pending_confirm.replace(PendingConfirm{std::move(sender)});
   EXPECT_EQ(call("agent_confirm", {{"ok", true}}).value(), nullptr);
   EXPECT_EQ(receiver.wait(), true);
   EXPECT_EQ(call("agent_confirm", {{"ok", false}}).value(), nullptr);

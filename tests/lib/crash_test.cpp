@@ -5,6 +5,7 @@
 
 #include "core/core.hpp"
 #include "lib/crash_report.hpp"
+#include "lib/error_report.hpp"
 #include "platform/crash.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/files.hpp"
@@ -74,15 +75,15 @@ namespace {
 
 TEST(PreviousCrash, IsReadAndDeletedOnce) {
   fake::FakeDesktop desktop;
-  auto core = Core::create(desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = "",
-                                           .connectors = nullptr});
+  auto core = Core::create(desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = ""});
+  ErrorReporter reporter;
   auto path = *crash_file_path(*desktop.folders);
   EXPECT_EQ(path.filename(), "last-crash.txt");
   EXPECT_EQ(path.parent_path(), *desktop.folders->config_dir());
   ASSERT_TRUE(files::write_atomic(path, "panicked at a.cpp:1: x").ok());
-  report_previous_crash(*core, path);
+  report_previous_crash(*core, reporter, path);
   EXPECT_FALSE(std::filesystem::exists(path));
-  report_previous_crash(*core, path);  // nothing left: no second report, no failure
+  report_previous_crash(*core, reporter, path);  // nothing left: no second report, no failure
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class DispatcherTest : public ::testing::Test {
  protected:
   testing::ShellFixture shell;
   std::atomic<int> asks{0};
-  Dispatcher dispatcher{probe_table(asks)};
+  Dispatcher dispatcher{probe_table(asks), shell.services};
 
   CommandReply call(const std::string& name, std::optional<json> args) {
     Replies replies;
@@ -167,7 +167,7 @@ TEST(CommandTable, EveryRowIsOneOfThe72Commands) {
   ASSERT_EQ(kNames.size(), 72u);
   CommandTable table = make_command_table();
   for (const auto& command : table) EXPECT_EQ(kNames.count(command.name), 1u) << command.name;
-  Dispatcher unique(std::move(table));  // a name listed twice ends the program
+  Dispatcher unique(std::move(table), testing::no_desktop_services());  // a name listed twice ends the program
   EXPECT_LE(unique.size(), 72u);
 }
 

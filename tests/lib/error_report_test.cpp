@@ -11,13 +11,17 @@ using nlohmann::json;
 
 struct Sent {
   std::vector<json> bodies;
-  ErrorReporter reporter{[this](json b) { bodies.push_back(std::move(b)); }};
+  ErrorReporter reporter;
+
+  void report(bool sharing, std::string_view kind, std::string_view app, std::string_view note) {
+    if (auto body = reporter.report(sharing, kind, app, note)) bodies.push_back(std::move(*body));
+  }
 };
 
 TEST(ErrorReport, BodyIsCleanedAndCut) {
   Sent s;
-  s.reporter.report(true, "crash", "core", "line one\n\tsk-abcdefghijklmnop   and\r\nmore");
-  s.reporter.report(true, "warning", std::string(25, 'a'), std::string(500, 'x'));
+  s.report(true, "crash", "core", "line one\n\tsk-abcdefghijklmnop   and\r\nmore");
+  s.report(true, "warning", std::string(25, 'a'), std::string(500, 'x'));
   ASSERT_EQ(s.bodies.size(), 2u);
   EXPECT_EQ(s.bodies[0], (json{{"kind", "crash"}, {"app", "core"},
                                {"note", "line one and more"}, {"v", "1.9.13"}}));
@@ -28,19 +32,19 @@ TEST(ErrorReport, BodyIsCleanedAndCut) {
 
 TEST(ErrorReport, EmptyNotesCountButAreNotSent) {
   Sent s;
-  s.reporter.report(true, "error", "panel", " \n\t ");
-  s.reporter.report(true, "error", "panel", "4111-1111-1111-1111");
+  s.report(true, "error", "panel", " \n\t ");
+  s.report(true, "error", "panel", "4111-1111-1111-1111");
   EXPECT_TRUE(s.bodies.empty());
-  for (int i = 0; i < 25; ++i) s.reporter.report(true, "error", "panel", "real " + std::to_string(i));
+  for (int i = 0; i < 25; ++i) s.report(true, "error", "panel", "real " + std::to_string(i));
   // Two of the twenty were spent on the empty notes.
   EXPECT_EQ(s.bodies.size(), 18u);
 }
 
 TEST(ErrorReport, SharingOffNeitherSendsNorCounts) {
   Sent s;
-  for (int i = 0; i < 30; ++i) s.reporter.report(false, "error", "panel", "x");
+  for (int i = 0; i < 30; ++i) s.report(false, "error", "panel", "x");
   EXPECT_TRUE(s.bodies.empty());
-  for (int i = 0; i < 30; ++i) s.reporter.report(true, "error", "panel", "x");
+  for (int i = 0; i < 30; ++i) s.report(true, "error", "panel", "x");
   EXPECT_EQ(s.bodies.size(), 20u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/fake_services.hpp"
 #include "core/config_file.hpp"
 #include "core/core.hpp"
 #include "lib/shortcuts.hpp"
@@ -21,6 +22,7 @@ class SetupTest : public ::testing::Test {
   std::shared_ptr<Core> core;
   std::function<void(const std::string&)> tray_click;
   Status tray_result = ok_status();
+  std::shared_ptr<const Services> program = testing::no_desktop_services();
 
   ShellServices services() {
     ShellServices s;
@@ -42,7 +44,7 @@ class SetupTest : public ::testing::Test {
 
 TEST_F(SetupTest, BuildsThePanelAndReportsNoTakenHotkeys) {
   desktop.windows->set_monitor(Monitor{0, 0, 1920, 1080, 1});
-  ASSERT_TRUE(setup(desktop.app(), services()).ok());
+  ASSERT_TRUE(setup(desktop.app(), program, services()).ok());
   ASSERT_TRUE(core);
   auto panel = desktop.windows->window("panel");
   ASSERT_TRUE(panel);
@@ -57,7 +59,7 @@ TEST_F(SetupTest, BuildsThePanelAndReportsNoTakenHotkeys) {
 
 TEST_F(SetupTest, AHotkeyHeldElsewhereIsListedAndTheOthersStillRegister) {
   held_elsewhere = {"ctrl+alt+V"};
-  ASSERT_TRUE(setup(desktop.app(), services()).ok());
+  ASSERT_TRUE(setup(desktop.app(), program, services()).ok());
   EXPECT_EQ(grabbed.size(), 5u);
   EXPECT_EQ(desktop.events->qev().back(),
             (json{{"type", "hotkeys"}, {"taken", json::array({"ctrl+alt+V"})}}));
@@ -68,19 +70,19 @@ TEST_F(SetupTest, WithoutAMonitorThePanelHasNoPositionAndAnExistingPanelStays) {
   existing.label = "panel";
   existing.title = "kept";
   (void)desktop.windows->build(existing);
-  ASSERT_TRUE(setup(desktop.app(), services()).ok());
+  ASSERT_TRUE(setup(desktop.app(), program, services()).ok());
   EXPECT_EQ(desktop.windows->window("panel")->spec.title, "kept");
 
   fake::FakeDesktop other;
   ShellServices s = services();
-  ASSERT_TRUE(setup(other.app(), s).ok());
+  ASSERT_TRUE(setup(other.app(), program, s).ok());
   EXPECT_FALSE(other.windows->window("panel")->spec.x.has_value());
 }
 
 TEST_F(SetupTest, APanelThatCannotBeBuiltIsNoFailureButTheTrayIs) {
   desktop.windows->fail_builds("no display");
   tray_result = fail("tray icon");
-  Status s = setup(desktop.app(), services());
+  Status s = setup(desktop.app(), program, services());
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error(), "tray icon");
   EXPECT_FALSE(desktop.windows->exists("panel"));
@@ -91,7 +93,7 @@ TEST_F(SetupTest, ACrashFileIsReadOnceAndRemoved) {
   ASSERT_TRUE(config);
   auto crash = config->parent_path() / "last-crash.txt";
   ASSERT_TRUE(files::write_atomic(crash, "panicked at src/x.cpp:1: boom", 0600));
-  ASSERT_TRUE(setup(desktop.app(), services()).ok());
+  ASSERT_TRUE(setup(desktop.app(), program, services()).ok());
   EXPECT_FALSE(std::filesystem::exists(crash));
 }
 

@@ -20,7 +20,7 @@ class WindowOpsTest : public ::testing::Test, public testing::ShellFixture {
     return out;
   }
   void press(const char* text, bool pressed = true) {
-    on_global_shortcut(*core, parse_shortcut(text), pressed);
+    on_global_shortcut(*core, *services, parse_shortcut(text), pressed);
   }
 };
 
@@ -42,7 +42,7 @@ TEST_F(WindowOpsTest, TogglePanelStates) {
     windows.clear_log();
     desktop.events->clear();
     windows.fail_queries(c.queries_fail);
-    toggle_panel(*core, c.force);
+    toggle_panel(*core, *services, c.force);
     windows.fail_queries(false);
     if (c.minimises) {
       EXPECT_EQ(windows.log(), std::vector<std::string>{"minimise panel"});
@@ -58,11 +58,11 @@ TEST_F(WindowOpsTest, TogglePanelStates) {
 
 TEST_F(WindowOpsTest, TargetTitleFallsBackToTheAppName) {
   add_window("panel", false);
-  toggle_panel(*core, true);
+  toggle_panel(*core, *services, true);
   core->active_window.replace(ActiveWindow{1, "", 7, "gedit", {}});
-  toggle_panel(*core, true);
+  toggle_panel(*core, *services, true);
   core->active_window.replace(ActiveWindow{1, "Notes", 7, "gedit", {}});
-  toggle_panel(*core, true);
+  toggle_panel(*core, *services, true);
   auto e = events();
   ASSERT_EQ(e.size(), 6u);
   EXPECT_EQ(e[0], (json{{"type", "target"}, {"title", nullptr}}));
@@ -183,10 +183,10 @@ TEST_F(WindowOpsTest, ShortcutTexts) {
 
 TEST_F(WindowOpsTest, TrayRecordingTwiceRestoresTheSettingAndSavesTwice) {
   add_window("panel");
-  on_tray_menu(core, "rec");
+  on_tray_menu(core, *services, "rec");
   EXPECT_TRUE(core->prefs.copy().recordable);
   EXPECT_FALSE(windows.protected_now());
-  on_tray_menu(core, "rec");
+  on_tray_menu(core, *services, "rec");
   EXPECT_FALSE(core->prefs.copy().recordable);
   EXPECT_TRUE(windows.protected_now());
   EXPECT_EQ(windows.protection_calls(), 2);
@@ -195,14 +195,14 @@ TEST_F(WindowOpsTest, TrayRecordingTwiceRestoresTheSettingAndSavesTwice) {
 
 TEST_F(WindowOpsTest, TrayItems) {
   add_window("panel");
-  on_tray_menu(core, "ask");
-  on_tray_menu(core, "ask");  // never minimises
+  on_tray_menu(core, *services, "ask");
+  on_tray_menu(core, *services, "ask");  // never minimises
   EXPECT_FALSE(windows.window("panel")->minimised);
-  on_tray_menu(core, "pen");
+  on_tray_menu(core, *services, "pen");
   EXPECT_TRUE(core->pen_mode);
-  on_tray_menu(core, "Quit");
+  on_tray_menu(core, *services, "Quit");
   EXPECT_FALSE(windows.exit_code());
-  on_tray_menu(core, "quit");
+  on_tray_menu(core, *services, "quit");
   EXPECT_EQ(windows.exit_code(), 0);
 }
 

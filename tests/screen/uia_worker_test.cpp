@@ -123,11 +123,5 @@ TEST(UiaWorker, AnEndedWorkerAnswersAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 3000ms);
 }
 
-TEST(UiaWorker, GlobalFunctionsBeforeStartAnswerEmpty) {
-  ASSERT_EQ(uia_worker(), nullptr);
-  EXPECT_TRUE(uia_list_elements(window(1), 700).empty());
-  EXPECT_EQ(uia_element_rect("e0"), std::nullopt);
-}
-
 }  // namespace
 }  // namespace mentovo

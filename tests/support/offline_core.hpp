@@ -17,7 +17,7 @@ class OfflineCoreTest : public ::testing::Test {
 
   fake::FakeDesktop desktop;
   std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = "", .connectors = nullptr});
+      desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = ""});
 };
 
 }  // namespace mentovo

@@ -16,7 +16,7 @@ class StandinCoreTest : public testing::StandinTest {
  protected:
   fake::FakeDesktop desktop;
   std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = server_->base_url(), .access_key = "k", .connectors = nullptr});
+      desktop.app(), {.server_base = server_->base_url(), .access_key = "k"});
 
   // The requests to one path, in order.
   std::vector<nlohmann::json> requests_to(const std::string& path) {

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <unordered_map>
 
 #include "ai/json_from_reply.hpp"
 #include "ai/stream_chat.hpp"
@@ -46,32 +44,20 @@ constexpr const char* kExplorerNote =
     "\nNOTE: this File Explorer window was just left open in front; it is NOT part of the goal. "
     "Do not use it: start with an \"open\" action for the app or website the goal needs.";
 
-// The newest run of each Core: only it may clear agent_running at its end,
-// so an older run that ends late does not stop a newer one.
-struct RunOwners {
-  std::mutex mutex;
-  std::unordered_map<const Core*, std::uint64_t> newest;
-};
-
-RunOwners& owners() {
-  static RunOwners o;
-  return o;
-}
-
 // A run of an older question that gets here late does not take over.
-void claim_run(const Core& core, std::uint64_t request) {
-  std::lock_guard<std::mutex> g(owners().mutex);
-  auto [it, added] = owners().newest.try_emplace(&core, request);
-  if (!added) it->second = std::max(it->second, request);
+void claim_run(Core& core, std::uint64_t request) {
+  core.agent_owner.with([request](std::optional<std::uint64_t>& newest) {
+    newest = std::max(newest.value_or(request), request);
+  });
 }
 
 // True when this run was the newest; it is then forgotten.
-bool release_run(const Core& core, std::uint64_t request) {
-  std::lock_guard<std::mutex> g(owners().mutex);
-  auto it = owners().newest.find(&core);
-  if (it == owners().newest.end() || it->second != request) return false;
-  owners().newest.erase(it);
-  return true;
+bool release_run(Core& core, std::uint64_t request) {
+  return core.agent_owner.with([request](std::optional<std::uint64_t>& newest) {
+    if (newest != request) return false;
+    newest.reset();
+    return true;
+  });
 }
 
 bool is_file_manager(std::string_view app) {

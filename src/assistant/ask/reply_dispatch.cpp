@@ -45,7 +45,7 @@ void start_guide(const std::shared_ptr<Core>& core, const AskServices& services,
   }
   std::optional<PointTarget> target;
   if (context.look && services.locate_target) {
-    target = services.locate_target(steps.front(), *context.look, true);
+    target = services.locate_target(*core, steps.front(), *context.look, true);
   }
   if (!core->is_current(context.request)) return;
   GuideState state;

@@ -5,6 +5,7 @@
 namespace mentovo {
 namespace {
 
+// The loop of GLib's default context, which is one per process.
 GMainLoop* main_loop() {
   static GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   return loop;

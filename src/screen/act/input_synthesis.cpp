@@ -49,7 +49,8 @@ constexpr std::array<NamedEntry, 36> kNames = {{
 }};
 
 // Dictation and the agent may both paste; one at a time keeps each one's
-// text and the user's restored clipboard from crossing.
+// text and the user's restored clipboard from crossing. Process-wide like the
+// desktop session's one clipboard and keyboard that it guards.
 std::mutex& paste_mutex() {
   static std::mutex m;
   return m;

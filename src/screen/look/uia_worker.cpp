@@ -6,7 +6,6 @@
 #include <utility>
 #include <variant>
 
-#include "platform/crash.hpp"
 #include "platform/thread_pool.hpp"
 #include "util/oneshot.hpp"
 #include "util/utf8.hpp"
@@ -168,35 +167,6 @@ std::optional<Rect> UiaWorker::element_rect(const std::string& id) {
   auto [sender, receiver] = OneShot<std::optional<Rect>>::make();
   if (!state_->send(RectRequest{id, std::move(sender)})) return std::nullopt;
   return receiver.wait_for(state_->waits.rect).value_or(std::nullopt);
-}
-
-namespace {
-
-std::mutex g_worker_mutex;
-std::shared_ptr<UiaWorker> g_worker;
-
-}  // namespace
-
-void start_uia_worker(std::shared_ptr<Accessibility> service) {
-  std::lock_guard<std::mutex> g(g_worker_mutex);
-  if (g_worker) return;
-  g_worker = UiaWorker::start(std::move(service));
-  if (!g_worker) fatal("uia thread");
-}
-
-std::shared_ptr<UiaWorker> uia_worker() {
-  std::lock_guard<std::mutex> g(g_worker_mutex);
-  return g_worker;
-}
-
-std::vector<UiElement> uia_list_elements(const WindowInfo& window, std::size_t max) {
-  auto worker = uia_worker();
-  return worker ? worker->list_elements(window, max) : std::vector<UiElement>{};
-}
-
-std::optional<Rect> uia_element_rect(const std::string& id) {
-  auto worker = uia_worker();
-  return worker ? worker->element_rect(id) : std::nullopt;
 }
 
 }  // namespace mentovo

@@ -44,14 +44,6 @@ class UiaWorker {
   std::shared_ptr<State> state_;
 };
 
-// The process-wide worker. The first call starts it; a thread that cannot
-// be created ends the program ("uia thread").
-void start_uia_worker(std::shared_ptr<Accessibility> service);
-// Null until start_uia_worker ran.
-std::shared_ptr<UiaWorker> uia_worker();
-std::vector<UiElement> uia_list_elements(const WindowInfo& window, std::size_t max);
-std::optional<Rect> uia_element_rect(const std::string& id);
-
 // What the worker keeps of the nodes it is given, in order, until max.
 std::vector<UiElement> keep_ui_elements(const std::vector<AccessibleNode>& nodes, std::size_t max,
                                         std::vector<std::size_t>* kept_indexes = nullptr);

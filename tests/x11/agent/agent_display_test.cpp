@@ -48,7 +48,7 @@ TEST_F(AgentDisplay, ScriptedReplyTypesHelloAndPressesEnter) {
   app.clock = make_system_clock();  // the pauses must really pass
   app.input = input;
   app.clipboard = clipboard;
-  auto core = Core::create(app, {.server_base = server_->base_url(), .access_key = "k", .connectors = nullptr});
+  auto core = Core::create(app, {.server_base = server_->base_url(), .access_key = "k"});
 
   std::optional<WindowInfo> front;
   for (int i = 0; i < 100 && !(front && front->title == "Agent Probe"); ++i) {

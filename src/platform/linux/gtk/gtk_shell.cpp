@@ -17,6 +17,8 @@
 namespace mentovo {
 namespace {
 
+// GTK has one main thread per process, fixed at gtk_init; GLib callbacks ask
+// for it without a handle.
 std::thread::id g_main_thread;
 
 }  // namespace
