@@ -43,7 +43,10 @@ struct PendingConfirm {
 struct CoreOptions {
   // Tests reach a local server that MENTOVO_SERVER's https rule would refuse.
   std::optional<std::string> server_base;
+  // Used as it is, never stored.
   std::optional<std::string> access_key;
+  // Taken from the environment at start; stored for later runs.
+  std::string given_access_key;
 };
 
 class Core {

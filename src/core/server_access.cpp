@@ -23,11 +23,17 @@ std::string choose_server_base(const std::optional<std::string>& env_value,
 
 std::string default_server_base() { return MENTOVO_DEFAULT_SERVER; }
 
-std::string load_access_key(SecretStore& secrets) {
+std::string take_access_key_from_environment() {
   const char* env = std::getenv("MENTOVO_ACCESS_KEY");
-  if (env != nullptr && *env != '\0') {
-    (void)secrets.save(kAccessKeySecret, env);
-    return env;
+  std::string key = env != nullptr ? env : "";
+  ::unsetenv("MENTOVO_ACCESS_KEY");
+  return key;
+}
+
+std::string load_access_key(SecretStore& secrets, const std::string& given) {
+  if (!given.empty()) {
+    (void)secrets.save(kAccessKeySecret, given);
+    return given;
   }
   return secrets.load(kAccessKeySecret).value_or("");
 }

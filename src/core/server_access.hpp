@@ -19,8 +19,13 @@ std::string default_server_base();
 
 inline constexpr const char* kAccessKeySecret = "access-key";
 
-// The stored access key. MENTOVO_ACCESS_KEY, when set at start, wins and is
-// stored for later runs. Empty when none is known.
-std::string load_access_key(SecretStore& secrets);
+// MENTOVO_ACCESS_KEY's value, taken out of the environment so that no child
+// process (web views, xdg-open, launched apps) inherits the key. Empty when
+// unset. Called once, before anything starts a child.
+std::string take_access_key_from_environment();
+
+// The access key: `given` (the environment's, at start) wins and is stored
+// for later runs; else the stored one. Empty when none is known.
+std::string load_access_key(SecretStore& secrets, const std::string& given);
 
 }  // namespace mentovo

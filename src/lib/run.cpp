@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/core.hpp"
+#include "core/server_access.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/page_assets.hpp"
@@ -47,6 +48,7 @@ namespace {
 // Everything the shell's handlers share. run() never returns once it exists
 // (it leaves through _Exit), so threads and handlers may hold references.
 struct Shell {
+  std::string given_access_key;
   std::shared_ptr<const Services> services;
   // Made once the services are complete; no command arrives before the main loop runs.
   std::unique_ptr<Dispatcher> dispatcher;
@@ -110,6 +112,7 @@ ShellServices shell_services(Shell& shell) {
     for (const auto& item : kTrayItems) tray.items.push_back({item.id, item.text});
     return show_tray(std::move(tray));
   };
+  s.given_access_key = shell.given_access_key;
   s.startup_task = run_startup_task;
   s.manage = [&shell](const std::shared_ptr<Core>& core) {
     shell.core.replace(core);
@@ -187,6 +190,8 @@ void start_screen_threads(Shell& shell, const ScreenThreadHooks& hooks) {
 }  // namespace
 
 int run() {
+  // Before the accessibility worker, GTK or WebKit can start a child.
+  std::string given_access_key = take_access_key_from_environment();
   std::shared_ptr<UiaWorker> uia = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>());
   if (!uia) fatal("uia thread");
   if (!init_gtk_main_thread()) {
@@ -194,6 +199,7 @@ int run() {
     return 1;
   }
   Shell shell;
+  shell.given_access_key = std::move(given_access_key);
   ShellOptions options;
   options.assets = page_assets();
   options.data_dir = shell.folders->data_dir();

@@ -23,6 +23,8 @@ struct ShellServices {
   std::function<Status(std::function<void(const std::string& id)> on_item)> show_tray;
   // Core exists: commands and hotkeys may reach it from now on.
   std::function<void(const std::shared_ptr<Core>&)> manage;
+  // The access key the environment gave at start, already taken out of it.
+  std::string given_access_key;
   // The start-up task; runs on a task worker and is not waited for.
   std::function<void(const std::shared_ptr<Core>&)> startup_task;
 };

@@ -58,16 +58,18 @@ TEST(CoreCreate, StoredServerPreferenceNeverChoosesTheServer) {
   EXPECT_EQ(core->server->base(), default_server_base());
 }
 
-TEST(AccessKey, EnvironmentKeyWinsAndIsStored) {
+TEST(AccessKey, EnvironmentKeyWinsIsStoredAndLeavesTheEnvironment) {
   fake::MemorySecrets secrets;
   ::unsetenv("MENTOVO_ACCESS_KEY");
-  EXPECT_EQ(load_access_key(secrets), "");
+  EXPECT_EQ(load_access_key(secrets, take_access_key_from_environment()), "");
   secrets.save(kAccessKeySecret, "stored");
-  EXPECT_EQ(load_access_key(secrets), "stored");
+  EXPECT_EQ(load_access_key(secrets, take_access_key_from_environment()), "stored");
   ::setenv("MENTOVO_ACCESS_KEY", "from-env", 1);
-  EXPECT_EQ(load_access_key(secrets), "from-env");
-  ::unsetenv("MENTOVO_ACCESS_KEY");
-  EXPECT_EQ(load_access_key(secrets), "from-env");
+  std::string given = take_access_key_from_environment();
+  // Children started from now on inherit no key.
+  EXPECT_EQ(std::getenv("MENTOVO_ACCESS_KEY"), nullptr);
+  EXPECT_EQ(load_access_key(secrets, given), "from-env");
+  EXPECT_EQ(load_access_key(secrets, take_access_key_from_environment()), "from-env");
 }
 
 }  // namespace
