@@ -28,4 +28,11 @@ struct ObjectUnref {
 template <typename T>
 using Object = std::unique_ptr<T, ObjectUnref>;
 
+struct ObjectListFree {
+  void operator()(GList* list) const noexcept { g_list_free_full(list, g_object_unref); }
+};
+
+// A GList holding one reference to each of its GObjects.
+using ObjectList = std::unique_ptr<GList, ObjectListFree>;
+
 }  // namespace mentovo::glib
