@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <mutex>
 
 namespace mentovo {
@@ -39,10 +41,33 @@ CURLcode add_extra_ca(CURL*, void* ssl_ctx, void* path) {
   return CURLE_OK;
 }
 
+struct CurlEasyFree {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct CurlMimeFree {
+  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyFree>;
+using CurlMime = std::unique_ptr<curl_mime, CurlMimeFree>;
+
 struct Transfer {
   HttpBodySink* sink;
   CURL* curl;
   bool head_seen = false;
+  // What a sink threw; curl's C frames must not be unwound, so the transfer
+  // is stopped and the exception thrown again once curl has returned.
+  std::exception_ptr thrown;
+
+  // Runs a callback's C++ part; on a throw keeps it and returns `stop`.
+  template <typename F>
+  size_t guarded(size_t stop, F&& body) noexcept {
+    try {
+      return body();
+    } catch (...) {
+      thrown = std::current_exception();
+      return stop;
+    }
+  }
 
   void deliver_head() {
     if (head_seen) return;
@@ -55,23 +80,28 @@ struct Transfer {
   }
 };
 
+// Returning a count other than the one given makes curl stop the transfer.
 size_t on_header(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t len = size * n;
-  bool blank = (len == 2 && data[0] == '\r' && data[1] == '\n') || (len == 1 && data[0] == '\n');
-  if (blank && !t->head_seen) {
-    long status = 0;
-    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 200) t->deliver_head();  // 1xx heads are followed by the real one
-  }
-  return len;
+  return t->guarded(0, [&] {
+    bool blank = (len == 2 && data[0] == '\r' && data[1] == '\n') || (len == 1 && data[0] == '\n');
+    if (blank && !t->head_seen) {
+      long status = 0;
+      curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+      if (status >= 200) t->deliver_head();  // 1xx heads are followed by the real one
+    }
+    return len;
+  });
 }
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  t->deliver_head();
   size_t len = size * n;
-  return t->sink->on_data(std::string_view(data, len)) ? len : 0;
+  return t->guarded(0, [&] {
+    t->deliver_head();
+    return t->sink->on_data(std::string_view(data, len)) ? len : size_t{0};
+  });
 }
 
 std::string one_line(std::string text) {
@@ -103,10 +133,10 @@ struct HttpClient::Shared {
     if (share != nullptr) curl_share_cleanup(share);
   }
 
-  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) noexcept {
     static_cast<Shared*>(self)->locks[data].lock();
   }
-  static void unlock(CURL*, curl_lock_data data, void* self) {
+  static void unlock(CURL*, curl_lock_data data, void* self) noexcept {
     static_cast<Shared*>(self)->locks[data].unlock();
   }
 };
@@ -134,14 +164,15 @@ HttpClient::~HttpClient() = default;
 
 HttpOutcome HttpClient::perform(const HttpRequest& request, HttpBodySink& sink) {
   HttpOutcome outcome;
-  CURL* curl = curl_easy_init();
+  CurlList headers;  // outlives the handle that points at it
+  CurlEasy easy(curl_easy_init());
+  CURL* curl = easy.get();
   if (curl == nullptr) {
     outcome.error = "the HTTP client could not start a request";
     return outcome;
   }
   char errbuf[CURL_ERROR_SIZE] = {0};
   Transfer transfer{&sink, curl};
-  CurlList headers;
   for (const auto& h : request.headers) headers.add(h);
   headers.add("Expect:");  // no 100-continue pause before large bodies
 
@@ -172,17 +203,17 @@ HttpOutcome HttpClient::perform(const HttpRequest& request, HttpBodySink& sink) 
     }
   }
 
-  curl_mime* mime = nullptr;
+  CurlMime mime;
   if (!request.form.empty()) {
-    mime = curl_mime_init(curl);
+    mime.reset(curl_mime_init(curl));
     for (const auto& part : request.form) {
-      curl_mimepart* p = curl_mime_addpart(mime);
+      curl_mimepart* p = curl_mime_addpart(mime.get());
       curl_mime_name(p, part.name.c_str());
       curl_mime_data(p, part.data.data(), part.data.size());
       if (part.filename) curl_mime_filename(p, part.filename->c_str());
       if (part.content_type) curl_mime_type(p, part.content_type->c_str());
     }
-    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
   } else if (request.method == "POST") {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
@@ -193,6 +224,7 @@ HttpOutcome HttpClient::perform(const HttpRequest& request, HttpBodySink& sink) 
   }
 
   CURLcode rc = curl_easy_perform(curl);
+  if (transfer.thrown) std::rethrow_exception(transfer.thrown);
   if (rc == CURLE_OK) transfer.deliver_head();  // a head with an empty body
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.status);
   if (rc == CURLE_OK) {
@@ -205,8 +237,6 @@ HttpOutcome HttpClient::perform(const HttpRequest& request, HttpBodySink& sink) 
       outcome.error = one_line(errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc));
     }
   }
-  if (mime != nullptr) curl_mime_free(mime);
-  curl_easy_cleanup(curl);
   return outcome;
 }
 

@@ -1,8 +1,5 @@
 #include "platform/crash.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <exception>
@@ -20,20 +17,7 @@ std::atomic<const std::string*> g_crash_path{nullptr};
 
 void write_crash_line(const std::string& line) {
   const std::string* path = g_crash_path.load();
-  if (path == nullptr) {
-    (void)!::write(2, line.data(), line.size());
-    (void)!::write(2, "\n", 1);
-    return;
-  }
-  int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  write_crash_text(path != nullptr ? path->c_str() : nullptr, line);
 }
 
 [[noreturn]] void on_terminate() {

@@ -18,4 +18,8 @@ void install_crash_file(const std::filesystem::path& path);
 // The line written for a fatal error: the message is cut to 300 characters.
 std::string crash_line(std::string_view file, unsigned line, std::string_view message);
 
+// Writes the line to the file at `path` (replacing it), or to standard error
+// when `path` is null. The system part, kept apart for each platform.
+void write_crash_text(const char* path, std::string_view line);
+
 }  // namespace mentovo

@@ -1,15 +1,6 @@
 #include "platform/thread_pool.hpp"
 
-#include <pthread.h>
-
 namespace mentovo {
-namespace {
-
-void name_this_thread(const std::string& name) {
-  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-}
-
-}  // namespace
 
 bool spawn_named_thread(const std::string& name, std::function<void()> body) {
   try {

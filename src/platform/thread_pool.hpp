@@ -12,6 +12,9 @@
 
 namespace mentovo {
 
+// Names the calling thread as the system shows it (at most 15 bytes).
+void name_this_thread(const std::string& name);
+
 // Starts a detached thread with a name the system shows (at most 15 bytes).
 // False when the thread could not be created.
 bool spawn_named_thread(const std::string& name, std::function<void()> body);

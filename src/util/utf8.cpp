@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <memory>
+
 namespace mentovo::utf8 {
 namespace {
 
@@ -61,10 +63,9 @@ std::string cut(std::string_view text, std::size_t max_chars) {
 
 std::string lower(std::string_view text) {
   std::string valid = make_valid(text);
-  gchar* low = g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size()));
-  std::string out(low);
-  g_free(low);
-  return out;
+  std::unique_ptr<gchar, decltype(&g_free)> low(
+      g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size())), &g_free);
+  return std::string(low.get());
 }
 
 std::string trim(std::string_view text) {

@@ -3,6 +3,8 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include "platform/linux/glib_ptr.hpp"
+
 namespace mentovo {
 namespace {
 
@@ -43,30 +45,27 @@ class GioAppLauncher final : public AppLauncher {
  public:
   std::vector<InstalledApp> installed() override {
     std::vector<InstalledApp> apps;
-    GList* all = g_app_info_get_all();
-    for (GList* l = all; l; l = l->next) {
+    glib::ObjectList all(g_app_info_get_all());
+    for (GList* l = all.get(); l; l = l->next) {
       auto* info = G_APP_INFO(l->data);
       if (G_IS_DESKTOP_APP_INFO(info) && g_app_info_should_show(info) &&
           g_app_info_get_id(info)) {
         apps.push_back(describe(G_DESKTOP_APP_INFO(info)));
       }
     }
-    g_list_free_full(all, g_object_unref);
     return apps;
   }
 
   Status launch(const std::string& id) override {
-    GDesktopAppInfo* desktop = g_desktop_app_info_new(id.c_str());
+    glib::Object<GDesktopAppInfo> desktop(g_desktop_app_info_new(id.c_str()));
     if (!desktop) return fail("No installed app has the entry " + id + ".");
-    GError* error = nullptr;
+    GError* raw_error = nullptr;
     // GIO splits the entry's Exec line itself and spawns it without a shell;
     // the child is reaped by GLib.
-    gboolean started = g_app_info_launch(G_APP_INFO(desktop), nullptr, nullptr, &error);
-    g_object_unref(desktop);
+    gboolean started = g_app_info_launch(G_APP_INFO(desktop.get()), nullptr, nullptr, &raw_error);
+    glib::Ptr<GError> error(raw_error);
     if (started) return ok_status();
-    std::string message = error ? error->message : "The app could not be started.";
-    if (error) g_error_free(error);
-    return fail(message);
+    return fail(error ? error->message : "The app could not be started.");
   }
 };
 

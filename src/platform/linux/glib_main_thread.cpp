@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "platform/linux/c_callback.hpp"
+
 namespace mentovo {
 namespace {
 
@@ -18,7 +20,7 @@ class GlibMainThread final : public MainThread {
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
+          run_from_c([data] { (*static_cast<std::function<void()>*>(data))(); });
           return G_SOURCE_REMOVE;
         },
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

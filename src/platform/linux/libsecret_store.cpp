@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/folders.hpp"
+#include "platform/linux/glib_ptr.hpp"
 
 namespace mentovo {
 namespace {
@@ -18,33 +19,32 @@ const SecretSchema* schema() {
   return &s;
 }
 
+// Secrets are wiped from memory as they are freed.
+struct PasswordFree {
+  void operator()(gchar* password) const noexcept { secret_password_free(password); }
+};
+
 class LibsecretStore final : public SecretStore {
  public:
   std::optional<std::string> load(std::string_view name) override {
     std::string n(name);
-    GError* error = nullptr;
-    gchar* value = secret_password_lookup_sync(schema(), nullptr, &error, "name", n.c_str(), nullptr);
-    if (error != nullptr) {
-      g_error_free(error);
-      return std::nullopt;
-    }
-    if (value == nullptr) return std::nullopt;
-    std::string out(value);
-    secret_password_free(value);
-    return out;
+    GError* raw_error = nullptr;
+    std::unique_ptr<gchar, PasswordFree> value(
+        secret_password_lookup_sync(schema(), nullptr, &raw_error, "name", n.c_str(), nullptr));
+    glib::Ptr<GError> error(raw_error);
+    if (error || !value) return std::nullopt;
+    return std::string(value.get());
   }
 
   bool save(std::string_view name, std::string_view value) override {
     std::string n(name), v(value);
     std::string label = std::string("Mentovo ") + n;
-    GError* error = nullptr;
+    GError* raw_error = nullptr;
     gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                             v.c_str(), nullptr, &error, "name", n.c_str(), nullptr);
-    if (error != nullptr) {
-      g_error_free(error);
-      return false;
-    }
-    return ok != FALSE;
+                                             v.c_str(), nullptr, &raw_error, "name", n.c_str(),
+                                             nullptr);
+    glib::Ptr<GError> error(raw_error);
+    return !error && ok != FALSE;
   }
 };
 

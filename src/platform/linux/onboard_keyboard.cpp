@@ -1,20 +1,14 @@
 #include "platform/linux/onboard_keyboard.hpp"
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/thread_pool.hpp"
-
-extern char** environ;
+#include "platform/process.hpp"
 
 namespace mentovo {
 namespace {
@@ -67,29 +61,25 @@ class OnboardKeyboard final : public OnscreenKeyboard {
   bool is_open() override { return !onboard_processes().empty(); }
 
   Status start() override {
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
+    ProcessOptions options;
+    options.argv = {kProgram};
+    options.out = ProcessOutput::inherit;
     // A session of its own: it outlives us and gets no signal meant for us.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    std::string program = kProgram;
-    std::vector<char*> argv{program.data(), nullptr};
-    pid_t pid = 0;
-    const int err = posix_spawnp(&pid, kProgram, nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (err == ENOENT) return fail(kOnboardMissing);
-    if (err != 0) return fail("The on-screen keyboard could not start.");
-    // Reaped when it ends, so no zombie is left behind.
-    spawn_named_thread("osk-reaper", [pid] {
-      int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    });
+    options.own_session = true;
+    bool missing = false;
+    auto started = Process::start(options, &missing);
+    if (missing) return fail(kOnboardMissing);
+    if (!started) return fail("The on-screen keyboard could not start.");
+    reaper_.adopt(std::move(*started));
     return ok_status();
   }
 
   void request_close() override {
     for (pid_t pid : onboard_processes()) kill(pid, SIGTERM);
   }
+
+ private:
+  ProcessReaper reaper_{"osk-reaper"};
 };
 
 }  // namespace

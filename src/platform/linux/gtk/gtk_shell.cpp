@@ -11,7 +11,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/c_callback.hpp"
 #include "platform/linux/glib_main_thread.hpp"
+#include "platform/linux/glib_ptr.hpp"
 #include "platform/linux/gtk/shell_window.hpp"
 
 namespace mentovo {
@@ -256,7 +258,7 @@ void GtkShell::Impl::start() {
   refresh_monitor();
   GdkDisplay* display = gdk_display_get_default();
   auto changed = +[](GdkDisplay*, GdkMonitor*, gpointer data) {
-    static_cast<Impl*>(data)->refresh_monitor();
+    run_from_c([data] { static_cast<Impl*>(data)->refresh_monitor(); });
   };
   g_signal_connect(display, "monitor-added", G_CALLBACK(changed), this);
   g_signal_connect(display, "monitor-removed", G_CALLBACK(changed), this);
@@ -414,11 +416,9 @@ bool save_screen_png(const std::filesystem::path& path) {
   GdkWindow* root = gdk_get_default_root_window();
   if (root == nullptr) return false;
   int w = gdk_window_get_width(root), h = gdk_window_get_height(root);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, w, h);
-  if (shot == nullptr) return false;
-  gboolean saved = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
-  g_object_unref(shot);
-  return saved != FALSE;
+  glib::Object<GdkPixbuf> shot(gdk_pixbuf_get_from_window(root, 0, 0, w, h));
+  if (!shot) return false;
+  return gdk_pixbuf_save(shot.get(), path.c_str(), "png", nullptr, nullptr) != FALSE;
 }
 
 }  // namespace mentovo

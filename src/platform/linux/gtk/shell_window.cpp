@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/linux/c_callback.hpp"
+#include "platform/linux/glib_ptr.hpp"
 #include "platform/linux/gtk/bridge_script.hpp"
 #include "platform/linux/gtk/page_scheme.hpp"
 
@@ -18,13 +20,13 @@ std::string dump(const json& value) {
 
 void finish_not_found(WebKitURISchemeRequest* request) {
   static const char kBody[] = "Not found";
-  GInputStream* stream = g_memory_input_stream_new_from_data(kBody, sizeof(kBody) - 1, nullptr);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, sizeof(kBody) - 1);
-  webkit_uri_scheme_response_set_status(response, 404, "Not Found");
-  webkit_uri_scheme_response_set_content_type(response, "text/plain");
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  glib::Object<GInputStream> stream(
+      g_memory_input_stream_new_from_data(kBody, sizeof(kBody) - 1, nullptr));
+  glib::Object<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), sizeof(kBody) - 1));
+  webkit_uri_scheme_response_set_status(response.get(), 404, "Not Found");
+  webkit_uri_scheme_response_set_content_type(response.get(), "text/plain");
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void serve_page(WebKitURISchemeRequest* request, gpointer data) {
@@ -37,22 +39,18 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   auto* owned = new std::string(std::move(*body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); },
-                                             owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, std::string(asset->mime).c_str());
+  glib::Ptr<GBytes> bytes(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
+  glib::Object<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  glib::Object<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(
+      stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), std::string(asset->mime).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", kPagePolicy);
   soup_message_headers_append(headers, "Content-Type", std::string(asset->mime).c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // ---- policy: only our pages, user media only for them ----
@@ -113,9 +111,8 @@ class PendingReply {
   static void settle(JSCContext* context, WebKitScriptMessageReply* reply, bool ok,
                      const json& value) {
     json envelope = {{"ok", ok}, {ok ? "value" : "error", value}};
-    JSCValue* result = jsc_value_new_string(context, dump(envelope).c_str());
-    webkit_script_message_reply_return_value(reply, result);
-    if (result != nullptr) g_object_unref(result);
+    glib::Object<JSCValue> result(jsc_value_new_string(context, dump(envelope).c_str()));
+    webkit_script_message_reply_return_value(reply, result.get());
     webkit_script_message_reply_unref(reply);
   }
 
@@ -169,9 +166,8 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value,
     return TRUE;
   }
   // A call is one JSON text made by the bridge script; anything else is refused.
-  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-  json message = text != nullptr ? json::parse(text, nullptr, false) : json();
-  g_free(text);
+  glib::Ptr<char> text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
+  json message = text ? json::parse(text.get(), nullptr, false) : json();
   if (!message.is_object()) {
     answer(false, "The call could not be read.");
     return TRUE;
@@ -257,7 +253,7 @@ WebKitUserContentManager* make_content_manager(ShellWindow& w) {
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "mentovo", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::mentovo",
-                   G_CALLBACK(on_page_message), &w);
+                   G_CALLBACK(guarded<on_page_message>), &w);
   return content;
 }
 
@@ -271,9 +267,9 @@ WebKitWebView* make_view(GtkShell::Impl& shell, ShellWindow& w) {
   const Rgba& bg = w.spec.background;
   GdkRGBA color{bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, bg.a / 255.0};
   webkit_web_view_set_background_color(view, &color);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &w);
-  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), &w);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &w);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(guarded<on_decide_policy>), &w);
+  g_signal_connect(view, "permission-request", G_CALLBACK(guarded<on_permission_request>), &w);
+  g_signal_connect(view, "load-changed", G_CALLBACK(guarded<on_load_changed>), &w);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &w);
   return view;
 }
@@ -331,10 +327,10 @@ GtkWidget* make_window(const WindowSpec& spec) {
 }
 
 void connect_window(ShellWindow& w) {
-  g_signal_connect(w.window, "window-state-event", G_CALLBACK(on_window_state), &w);
-  g_signal_connect(w.window, "show", G_CALLBACK(on_shown), &w);
-  g_signal_connect(w.window, "hide", G_CALLBACK(on_hidden), &w);
-  g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroyed), &w);
+  g_signal_connect(w.window, "window-state-event", G_CALLBACK(guarded<on_window_state>), &w);
+  g_signal_connect(w.window, "show", G_CALLBACK(guarded<on_shown>), &w);
+  g_signal_connect(w.window, "hide", G_CALLBACK(guarded<on_hidden>), &w);
+  g_signal_connect(w.window, "destroy", G_CALLBACK(guarded<on_destroyed>), &w);
 }
 
 }  // namespace
@@ -350,8 +346,8 @@ WebKitWebContext* make_web_context(GtkShell::Impl& shell) {
     data = webkit_website_data_manager_new_ephemeral();
   }
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
-  webkit_web_context_register_uri_scheme(context, kPageScheme, serve_page, &shell, nullptr);
+  g_object_unref(data);  // the context holds it
+  webkit_web_context_register_uri_scheme(context, kPageScheme, guarded<serve_page>, &shell, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
   return context;

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#include "platform/linux/c_callback.hpp"
+#include "platform/linux/glib_ptr.hpp"
+
 namespace mentovo {
 namespace {
 
@@ -44,15 +47,13 @@ void on_activate(GtkMenuItem* item, gpointer data) {
 }  // namespace
 
 std::optional<std::filesystem::path> install_default_icon(const std::filesystem::path& folder) {
-  GdkPixbuf* icon = draw_icon(64);
-  if (icon == nullptr) return std::nullopt;
-  gtk_window_set_default_icon(icon);
+  glib::Object<GdkPixbuf> icon(draw_icon(64));
+  if (!icon) return std::nullopt;
+  gtk_window_set_default_icon(icon.get());
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::filesystem::path file = folder / "mentovo-tray.png";
-  gboolean saved = gdk_pixbuf_save(icon, file.c_str(), "png", nullptr, nullptr);
-  g_object_unref(icon);
-  if (!saved) return std::nullopt;
+  if (!gdk_pixbuf_save(icon.get(), file.c_str(), "png", nullptr, nullptr)) return std::nullopt;
   return file;
 }
 
@@ -64,7 +65,7 @@ Status show_tray(TraySpec spec) {
     GtkWidget* entry = gtk_menu_item_new_with_label(item.text.c_str());
     if (entry == nullptr) return fail("tray menu item " + item.id);
     g_object_set_data_full(G_OBJECT(entry), "mentovo-id", g_strdup(item.id.c_str()), g_free);
-    g_signal_connect(entry, "activate", G_CALLBACK(on_activate), state);
+    g_signal_connect(entry, "activate", G_CALLBACK(guarded<on_activate>), state);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
   }
   gtk_widget_show_all(menu);

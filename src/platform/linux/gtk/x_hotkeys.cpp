@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/linux/c_callback.hpp"
+
 namespace mentovo {
 namespace {
 
@@ -126,7 +128,7 @@ struct XHotkeys::Impl {
   }
 
   static GdkFilterReturn on_event(GdkXEvent* xevent, GdkEvent*, gpointer data) {
-    return static_cast<Impl*>(data)->filter(static_cast<XEvent*>(xevent));
+    return run_from_c([&] { return static_cast<Impl*>(data)->filter(static_cast<XEvent*>(xevent)); });
   }
 };
 

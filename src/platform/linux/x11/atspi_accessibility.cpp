@@ -27,13 +27,12 @@ using Ref = AtspiAccessibility::Ref;
 std::vector<Ref> refs_of(GVariant* reply) {
   std::vector<Ref> out;
   if (reply == nullptr) return out;
-  GVariant* list = g_variant_get_child_value(reply, 0);
+  glib::Ptr<GVariant> list(g_variant_get_child_value(reply, 0));
   GVariantIter iter;
-  g_variant_iter_init(&iter, list);
+  g_variant_iter_init(&iter, list.get());
   const char* bus = nullptr;
   const char* path = nullptr;
   while (g_variant_iter_next(&iter, "(&s&o)", &bus, &path)) out.push_back({bus, path});
-  g_variant_unref(list);
   return out;
 }
 
@@ -47,13 +46,13 @@ std::optional<AccessibleRect> rect_of(GVariant* reply) {
 
 std::uint64_t states_of(GVariant* reply) {
   if (reply == nullptr) return 0;
-  GVariant* list = g_variant_get_child_value(reply, 0);
+  glib::Ptr<GVariant> list(g_variant_get_child_value(reply, 0));
   std::uint64_t bits = 0;
   gsize n = 0;
-  const auto* words = static_cast<const guint32*>(g_variant_get_fixed_array(list, &n, sizeof(guint32)));
+  const auto* words =
+      static_cast<const guint32*>(g_variant_get_fixed_array(list.get(), &n, sizeof(guint32)));
   if (n >= 1) bits |= words[0];
   if (n >= 2) bits |= static_cast<std::uint64_t>(words[1]) << 32;
-  g_variant_unref(list);
   return bits;
 }
 
@@ -61,14 +60,18 @@ bool has_state(std::uint64_t bits, AtspiStateType state) { return (bits >> state
 
 std::string string_property(GVariant* all, const char* key) {
   if (all == nullptr) return {};
-  GVariant* dict = g_variant_get_child_value(all, 0);
-  std::string out;
-  if (GVariant* v = g_variant_lookup_value(dict, key, G_VARIANT_TYPE_STRING)) {
-    out = g_variant_get_string(v, nullptr);
-    g_variant_unref(v);
-  }
-  g_variant_unref(dict);
-  return out;
+  glib::Ptr<GVariant> dict(g_variant_get_child_value(all, 0));
+  glib::Ptr<GVariant> v(g_variant_lookup_value(dict.get(), key, G_VARIANT_TYPE_STRING));
+  return v ? g_variant_get_string(v.get(), nullptr) : std::string();
+}
+
+// The string inside a "(v)" reply, or empty when it holds another type.
+std::string string_in_variant(GVariant* reply) {
+  GVariant* raw = nullptr;
+  g_variant_get(reply, "(v)", &raw);
+  glib::Ptr<GVariant> v(raw);
+  return g_variant_is_of_type(v.get(), G_VARIANT_TYPE_STRING) ? g_variant_get_string(v.get(), nullptr)
+                                                              : std::string();
 }
 
 DbusCall call(const Ref& ref, const char* interface, const char* method, GVariant* params,
@@ -113,45 +116,39 @@ bool kept_when_unnamed(const std::string& type) {
 
 class AtspiElement final : public AccessibleElement {
  public:
-  AtspiElement(GDBusConnection* bus, Ref ref) : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), ref_(std::move(ref)) {}
-  ~AtspiElement() override { g_object_unref(bus_); }
+  AtspiElement(GDBusConnection* bus, Ref ref)
+      : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), ref_(std::move(ref)) {}
 
   std::optional<AccessibleRect> current_rect() override {
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus_, ref_.bus.c_str(), ref_.path.c_str(), kComponent, "GetExtents",
+    glib::Ptr<GVariant> reply(g_dbus_connection_call_sync(
+        bus_.get(), ref_.bus.c_str(), ref_.path.c_str(), kComponent, "GetExtents",
         g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)),
         G_VARIANT_TYPE("((iiii))"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kRectTimeoutMs, nullptr,
-        nullptr);
-    auto rect = rect_of(reply);
-    if (reply != nullptr) g_variant_unref(reply);
-    return rect;
+        nullptr));
+    return rect_of(reply.get());
   }
 
  private:
-  GDBusConnection* bus_;
+  glib::Object<GDBusConnection> bus_;
   Ref ref_;
 };
 
 std::string a11y_bus_address(GDBusConnection* session) {
-  GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus",
-                                                "org.a11y.Bus", "GetAddress", nullptr,
-                                                G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
-                                                3000, nullptr, nullptr);
-  if (reply == nullptr) return {};
+  glib::Ptr<GVariant> reply(g_dbus_connection_call_sync(
+      session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+      G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr));
+  if (!reply) return {};
   const char* address = nullptr;
-  g_variant_get(reply, "(&s)", &address);
-  std::string out = address != nullptr ? address : "";
-  g_variant_unref(reply);
-  return out;
+  g_variant_get(reply.get(), "(&s)", &address);
+  return address != nullptr ? address : "";
 }
 
 // Toolkits that build their trees only on demand (browsers, Qt) look here.
 void announce_assistive_technology(GDBusConnection* session) {
-  GVariant* reply = g_dbus_connection_call_sync(
+  glib::Ptr<GVariant> reply(g_dbus_connection_call_sync(
       session, "org.a11y.Bus", "/org/a11y/bus", kProperties, "Set",
       g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
-  if (reply != nullptr) g_variant_unref(reply);
+      G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr));
 }
 
 }  // namespace
@@ -159,47 +156,43 @@ void announce_assistive_technology(GDBusConnection* session) {
 AtspiAccessibility::AtspiAccessibility(std::chrono::milliseconds limit, bool use_cache)
     : limit_(limit), use_cache_(use_cache) {}
 
-AtspiAccessibility::~AtspiAccessibility() {
-  if (bus_ != nullptr) g_object_unref(bus_);
-  if (context_ != nullptr) g_main_context_unref(context_);
-}
+AtspiAccessibility::~AtspiAccessibility() = default;
 
 bool AtspiAccessibility::start() {
-  context_ = g_main_context_new();
-  g_main_context_push_thread_default(context_);
+  context_.reset(g_main_context_new());
+  g_main_context_push_thread_default(context_.get());
   return connect();
 }
 
 bool AtspiAccessibility::connect() {
-  if (bus_ != nullptr) g_object_unref(bus_);
-  bus_ = nullptr;
+  bus_.reset();
   pids_.clear();
-  GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (session == nullptr) return false;
-  std::string address = a11y_bus_address(session);
-  if (!address.empty()) announce_assistive_technology(session);
-  g_object_unref(session);
+  std::string address;
+  {
+    glib::Object<GDBusConnection> session(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (!session) return false;
+    address = a11y_bus_address(session.get());
+    if (!address.empty()) announce_assistive_technology(session.get());
+  }
   if (address.empty()) return false;
-  bus_ = g_dbus_connection_new_for_address_sync(
+  bus_.reset(g_dbus_connection_new_for_address_sync(
       address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
-  if (bus_ == nullptr) return false;
+      nullptr, nullptr, nullptr));
+  if (!bus_) return false;
   // Applications offer their tree cache only while an assistive technology
   // listens for changes; the registration lasts as long as our connection.
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus_, kRegistry, "/org/a11y/atspi/registry", "org.a11y.atspi.Registry", "RegisterEvent",
-      g_variant_new("(s)", "object:children-changed"), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000,
-      nullptr, nullptr);
-  if (reply != nullptr) g_variant_unref(reply);
+  glib::Ptr<GVariant> reply(g_dbus_connection_call_sync(
+      bus_.get(), kRegistry, "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+      "RegisterEvent", g_variant_new("(s)", "object:children-changed"), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr));
   return true;
 }
 
 std::vector<Ref> AtspiAccessibility::frames_of(std::int64_t pid, Deadline deadline) {
-  auto apps_reply = call_all(bus_, {call({kRegistry, kRootPath}, kAccessible, "GetChildren", nullptr, "(a(so))")}, deadline);
-  std::vector<Ref> apps = refs_of(apps_reply[0]);
-  unref_all(apps_reply);
+  auto apps_reply = call_all(bus_.get(), {call({kRegistry, kRootPath}, kAccessible, "GetChildren", nullptr, "(a(so))")}, deadline);
+  std::vector<Ref> apps = refs_of(apps_reply[0].get());
   std::set<std::string> live;
   for (const Ref& app : apps) live.insert(app.bus);
   std::erase_if(pids_, [&](const auto& entry) { return !live.contains(entry.first); });
@@ -212,14 +205,13 @@ std::vector<Ref> AtspiAccessibility::frames_of(std::int64_t pid, Deadline deadli
                    "GetConnectionUnixProcessID", g_variant_new("(s)", app.bus.c_str()), "(u)"});
     asked.push_back(app.bus);
   }
-  auto pid_replies = call_all(bus_, std::move(ask), deadline);
+  auto pid_replies = call_all(bus_.get(), std::move(ask), deadline);
   for (std::size_t i = 0; i < asked.size(); ++i) {
-    if (pid_replies[i] == nullptr) continue;
+    if (!pid_replies[i]) continue;
     guint32 p = 0;
-    g_variant_get(pid_replies[i], "(u)", &p);
+    g_variant_get(pid_replies[i].get(), "(u)", &p);
     pids_[asked[i]] = p;
   }
-  unref_all(pid_replies);
 
   std::vector<DbusCall> roots;
   for (const Ref& app : apps) {
@@ -228,12 +220,11 @@ std::vector<Ref> AtspiAccessibility::frames_of(std::int64_t pid, Deadline deadli
       roots.push_back(call(app, kAccessible, "GetChildren", nullptr, "(a(so))"));
     }
   }
-  auto frame_replies = call_all(bus_, std::move(roots), deadline);
+  auto frame_replies = call_all(bus_.get(), std::move(roots), deadline);
   std::vector<Ref> frames;
-  for (GVariant* r : frame_replies) {
-    for (Ref& f : refs_of(r)) frames.push_back(std::move(f));
+  for (const auto& r : frame_replies) {
+    for (Ref& f : refs_of(r.get())) frames.push_back(std::move(f));
   }
-  unref_all(frame_replies);
   return frames;
 }
 
@@ -251,22 +242,17 @@ std::optional<Ref> AtspiAccessibility::frame_for(const WindowInfo& window, Deadl
                        g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)),
                        "((iiii))"));
   }
-  auto replies = call_all(bus_, std::move(ask), deadline);
+  auto replies = call_all(bus_.get(), std::move(ask), deadline);
   std::optional<std::size_t> by_title, active, nearest;
   double best = 0;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     std::string name;
-    if (GVariant* r = replies[i * 3]) {
-      GVariant* v = nullptr;
-      g_variant_get(r, "(v)", &v);
-      if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) name = g_variant_get_string(v, nullptr);
-      g_variant_unref(v);
-    }
-    const std::uint64_t states = states_of(replies[i * 3 + 1]);
+    if (GVariant* r = replies[i * 3].get()) name = string_in_variant(r);
+    const std::uint64_t states = states_of(replies[i * 3 + 1].get());
     if (!has_state(states, ATSPI_STATE_SHOWING)) continue;
     if (!by_title && name == window.title) by_title = i;
     if (!active && has_state(states, ATSPI_STATE_ACTIVE)) active = i;
-    if (auto r = rect_of(replies[i * 3 + 2])) {
+    if (auto r = rect_of(replies[i * 3 + 2].get())) {
       const double d = std::abs(r->left - window.rect.x) + std::abs(r->top - window.rect.y) +
                        std::abs(r->right - window.rect.x - window.rect.w) +
                        std::abs(r->bottom - window.rect.y - window.rect.h);
@@ -276,7 +262,6 @@ std::optional<Ref> AtspiAccessibility::frame_for(const WindowInfo& window, Deadl
       }
     }
   }
-  unref_all(replies);
   if (by_title) return frames[*by_title];
   if (active) return frames[*active];
   if (nearest) return frames[*nearest];
@@ -285,10 +270,9 @@ std::optional<Ref> AtspiAccessibility::frame_for(const WindowInfo& window, Deadl
 
 std::vector<Ref> AtspiAccessibility::matches(const Ref& frame, std::vector<unsigned> states,
                                              Deadline deadline) {
-  auto reply = call_all(bus_, {call(frame, kCollection, "GetMatches", state_rule(states), "(a(so))")},
+  auto reply = call_all(bus_.get(), {call(frame, kCollection, "GetMatches", state_rule(states), "(a(so))")},
                         deadline);
-  std::vector<Ref> out = refs_of(reply[0]);
-  unref_all(reply);
+  std::vector<Ref> out = refs_of(reply[0].get());
   return out;
 }
 
@@ -297,12 +281,11 @@ std::vector<Ref> AtspiAccessibility::matches(const Ref& frame, std::vector<unsig
 // the application has no cache.
 std::optional<std::vector<AtspiAccessibility::NodeInfo>> AtspiAccessibility::shown_from_cache(
     const Ref& frame, Deadline deadline) {
-  auto reply = call_all(bus_, {call({frame.bus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache",
+  auto reply = call_all(bus_.get(), {call({frame.bus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache",
                                     "GetItems", nullptr, nullptr)},
                         deadline);
-  if (reply[0] == nullptr ||
-      !g_variant_is_of_type(reply[0], G_VARIANT_TYPE("(a((so)(so)(so)iiassusau))"))) {
-    unref_all(reply);
+  if (!reply[0] ||
+      !g_variant_is_of_type(reply[0].get(), G_VARIANT_TYPE("(a((so)(so)(so)iiassusau))"))) {
     return std::nullopt;
   }
   struct Item {
@@ -314,28 +297,23 @@ std::optional<std::vector<AtspiAccessibility::NodeInfo>> AtspiAccessibility::sho
     std::uint64_t states = 0;
   };
   std::map<std::string, std::vector<Item>> children;  // by parent path
-  GVariant* list = g_variant_get_child_value(reply[0], 0);
+  glib::Ptr<GVariant> list(g_variant_get_child_value(reply[0].get(), 0));
   GVariantIter iter;
-  g_variant_iter_init(&iter, list);
-  GVariant* entry = nullptr;
-  while ((entry = g_variant_iter_next_value(&iter)) != nullptr) {
+  g_variant_iter_init(&iter, list.get());
+  while (glib::Ptr<GVariant> entry{g_variant_iter_next_value(&iter)}) {
     const char *obj_bus, *obj_path, *app_bus, *app_path, *parent_bus, *parent_path, *name, *desc;
     gint32 index = 0, count = 0;
     guint32 role = 0;
     GVariant* interfaces = nullptr;
     GVariant* states = nullptr;
-    g_variant_get(entry, "((&s&o)(&s&o)(&s&o)ii@as&su&s@au)", &obj_bus, &obj_path, &app_bus,
-                  &app_path, &parent_bus, &parent_path, &index, &count, &interfaces, &name, &role,
-                  &desc, &states);
-    GVariant* wrapped = g_variant_new_tuple(&states, 1);
-    g_variant_ref_sink(wrapped);
-    children[parent_path].push_back({obj_path, index, count, name, role, states_of(wrapped)});
-    g_variant_unref(wrapped);
-    g_variant_unref(interfaces);
-    g_variant_unref(entry);
+    g_variant_get(entry.get(), "((&s&o)(&s&o)(&s&o)ii@as&su&s@au)", &obj_bus, &obj_path,
+                  &app_bus, &app_path, &parent_bus, &parent_path, &index, &count, &interfaces,
+                  &name, &role, &desc, &states);
+    glib::Ptr<GVariant> owned_interfaces(interfaces);
+    glib::Ptr<GVariant> owned_states(states);
+    glib::Ptr<GVariant> wrapped(g_variant_ref_sink(g_variant_new_tuple(&states, 1)));
+    children[parent_path].push_back({obj_path, index, count, name, role, states_of(wrapped.get())});
   }
-  g_variant_unref(list);
-  unref_all(reply);
   if (!children.contains(frame.path)) return std::nullopt;
 
   // Tree order: each node before its children, children by their index.
@@ -393,15 +371,15 @@ std::vector<AtspiAccessibility::NodeInfo> AtspiAccessibility::shown_from_queries
     ask.push_back(call(r, kProperties, "GetAll", g_variant_new("(s)", kAccessible), "(a{sv})"));
     ask.push_back(call(r, kAccessible, "GetRole", nullptr, "(u)"));
   }
-  auto replies = call_all(bus_, std::move(ask), deadline);
+  auto replies = call_all(bus_.get(), std::move(ask), deadline);
   std::vector<NodeInfo> out;
   out.reserve(shown.size());
   for (std::size_t i = 0; i < shown.size(); ++i) {
     NodeInfo node;
     node.ref = shown[i];
-    node.name = string_property(replies[i * 2], "Name");
-    node.automation_id = string_property(replies[i * 2], "AccessibleId");
-    if (GVariant* r = replies[i * 2 + 1]) {
+    node.name = string_property(replies[i * 2].get(), "Name");
+    node.automation_id = string_property(replies[i * 2].get(), "AccessibleId");
+    if (GVariant* r = replies[i * 2 + 1].get()) {
       guint32 role = 0;
       g_variant_get(r, "(u)", &role);
       node.control_type = control_type_for_role(role, editable.contains(shown[i].path));
@@ -410,7 +388,6 @@ std::vector<AtspiAccessibility::NodeInfo> AtspiAccessibility::shown_from_queries
     node.enabled = enabled.empty() || enabled.contains(shown[i].path);
     out.push_back(std::move(node));
   }
-  unref_all(replies);
   return out;
 }
 
@@ -418,7 +395,7 @@ std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const Wind
   std::vector<AccessibleNode> out;
   if (window.pid <= 0) return out;
   // The accessibility bus can be restarted under us.
-  if ((bus_ == nullptr || g_dbus_connection_is_closed(bus_)) && !connect()) return out;
+  if ((!bus_ || g_dbus_connection_is_closed(bus_.get())) && !connect()) return out;
   const Deadline deadline = std::chrono::steady_clock::now() + limit_;
   std::optional<Ref> frame = frame_for(window, deadline);
   if (!frame) return out;
@@ -443,18 +420,10 @@ std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const Wind
                          g_variant_new("(ss)", kAccessible, "AccessibleId"), "(v)"));
       asked.push_back(i);
     }
-    auto replies = call_all(bus_, std::move(ask), deadline);
+    auto replies = call_all(bus_.get(), std::move(ask), deadline);
     for (std::size_t k = 0; k < asked.size(); ++k) {
-      if (GVariant* r = replies[k]) {
-        GVariant* v = nullptr;
-        g_variant_get(r, "(v)", &v);
-        if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) {
-          nodes[asked[k]].automation_id = g_variant_get_string(v, nullptr);
-        }
-        g_variant_unref(v);
-      }
+      if (GVariant* r = replies[k].get()) nodes[asked[k]].automation_id = string_in_variant(r);
     }
-    unref_all(replies);
   }
 
   // Rectangles only for nodes that can be kept at all.
@@ -468,19 +437,15 @@ std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const Wind
                        "((iiii))"));
     asked.push_back(i);
   }
-  auto replies = call_all(bus_, std::move(ask), deadline);
-  if (std::chrono::steady_clock::now() >= deadline) {
-    unref_all(replies);
-    return out;
-  }
+  auto replies = call_all(bus_.get(), std::move(ask), deadline);
+  if (std::chrono::steady_clock::now() >= deadline) return out;
   std::vector<std::optional<AccessibleRect>> rects(nodes.size());
-  for (std::size_t k = 0; k < asked.size(); ++k) rects[asked[k]] = rect_of(replies[k]);
-  unref_all(replies);
+  for (std::size_t k = 0; k < asked.size(); ++k) rects[asked[k]] = rect_of(replies[k].get());
 
   out.reserve(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     AccessibleNode node;
-    node.element = std::make_shared<AtspiElement>(bus_, nodes[i].ref);
+    node.element = std::make_shared<AtspiElement>(bus_.get(), nodes[i].ref);
     node.name = std::move(nodes[i].name);
     node.control_type = std::move(nodes[i].control_type);
     node.automation_id = std::move(nodes[i].automation_id);

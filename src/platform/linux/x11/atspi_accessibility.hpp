@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/accessibility.hpp"
+#include "platform/linux/glib_ptr.hpp"
 
 namespace mentovo::x11 {
 
@@ -49,8 +50,8 @@ class AtspiAccessibility final : public Accessibility {
 
   std::chrono::milliseconds limit_;
   bool use_cache_;
-  GMainContext* context_ = nullptr;
-  GDBusConnection* bus_ = nullptr;
+  glib::Ptr<GMainContext> context_;
+  glib::Object<GDBusConnection> bus_;
   std::map<std::string, std::int64_t> pids_;  // unique bus names are never reused
 };
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/glib_ptr.hpp"
+
 namespace mentovo::x11 {
 
 struct DbusCall {
@@ -21,10 +23,8 @@ struct DbusCall {
 
 // Sends every call, then runs the thread's default main context until all
 // replies came or the deadline passed (the rest are cancelled). Each result
-// is the reply tuple or null; the caller unrefs them.
-std::vector<GVariant*> call_all(GDBusConnection* bus, std::vector<DbusCall> calls,
-                                std::chrono::steady_clock::time_point deadline);
-
-void unref_all(std::vector<GVariant*>& results);
+// is the reply tuple or null.
+std::vector<glib::Ptr<GVariant>> call_all(GDBusConnection* bus, std::vector<DbusCall> calls,
+                                          std::chrono::steady_clock::time_point deadline);
 
 }  // namespace mentovo::x11

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/linux/x11/x_error_trap.hpp"
+#include "platform/linux/x_ptr.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo::x11 {
@@ -186,13 +187,12 @@ std::optional<Result<std::string>> X11Clipboard::Owner::convert(Atom target) {
 std::optional<X11Clipboard::Owner::Piece> X11Clipboard::Owner::take_piece() {
   Piece piece;
   unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, window, transfer, 0, LONG_MAX / 4, True, AnyPropertyType, &piece.type,
-                         &piece.format, &count, &after, &data) != Success) {
-    return std::nullopt;
-  }
-  if (data != nullptr && piece.format == 8) piece.bytes.assign(reinterpret_cast<char*>(data), count);
-  if (data != nullptr) XFree(data);
+  unsigned char* raw = nullptr;
+  const int rc = XGetWindowProperty(d, window, transfer, 0, LONG_MAX / 4, True, AnyPropertyType,
+                                    &piece.type, &piece.format, &count, &after, &raw);
+  XPtr<unsigned char> data(raw);
+  if (rc != Success) return std::nullopt;
+  if (data && piece.format == 8) piece.bytes.assign(reinterpret_cast<char*>(data.get()), count);
   return piece;
 }
 

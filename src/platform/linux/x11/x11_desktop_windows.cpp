@@ -10,6 +10,7 @@
 #include "platform/linux/x11/x11_button_latch.hpp"
 #include "platform/linux/x11/x_error_trap.hpp"
 #include "platform/linux/x11/x_properties.hpp"
+#include "platform/linux/x_ptr.hpp"
 
 namespace mentovo::x11 {
 
@@ -52,17 +53,18 @@ Window X11DesktopWindows::client_of(Window window) {
   if (!long_property(display_, window, atoms_->wm_state, atoms_->wm_state).empty()) return window;
   ErrorTrap trap(display_);
   Window root_ret = None, parent = None;
-  Window* children = nullptr;
+  Window* raw = nullptr;
   unsigned int count = 0;
   Window found = None;
-  if (XQueryTree(display_, window, &root_ret, &parent, &children, &count) != 0) {
+  const bool listed = XQueryTree(display_, window, &root_ret, &parent, &raw, &count) != 0;
+  XPtr<Window> children(raw);
+  if (listed) {
     for (unsigned int i = 0; i < count && found == None; ++i) {
-      if (!long_property(display_, children[i], atoms_->wm_state, atoms_->wm_state).empty()) {
-        found = children[i];
+      if (!long_property(display_, children.get()[i], atoms_->wm_state, atoms_->wm_state).empty()) {
+        found = children.get()[i];
       }
     }
   }
-  if (children != nullptr) XFree(children);
   return found;
 }
 
@@ -79,12 +81,11 @@ std::optional<std::uint64_t> X11DesktopWindows::foreground() {
   Window current = focus;
   for (int depth = 0; depth < 64; ++depth) {
     Window root_ret = None, parent = None;
-    Window* children = nullptr;
+    Window* raw = nullptr;
     unsigned int count = 0;
-    if (XQueryTree(display_, current, &root_ret, &parent, &children, &count) == 0) {
-      return std::nullopt;
-    }
-    if (children != nullptr) XFree(children);
+    const bool listed = XQueryTree(display_, current, &root_ret, &parent, &raw, &count) != 0;
+    XPtr<Window> children(raw);
+    if (!listed) return std::nullopt;
     if (parent == root_ret || parent == None) break;
     current = parent;
   }
@@ -106,14 +107,12 @@ std::string X11DesktopWindows::window_title(std::uint64_t window) {
   XTextProperty prop{};
   std::string out;
   if (XGetWMName(display_, w, &prop) != 0 && prop.value != nullptr) {
-    char** list = nullptr;
+    XPtr<unsigned char> value(prop.value);
+    char** raw = nullptr;
     int count = 0;
-    if (Xutf8TextPropertyToTextList(display_, &prop, &list, &count) >= Success && count > 0 &&
-        list != nullptr) {
-      out = list[0];
-    }
-    if (list != nullptr) XFreeStringList(list);
-    XFree(prop.value);
+    const int rc = Xutf8TextPropertyToTextList(display_, &prop, &raw, &count);
+    StringListPtr list(raw);
+    if (rc >= Success && count > 0 && list) out = list.get()[0];
   }
   return out;
 }
@@ -179,18 +178,15 @@ std::optional<std::vector<std::uint64_t>> X11DesktopWindows::top_level_windows()
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
+  unsigned char* raw = nullptr;
+  const int rc = XGetWindowProperty(display_, root_, atoms_->client_list, 0, 1 << 16, False,
+                                    XA_WINDOW, &type, &format, &count, &after, &raw);
+  XPtr<unsigned char> data(raw);
   // Without the list (no EWMH window manager) nothing can be vouched for.
-  if (XGetWindowProperty(display_, root_, atoms_->client_list, 0, 1 << 16, False, XA_WINDOW, &type,
-                         &format, &count, &after, &data) != Success ||
-      type != XA_WINDOW || format != 32) {
-    if (data != nullptr) XFree(data);
-    return std::nullopt;
-  }
+  if (rc != Success || type != XA_WINDOW || format != 32) return std::nullopt;
   std::vector<std::uint64_t> out;
-  const auto* ids = reinterpret_cast<const unsigned long*>(data);
+  const auto* ids = reinterpret_cast<const unsigned long*>(data.get());
   for (unsigned long i = 0; i < count; ++i) out.push_back(static_cast<std::uint64_t>(ids[i]));
-  XFree(data);
   return out;
 }
 
@@ -211,7 +207,8 @@ Rect X11DesktopWindows::primary_screen() {
   std::lock_guard<std::mutex> g(mutex_);
   ErrorTrap trap(display_);
   int count = 0;
-  XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &count);
+  MonitorsPtr owned(XRRGetMonitors(display_, root_, True, &count));
+  const XRRMonitorInfo* monitors = owned.get();
   Rect out{0, 0, static_cast<double>(DisplayWidth(display_, DefaultScreen(display_))),
            static_cast<double>(DisplayHeight(display_, DefaultScreen(display_)))};
   if (monitors != nullptr) {
@@ -222,7 +219,6 @@ Rect X11DesktopWindows::primary_screen() {
         if (monitors[i].primary) break;
       }
     }
-    XRRFreeMonitors(monitors);
   }
   return out;
 }

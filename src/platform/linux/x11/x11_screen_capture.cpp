@@ -9,22 +9,25 @@
 #include <cstring>
 
 #include "platform/linux/x11/x_error_trap.hpp"
+#include "platform/linux/x_ptr.hpp"
 
 namespace mentovo::x11 {
 
 struct X11ScreenCapture::Shm {
   XShmSegmentInfo info{};
-  XImage* image = nullptr;
+  ImagePtr image;
+  bool attached = false;
   unsigned width = 0, height = 0;
   Display* display = nullptr;
 
   ~Shm() {
-    if (image == nullptr) return;
-    ErrorTrap trap(display);
-    XShmDetach(display, &info);
-    trap.sync();
-    XDestroyImage(image);
-    shmdt(info.shmaddr);
+    if (attached) {
+      ErrorTrap trap(display);
+      XShmDetach(display, &info);
+      trap.sync();
+    }
+    image.reset();
+    if (info.shmaddr != nullptr) shmdt(info.shmaddr);
   }
 };
 
@@ -78,14 +81,13 @@ Result<std::vector<MonitorRect>> X11ScreenCapture::monitors() {
   std::lock_guard<std::mutex> g(mutex_);
   ErrorTrap trap(display_);
   int count = 0;
-  XRRMonitorInfo* list = XRRGetMonitors(display_, root_, True, &count);
+  MonitorsPtr monitors(XRRGetMonitors(display_, root_, True, &count));
   std::vector<MonitorRect> out;
-  if (list != nullptr) {
+  if (const XRRMonitorInfo* list = monitors.get()) {
     for (int i = 0; i < count; ++i) {
       out.push_back({list[i].x, list[i].y, static_cast<std::uint32_t>(list[i].width),
                      static_cast<std::uint32_t>(list[i].height)});
     }
-    XRRFreeMonitors(list);
   }
   if (int error = trap.sync(); error != 0) return fail(error_name(error));
   if (out.empty()) {
@@ -127,32 +129,24 @@ Result<Unit> X11ScreenCapture::capture_shm(int x, int y, unsigned w, unsigned h,
     shm->display = display_;
     const int screen = DefaultScreen(display_);
     ErrorTrap trap(display_);
-    shm->image = XShmCreateImage(display_, DefaultVisual(display_, screen),
-                                 DefaultDepth(display_, screen), ZPixmap, nullptr, &shm->info, w, h);
-    if (shm->image == nullptr) return fail("XShmCreateImage");
+    shm->image.reset(XShmCreateImage(display_, DefaultVisual(display_, screen),
+                                     DefaultDepth(display_, screen), ZPixmap, nullptr, &shm->info,
+                                     w, h));
+    if (!shm->image) return fail("XShmCreateImage");
     shm->info.shmid = shmget(IPC_PRIVATE, std::size_t(shm->image->bytes_per_line) * h, IPC_CREAT | 0600);
-    if (shm->info.shmid < 0) {
-      XDestroyImage(shm->image);
-      shm->image = nullptr;
-      return fail("shmget");
-    }
+    if (shm->info.shmid < 0) return fail("shmget");
     shm->info.shmaddr = shm->image->data = static_cast<char*>(shmat(shm->info.shmid, nullptr, 0));
     shm->info.readOnly = False;
-    const bool attached = XShmAttach(display_, &shm->info) != 0 && trap.sync() == 0;
+    shm->attached = XShmAttach(display_, &shm->info) != 0 && trap.sync() == 0;
     // Marked for removal now, so it cannot outlive us.
     shmctl(shm->info.shmid, IPC_RMID, nullptr);
-    if (!attached) {
-      XDestroyImage(shm->image);
-      shmdt(shm->info.shmaddr);
-      shm->image = nullptr;
-      return fail("XShmAttach");
-    }
+    if (!shm->attached) return fail("XShmAttach");
     shm->width = w;
     shm->height = h;
     shm_ = std::move(shm);
   }
   // Read into the corner of the (possibly larger) segment.
-  XImage* image = shm_->image;
+  XImage* image = shm_->image.get();
   const int saved_w = image->width, saved_h = image->height, saved_pitch = image->bytes_per_line;
   image->width = static_cast<int>(w);
   image->height = static_cast<int>(h);
@@ -169,14 +163,9 @@ Result<Unit> X11ScreenCapture::capture_shm(int x, int y, unsigned w, unsigned h,
 Result<Unit> X11ScreenCapture::capture_plain(int x, int y, unsigned w, unsigned h,
                                              ScreenImage& into) {
   ErrorTrap trap(display_);
-  XImage* image = XGetImage(display_, root_, x, y, w, h, AllPlanes, ZPixmap);
-  if (image == nullptr || trap.sync() != 0) {
-    if (image != nullptr) XDestroyImage(image);
-    return fail(error_name(trap.seen()));
-  }
-  auto out = to_picture(image, w, h, into);
-  XDestroyImage(image);
-  return out;
+  ImagePtr image(XGetImage(display_, root_, x, y, w, h, AllPlanes, ZPixmap));
+  if (!image || trap.sync() != 0) return fail(error_name(trap.seen()));
+  return to_picture(image.get(), w, h, into);
 }
 
 }  // namespace mentovo::x11

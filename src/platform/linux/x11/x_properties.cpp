@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 
 #include "platform/linux/x11/x_error_trap.hpp"
+#include "platform/linux/x_ptr.hpp"
 
 namespace mentovo::x11 {
 
@@ -11,15 +12,15 @@ std::vector<long> long_property(Display* display, Window window, Atom property, 
   Atom actual = None;
   int format = 0;
   unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
+  unsigned char* raw = nullptr;
   std::vector<long> out;
   int rc = XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &format,
-                              &count, &after, &data);
-  if (rc == Success && data != nullptr && format == 32) {
-    auto* items = reinterpret_cast<long*>(data);
+                              &count, &after, &raw);
+  XPtr<unsigned char> data(raw);
+  if (rc == Success && data && format == 32) {
+    auto* items = reinterpret_cast<long*>(data.get());
     out.assign(items, items + count);
   }
-  if (data != nullptr) XFree(data);
   return out;
 }
 
@@ -29,14 +30,14 @@ std::optional<std::string> text_property(Display* display, Window window, Atom p
   Atom actual = None;
   int format = 0;
   unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
+  unsigned char* raw = nullptr;
   std::optional<std::string> out;
   int rc = XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual, &format,
-                              &count, &after, &data);
-  if (rc == Success && data != nullptr && format == 8 && actual != None) {
-    out = std::string(reinterpret_cast<char*>(data), count);
+                              &count, &after, &raw);
+  XPtr<unsigned char> data(raw);
+  if (rc == Success && data && format == 8 && actual != None) {
+    out = std::string(reinterpret_cast<char*>(data.get()), count);
   }
-  if (data != nullptr) XFree(data);
   return out;
 }
 

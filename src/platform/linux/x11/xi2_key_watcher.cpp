@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/linux/x_ptr.hpp"
 #include "platform/thread_pool.hpp"
 
 namespace mentovo::x11 {
@@ -15,7 +16,7 @@ namespace {
 constexpr int kEvdevRightControl = 105;
 
 struct Listener {
-  Display* display = nullptr;
+  DisplayPtr display;
   int xi_opcode = 0;
   int right_control = kEvdevRightControl;
   std::function<void(const KeyWatchEvent&)> on_key;
@@ -53,12 +54,11 @@ void deliver(const Listener& l, XGenericEventCookie& cookie) {
 [[noreturn]] void listen(const Listener& l) {
   for (;;) {
     XEvent ev;
-    XNextEvent(l.display, &ev);
+    XNextEvent(l.display.get(), &ev);
     XGenericEventCookie& cookie = ev.xcookie;
     if (cookie.type != GenericEvent || cookie.extension != l.xi_opcode) continue;
-    if (!XGetEventData(l.display, &cookie)) continue;
-    deliver(l, cookie);
-    XFreeEventData(l.display, &cookie);
+    EventData data(l.display.get(), &cookie);
+    if (data) deliver(l, cookie);
   }
 }
 
@@ -66,22 +66,15 @@ void deliver(const Listener& l, XGenericEventCookie& cookie) {
 
 bool Xi2KeyWatcher::start(std::function<void(const KeyWatchEvent&)> on_key) {
   auto l = std::make_shared<Listener>();
-  l->display = XOpenDisplay(nullptr);
-  if (l->display == nullptr) return false;
-  if (!has_xinput2(l->display, l->xi_opcode)) {
-    XCloseDisplay(l->display);
-    return false;
-  }
-  KeyCode code = XKeysymToKeycode(l->display, XK_Control_R);
+  l->display.reset(XOpenDisplay(nullptr));
+  Display* display = l->display.get();
+  if (display == nullptr || !has_xinput2(display, l->xi_opcode)) return false;
+  KeyCode code = XKeysymToKeycode(display, XK_Control_R);
   if (code != 0) l->right_control = code;
   l->on_key = std::move(on_key);
-  select_raw_keys(l->display);
+  select_raw_keys(display);
   // The connection lives as long as the process.
-  if (!spawn_named_thread("qev-keys", [l] { listen(*l); })) {
-    XCloseDisplay(l->display);
-    return false;
-  }
-  return true;
+  return spawn_named_thread("qev-keys", [l] { listen(*l); });
 }
 
 }  // namespace mentovo::x11

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "platform/linux/x11/x_error_trap.hpp"
+#include "platform/linux/x_ptr.hpp"
 
 namespace mentovo::x11 {
 namespace {
@@ -32,17 +33,14 @@ constexpr std::size_t kLentCodes = 8;
 struct XTestInput::KeyMap {
   explicit KeyMap(Display* d) {
     XDisplayKeycodes(d, &min, &max);
-    syms = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
-  }
-  ~KeyMap() {
-    if (syms != nullptr) XFree(syms);
+    syms.reset(XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per));
   }
   KeyMap(const KeyMap&) = delete;
   KeyMap& operator=(const KeyMap&) = delete;
 
   KeySym at(int code, int column) const {
-    if (syms == nullptr || column >= per) return NoSymbol;
-    return syms[(code - min) * per + column];
+    if (!syms || column >= per) return NoSymbol;
+    return syms.get()[(code - min) * per + column];
   }
   bool empty_code(int code) const {
     for (int c = 0; c < per; ++c) {
@@ -52,7 +50,7 @@ struct XTestInput::KeyMap {
   }
 
   int min = 0, max = 0, per = 0;
-  KeySym* syms = nullptr;
+  XPtr<KeySym> syms;
 };
 
 namespace {
@@ -78,14 +76,11 @@ unsigned long keysym_of(const Key& key) {
 
 std::unique_ptr<XTestInput> XTestInput::open(const char* display_name) {
   install_error_handler();
-  Display* d = XOpenDisplay(display_name);
-  if (d == nullptr) return nullptr;
+  DisplayPtr d(XOpenDisplay(display_name));
+  if (!d) return nullptr;
   int event_base = 0, error_base = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
-    XCloseDisplay(d);
-    return nullptr;
-  }
-  return std::unique_ptr<XTestInput>(new XTestInput(d));
+  if (!XTestQueryExtension(d.get(), &event_base, &error_base, &major, &minor)) return nullptr;
+  return std::unique_ptr<XTestInput>(new XTestInput(d.release()));
 }
 
 XTestInput::XTestInput(Display* display) : display_(display) {
@@ -161,7 +156,7 @@ void XTestInput::key(const Key& key, bool down) {
 // The first level of a code types the symbol as it is; the second with Shift.
 bool XTestInput::stroke_for(unsigned long keysym, Stroke& out) {
   KeyMap map(display_);
-  if (map.syms == nullptr) return false;
+  if (!map.syms) return false;
   for (int column = 0; column < 2; ++column) {
     for (int code = map.min; code <= map.max; ++code) {
       if (map.at(code, column) != keysym) continue;

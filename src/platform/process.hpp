@@ -1,0 +1,90 @@
+#pragma once
+// A child program started from an argument vector, never through a shell.
+// Its standard input reads nothing; its output goes where the caller says,
+// a captured output is kept up to a cap; it runs in a process group of its
+// own, so a time limit ends it together with everything it started; and it
+// is always reaped, by whoever waits for it or by a ProcessReaper.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace mentovo {
+
+enum class ProcessOutput {
+  inherit,  // our own standard output or error
+  discard,  // nowhere
+  capture,  // the pipe that wait() reads; standard error joins standard output
+};
+
+struct ProcessOptions {
+  std::vector<std::string> argv;  // argv[0] is looked up in PATH
+  ProcessOutput out = ProcessOutput::capture;
+  ProcessOutput err = ProcessOutput::inherit;
+  std::size_t output_cap = 1 << 20;  // bytes kept; the rest is read and dropped
+  // Counted from the start; when it passes, the whole group is killed.
+  std::optional<std::chrono::milliseconds> time_limit;
+  // A session of its own instead of only a group: the child outlives us and
+  // gets no signal meant for our terminal.
+  bool own_session = false;
+};
+
+struct ProcessExit {
+  int code = -1;           // the exit code, or -1 when a signal ended it
+  int signal = 0;          // the signal that ended it, else 0
+  bool timed_out = false;  // the time limit ended its group
+  std::string output;      // what was captured, at most output_cap bytes
+  bool truncated = false;  // more output came than the cap keeps
+};
+
+class Process {
+ public:
+  // Fails with the system's reason; `program_missing` tells apart a program
+  // that is not installed.
+  static Result<Process> start(const ProcessOptions& options, bool* program_missing = nullptr);
+
+  Process(Process&&) noexcept;
+  Process& operator=(Process&&) noexcept;
+  // A child nobody waited for or handed to a reaper is killed with its group
+  // and reaped, so none outlives its owner by accident.
+  ~Process();
+
+  std::int64_t pid() const;
+  // Reads the captured output, keeps the time limit and reaps the child.
+  // Blocks until the child ends and its output closes, or the limit passes.
+  ProcessExit wait();
+
+ private:
+  friend class ProcessReaper;
+  struct State;
+  explicit Process(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// Reaps the children of fire-and-forget launches on one named thread of its
+// own, so the launcher never blocks and no zombie is left. Children still
+// running when it is destroyed are left to the system.
+class ProcessReaper {
+ public:
+  explicit ProcessReaper(std::string thread_name);
+  ~ProcessReaper();
+  ProcessReaper(const ProcessReaper&) = delete;
+  ProcessReaper& operator=(const ProcessReaper&) = delete;
+
+  // The child must not capture its output: nobody reads it.
+  void adopt(Process child);
+  // Children adopted and not yet ended (for tests).
+  std::size_t running() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace mentovo
