@@ -16,7 +16,7 @@ PLATFORM_ONLY = re.compile(
     r'pthread\.h|signal\.h|fcntl\.h|spawn\.h|poll\.h|dirent\.h|dlfcn\.h|termios\.h)')
 # Besides the platform, only the server client talks HTTP.
 CURL_FOLDERS = ('src/ai/',)
-LINUX_FOLDER = 'src/platform/'
+LINUX_FOLDER = 'src/platform/linux/'
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
