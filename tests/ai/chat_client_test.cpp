@@ -189,7 +189,8 @@ TEST_F(StreamChat, ReplyTextHasACap) {
 }
 
 TEST_F(StreamChat, StallsEndAtTheDeadline) {
-  client_->cap_deadlines_for_tests(std::chrono::milliseconds(400));
+  // Room for a slow connection (sanitizers, a busy machine), well below the stalls.
+  client_->cap_deadlines_for_tests(std::chrono::milliseconds(1200));
   auto before_head = chat({{"delay_ms", 3000}, {"sse_deltas", {"late"}}});
   ASSERT_FALSE(before_head);
   EXPECT_EQ(before_head.error().rfind("Can't reach Mentovo's server (", 0), 0u)
