@@ -65,4 +65,7 @@ function(mentovo_test_folder name)
     MENTOVO_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     MENTOVO_BUILD_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
+  if(ARG_LABEL STREQUAL "unit")
+    add_dependencies(unit_tests ${name})
+  endif()
 endfunction()

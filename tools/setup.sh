@@ -3,8 +3,11 @@
 # Safe to run again: it does nothing when everything is there.
 set -euo pipefail
 
+# An argument names another package list (e.g. debian-packages-fuzz.txt);
+# then only that list is installed.
 here="$(cd "$(dirname "$0")" && pwd)"
-mapfile -t packages < <(grep -v '^\s*#' "$here/debian-packages.txt" | tr -s ' \t' '\n' | grep -v '^$')
+list="${1:-$here/debian-packages.txt}"
+mapfile -t packages < <(grep -v '^\s*#' "$list" | tr -s ' \t' '\n' | grep -v '^$')
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,6 +23,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
+
+[ "$#" -eq 0 ] || exit 0
 
 # The pages are built with the machine's Node.js (Vite needs 20.19 or newer).
 if ! node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)' 2>/dev/null; then

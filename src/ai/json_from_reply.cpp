@@ -2,10 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ai/server_errors.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
 namespace {
+
+constexpr std::size_t kMaxWhyChars = 160;
 
 std::optional<nlohmann::json> parse_value(std::string_view text) {
   auto value = nlohmann::json::parse(text, nullptr, false);
@@ -26,15 +29,17 @@ std::optional<nlohmann::json> json_from_reply(std::string_view text) {
 }
 
 Result<nlohmann::json> parse_reply_json(std::string_view body) {
+  // Every kind of library failure counts, not only syntax: a number beyond a
+  // double ("1e400") is an out-of-range error.
   try {
     return nlohmann::json::parse(body);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
     // what() starts with the library's tag "[json.exception...] ", which
-    // means nothing to a user.
+    // means nothing to a user; it may quote a number hundreds of digits long.
     std::string_view what = e.what();
     auto tag_end = what.find("] ");
     if (tag_end != std::string_view::npos) what.remove_prefix(tag_end + 2);
-    return fail("The server's reply is not valid JSON (" + utf8::make_valid(what) + ").");
+    return fail(not_valid_reply_text(utf8::cut(utf8::make_valid(what), kMaxWhyChars)));
   }
 }
 

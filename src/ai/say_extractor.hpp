@@ -19,6 +19,7 @@ class SayExtractor {
  private:
   std::string pending_;
   std::string said_;
+  std::size_t searched_ = 0;  // bytes of pending_ already searched for "<say>"
   bool in_say_ = false;
   bool done_ = false;
 };

@@ -23,7 +23,7 @@ void BufferSink::on_head(long status, const std::string& content_type) {
 
 bool BufferSink::on_data(std::string_view bytes) {
   if (reply.body.size() + bytes.size() > kLimit) {
-    why = "the reply is too large";
+    why = kReplyTooLarge;
     return false;
   }
   reply.body.append(bytes);

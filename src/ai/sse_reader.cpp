@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ai/server_errors.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -28,6 +29,10 @@ std::string_view trim_line(std::string_view line, std::string& storage) {
   }
   storage = utf8::trim(line);
   return storage;
+}
+
+std::string_view SseReader::why_stopped(Step step) {
+  return step == Step::kTextTooLong ? kReplyTooLarge : "a line of the reply stream is too long";
 }
 
 SseReader::Step SseReader::feed(std::string_view bytes, Listener& listener) {
@@ -81,6 +86,8 @@ SseReader::Step SseReader::line(std::string_view raw, Listener& listener) {
     return Step::kErrorEvent;
   }
   if (event_.type == "content_block_delta" && event_.has_delta_text) {
+    text_size_ += event_.delta_text.size();
+    if (text_size_ > kMaxText) return Step::kTextTooLong;
     listener.on_text(event_.delta_text);
   }
   return Step::kGoOn;

@@ -16,8 +16,14 @@ class SseReader {
   // A longer line is not an event stream of ours; reading stops instead of
   // buffering without end.
   static constexpr std::size_t kMaxLine = 1u << 20;
+  // All text deltas together: far beyond any reply's token limit, yet a
+  // stream that never ends cannot fill the memory.
+  static constexpr std::size_t kMaxText = 8u << 20;
 
-  enum class Step { kGoOn, kErrorEvent, kLineTooLong };
+  enum class Step { kGoOn, kErrorEvent, kLineTooLong, kTextTooLong };
+
+  // For kLineTooLong and kTextTooLong: why reading stopped, for the user.
+  static std::string_view why_stopped(Step step);
 
   class Listener {
    public:
@@ -43,6 +49,7 @@ class SseReader {
   StreamEvent event_;
   std::string error_message_;
   bool has_error_message_ = false;
+  std::size_t text_size_ = 0;
 };
 
 // Trims Unicode white space cheaply when the ends are ASCII.

@@ -7,6 +7,7 @@
 #include "ai/server_call.hpp"
 #include "ai/server_paths.hpp"
 #include "ai/sse_reader.hpp"
+#include "util/utf8.hpp"
 
 namespace mentovo {
 namespace {
@@ -28,20 +29,28 @@ class ChatStreamSink final : public HttpBodySink, private SseReader::Listener {
       if (!ok) why = error_.why;
       return ok;
     }
-    switch (reader_.feed(bytes, *this)) {
+    // A sign-in page or a whole JSON reply holds no events: nothing to read.
+    if (!event_stream()) return false;
+    auto step = reader_.feed(bytes, *this);
+    switch (step) {
       case SseReader::Step::kGoOn:
         return true;
       case SseReader::Step::kErrorEvent:
         error_event_ = true;
-        why = reader_.error_message("AI error");
+        why = shown_server_text(reader_.error_message("AI error"));
         return false;
       case SseReader::Step::kLineTooLong:
-        why = "a line of the reply stream is too long";
+      case SseReader::Step::kTextTooLong:
+        why = SseReader::why_stopped(step);
         return false;
     }
     return false;
   }
 
+  bool event_stream() const {
+    return error_.reply.content_type.find("event-stream") != std::string::npos;
+  }
+  const std::string& content_type() const { return error_.reply.content_type; }
   long status() const { return error_.reply.status; }
   const std::string& error_body() const { return error_.reply.body; }
   bool error_event() const { return error_event_; }
@@ -59,6 +68,11 @@ class ChatStreamSink final : public HttpBodySink, private SseReader::Listener {
   std::string text_;
   bool error_event_ = false;
 };
+
+std::string not_a_stream_why(std::string_view content_type) {
+  if (content_type.empty()) return "no event stream";
+  return shown_server_text(utf8::cut(content_type, 80)) + " instead of an event stream";
+}
 
 ServerCall chat_call(const ChatRequest& request) {
   ServerCall call;
@@ -99,6 +113,9 @@ Result<std::string> streamed(ServerClient& server, const ChatRequest& request) {
   if (sink.status() != 200) {
     std::string body = outcome->kind == HttpOutcome::kComplete ? sink.error_body() : std::string();
     return fail(server_error_message(static_cast<std::uint16_t>(sink.status()), body));
+  }
+  if (!sink.event_stream()) {
+    return fail(not_valid_reply_text(not_a_stream_why(sink.content_type())));
   }
   if (sink.error_event()) return fail(sink.why);
   if (outcome->kind == HttpOutcome::kBodyFailed)

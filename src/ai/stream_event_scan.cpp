@@ -39,6 +39,8 @@ class Scanner {
   explicit Scanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
   ScanResult run(StreamEvent& out) {
+    // The library skips a byte-order mark, but only as the very first bytes.
+    literal("\xEF\xBB\xBF");
     skip_ws();
     if (p_ == end_) return ScanResult::kNotJson;
     if (*p_ == '{') {

@@ -36,15 +36,17 @@ class ModelSink final : public HttpBodySink, private SseReader::Listener {
       if (!ok) why = plain_.why;
       return ok;
     }
-    switch (reader_.feed(bytes, *this)) {
+    auto step = reader_.feed(bytes, *this);
+    switch (step) {
       case SseReader::Step::kGoOn:
         return true;
       case SseReader::Step::kErrorEvent:
         error_event_ = true;
-        why = reader_.error_message(kModelFailed);
+        why = shown_server_text(reader_.error_message(kModelFailed));
         return false;
       case SseReader::Step::kLineTooLong:
-        why = "a line of the reply stream is too long";
+      case SseReader::Step::kTextTooLong:
+        why = SseReader::why_stopped(step);
         return false;
     }
     return false;

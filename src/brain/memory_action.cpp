@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ai/post_memory.hpp"
+#include "ai/server_errors.hpp"
 #include "brain/memory_lines.hpp"
 #include "brain/memory_store.hpp"
 #include "core/core.hpp"
@@ -82,7 +83,7 @@ Result<json> open_notion_link(const json& reply, const LinkOpener& open_link) {
   }
   auto error = reply.is_object() ? reply.find("error") : reply.end();
   if (reply.is_object() && error != reply.end() && error->is_string()) {
-    return fail(error->get<std::string>());
+    return fail(shown_server_text(error->get_ref<const std::string&>()));
   }
   return fail(kNotionOff);
 }

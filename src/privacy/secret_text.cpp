@@ -15,17 +15,26 @@ bool is_word(char c) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_key_char(char c) { return is_word(c) || c == '-'; }
 
+bool is_alnum(char c) { return is_word(c) && c != '_'; }
+
 struct KeyForm {
   std::string_view prefix;
   std::size_t min_tail;
+  bool (*tail_char)(char) = is_key_char;
 };
 
 // Key-type prefixes of secret, publishable and restricted API keys, then the
 // vendor prefixes: AWS access key id, Google API key, GitHub token, Slack.
-constexpr std::array<KeyForm, 10> kKeyForms{{
+// After them, newer vendor forms whose bodies are plain letters and digits
+// (so identifiers such as "npm_config_cache" stay words) or long.
+constexpr std::array<KeyForm, 17> kKeyForms{{
     {"sk-", 12}, {"pk-", 12}, {"rk-", 12},
     {"AKIA", 10}, {"AIza", 10}, {"ghp_", 10},
     {"xoxa-", 10}, {"xoxb-", 10}, {"xoxp-", 10}, {"xoxr-", 10},
+    {"sk_live_", 16, is_alnum}, {"rk_live_", 16, is_alnum},   // Stripe
+    {"github_pat_", 30}, {"gho_", 30, is_alnum},               // GitHub
+    {"glpat-", 20},                                            // GitLab
+    {"npm_", 30, is_alnum}, {"hf_", 30, is_alnum},             // npm, Hugging Face
 }};
 
 bool key_at(std::string_view text, std::size_t p) {
@@ -33,11 +42,58 @@ bool key_at(std::string_view text, std::size_t p) {
     if (text.substr(p, form.prefix.size()) != form.prefix) continue;
     std::size_t i = p + form.prefix.size();
     std::size_t n = 0;
-    while (i < text.size() && n < form.min_tail && is_key_char(text[i])) {
+    while (i < text.size() && n < form.min_tail && form.tail_char(text[i])) {
       ++i;
       ++n;
     }
     if (n >= form.min_tail) return true;
+  }
+  return false;
+}
+
+// The end of the run of base64url characters that starts at p.
+std::size_t run_end(std::string_view text, std::size_t p) {
+  while (p < text.size() && is_key_char(text[p])) ++p;
+  return p;
+}
+
+// A JSON web token: a header (base64url of '{"', so "eyJ"), a payload and a
+// signature, joined by dots. Every start inside a header already tried ends
+// at the same dot, so `checked` skips them and the scan stays linear.
+bool jwt_at(std::string_view text, std::size_t p, std::size_t& checked) {
+  constexpr std::size_t kMinHeader = 12, kMinPayload = 12, kMinSignature = 16;
+  if (p < checked || text.substr(p, 3) != "eyJ") return false;
+  std::size_t header_end = run_end(text, p);
+  checked = header_end;
+  if (header_end - p < kMinHeader || header_end >= text.size() || text[header_end] != '.') {
+    return false;
+  }
+  std::size_t payload_end = run_end(text, header_end + 1);
+  if (payload_end - header_end - 1 < kMinPayload || payload_end >= text.size() ||
+      text[payload_end] != '.') {
+    return false;
+  }
+  return run_end(text, payload_end + 1) - payload_end - 1 >= kMinSignature;
+}
+
+// "-----BEGIN RSA PRIVATE KEY-----" and its kin (EC, OPENSSH, ENCRYPTED,
+// PGP ... KEY BLOCK); public keys and certificates are not secret.
+bool private_key_header(std::string_view text) {
+  constexpr std::string_view kBegin = "-----BEGIN ";
+  constexpr std::size_t kMaxLabel = 40;
+  for (std::size_t at = text.find(kBegin); at != std::string_view::npos;
+       at = text.find(kBegin, at + 1)) {
+    std::size_t start = at + kBegin.size();
+    std::size_t end = start;
+    while (end < text.size() && end - start < kMaxLabel &&
+           ((text[end] >= 'A' && text[end] <= 'Z') || text[end] == ' ')) {
+      ++end;
+    }
+    std::string_view label = text.substr(start, end - start);
+    if ((label.ends_with("PRIVATE KEY") || label.ends_with("PRIVATE KEY BLOCK")) &&
+        text.substr(end, 5) == "-----") {
+      return true;
+    }
   }
   return false;
 }
@@ -64,9 +120,11 @@ bool word_start(std::string_view text, std::size_t p) {
 }  // namespace
 
 bool looks_like_secret(std::string_view text) {
+  std::size_t jwt_checked = 0;
   for (std::size_t p = 0; p < text.size(); ++p) {
-    if (word_start(text, p) && key_at(text, p)) return true;
+    if (word_start(text, p) && (key_at(text, p) || jwt_at(text, p, jwt_checked))) return true;
   }
+  if (private_key_header(text)) return true;
   for (std::size_t p = 0; p < text.size(); ++p) {
     if (word_start(text, p) && is_digit(text[p]) && card_at(text, p)) return true;
   }

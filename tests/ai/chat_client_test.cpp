@@ -94,6 +94,10 @@ TEST_F(StreamChat, WholeReplies) {
        {{"body", "<html><body>Maintenance</body></html>"}, {"content_type", "text/html"}},
        false,
        "The server's reply is not valid JSON (parse error at line 1, column 1"},
+      {"number beyond a double",
+       {{"body", R"({"content":[{"type":"text","text":"a"}],"usage":{"n":1e400}})"}},
+       false,
+       "The server's reply is not valid JSON (number overflow parsing '1e400'"},
   };
   for (const auto& c : cases) {
     auto reply = chat(c.reply, false);
@@ -144,6 +148,17 @@ TEST_F(StreamChat, BadInputGivesOneClearMessage) {
       {"redirect",
        {{"status", 302}, {"headers", {{"Location", "/status"}}}, {"body", ""}},
        "The AI service had a problem (302). Please try again."},
+      {"sign-in page with 200",
+       {{"body", "<html><form>Log in to the Wi-Fi</form></html>"},
+        {"content_type", "text/html; charset=utf-8"}},
+       "The server's reply is not valid JSON (text/html; charset=utf-8 instead of an event "
+       "stream)."},
+      {"whole JSON reply to a streamed request",
+       {{"json", {{"content", {{{"type", "text"}, {"text", "<say>hi</say>"}}}}}}},
+       "The server's reply is not valid JSON (application/json instead of an event stream)."},
+      {"error event with direction marks",
+       {{"sse_deltas", {"<say>so far"}}, {"sse_error", "Over\xE2\x80\xAEloaded\x07"}},
+       "Overloaded"},
   };
   for (const auto& c : cases) {
     pieces.clear();
@@ -156,8 +171,26 @@ TEST_F(StreamChat, BadInputGivesOneClearMessage) {
   }
 }
 
+TEST_F(StreamChat, ReplyTextHasACap) {
+  // 17 deltas of half a megabyte: past the cap, reading stops.
+  const std::string half_mb(512u << 10, 'x');
+  json chunks = json::array();
+  for (int i = 0; i < 17; ++i) {
+    chunks.push_back(
+        "data: " + json{{"type", "content_block_delta"}, {"delta", {{"text", half_mb}}}}.dump() +
+        "\n");
+  }
+  auto reply = chat({{"content_type", "text/event-stream"}, {"chunks", chunks}});
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error(), "Connection dropped (the reply is too large).");
+  std::size_t shown = 0;
+  for (const auto& p : pieces) shown += p.size();
+  EXPECT_LE(shown, SseReader::kMaxText);
+}
+
 TEST_F(StreamChat, StallsEndAtTheDeadline) {
-  client_->cap_deadlines_for_tests(std::chrono::milliseconds(400));
+  // Room for a slow connection (sanitizers, a busy machine), well below the stalls.
+  client_->cap_deadlines_for_tests(std::chrono::milliseconds(1200));
   auto before_head = chat({{"delay_ms", 3000}, {"sse_deltas", {"late"}}});
   ASSERT_FALSE(before_head);
   EXPECT_EQ(before_head.error().rfind("Can't reach Mentovo's server (", 0), 0u)

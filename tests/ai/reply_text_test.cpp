@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "ai/json_from_reply.hpp"
 #include "ai/reply_parts.hpp"
@@ -48,6 +50,51 @@ TEST(JsonFromReply, ReplyJsonErrorsNameThePlace) {
   ASSERT_FALSE(bad);
   EXPECT_NE(bad.error().find("line 1, column 1"), std::string::npos) << bad.error();
   EXPECT_EQ(bad.error().find("json.exception"), std::string::npos);
+}
+
+TEST(JsonFromReply, EveryLibraryFailureIsAFailureValue) {
+  // Numbers beyond a double are out-of-range errors of the library, not
+  // syntax errors; none may escape as an exception.
+  const std::string digits401 = "1" + std::string(400, '0');
+  const std::string bodies[] = {
+      "1e400", "-1e400", R"({"content":[{"type":"text","text":"a"}],"n":1e400})",
+      "[" + digits401 + "]", "{\"memory\":{\"id\":" + digits401 + "}}", "<html>", "",
+  };
+  for (const auto& body : bodies) {
+    Result<json> parsed = fail("not run");
+    ASSERT_NO_THROW(parsed = parse_reply_json(body)) << body;
+    ASSERT_FALSE(parsed) << body;
+    EXPECT_EQ(parsed.error().rfind("The server's reply is not valid JSON (", 0), 0u) << body;
+    EXPECT_LT(parsed.error().size(), 240u) << "a long number is not quoted whole";
+    std::optional<json> found;
+    ASSERT_NO_THROW(found = json_from_reply("Here: " + body)) << body;
+    EXPECT_FALSE(found) << body;
+  }
+}
+
+TEST(ServerTexts, ControlAndDirectionCharactersAreNotShown) {
+  struct Case {
+    const char* given;
+    const char* shown;
+  };
+  // JSON string bodies, so that every character can be written as an escape.
+  const Case cases[] = {
+      {R"(Key \u202Erevoked\u202C.)", "Key revoked."},
+      {R"(a\u2066b\u2067c\u2068d\u2069e\u200Ef\u200Fg\u061Ch\u202Ai\u202Bj\u202Dk)", "abcdefghijk"},
+      {R"(bell\u0007 esc\u001B[31m red\u0000)", "bell esc[31m red"},
+      {R"(line\r\nnext\tcolumn)", R"(line\nnext\tcolumn)"},  // line feeds and tabs stay
+      {R"(c1\u0085\u009B here\u007F)", "c1 here"},
+      {R"(caf\u00e9 \u4f60\u597d \ud83d\ude00)", R"(caf\u00e9 \u4f60\u597d \ud83d\ude00)"},
+  };
+  for (const auto& c : cases) {
+    const std::string given = json::parse(std::string("\"") + c.given + "\"").get<std::string>();
+    const std::string shown = json::parse(std::string("\"") + c.shown + "\"").get<std::string>();
+    const std::string body = json{{"error", {{"message", given}}}}.dump();
+    EXPECT_EQ(server_error_message(401, body), shown) << c.given;
+    EXPECT_EQ(refused_call_message(403, json{{"error", given}}.dump()), shown) << c.given;
+    EXPECT_EQ(shown_server_text(given), shown) << c.given;
+  }
+  EXPECT_EQ(shown_server_text("broken \xFF byte"), "broken \xEF\xBF\xBD byte");
 }
 
 TEST(ReplyParts, SayText) {
@@ -99,6 +146,20 @@ TEST(SayExtractor, TableOfStreams) {
     }
     EXPECT_EQ(x.said(), c.said) << c.name;
   }
+}
+
+TEST(SayExtractor, LongReplyWithoutTheTagIsSearchedOnce) {
+  // Each piece used to search the whole held text again: a megabyte of
+  // near-tags arriving a byte at a time took many minutes.
+  SayExtractor x;
+  const std::string near_tag = "<sa";
+  for (std::size_t sent = 0; sent < (1u << 20); ++sent) {
+    ASSERT_EQ(x.push(near_tag.substr(sent % 3, 1)), "");
+  }
+  EXPECT_EQ(x.push("<s"), "");
+  EXPECT_EQ(x.push("ay>found it"), "fo");  // the tag split over two pieces
+  EXPECT_EQ(x.push("</say>"), "und it");
+  EXPECT_EQ(x.said(), "found it");
 }
 
 }  // namespace

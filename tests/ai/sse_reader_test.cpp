@@ -43,6 +43,13 @@ TEST(StreamEventScan, AgreesWithTheJsonLibrary) {
       "",
       "[DONE]",
       R"({"a":{"b":{"c":{"d":[[[[[]]]]]}}}})",
+      // A byte-order mark counts only as the very first bytes.
+      "\xEF\xBB\xBF{\"type\":\"content_block_delta\",\"delta\":{\"text\":\"bom\"}}",
+      "\xEF\xBB\xBF  [1]",
+      " \xEF\xBB\xBF{}",
+      "\xEF\xBB\xBF\xEF\xBB\xBF{}",
+      "\xEF\xBB\xBF",
+      "\xEF\xBB{}",
   };
   for (const char* line : lines) {
     StreamEvent fast, slow;
@@ -77,6 +84,30 @@ TEST(SseReader, ByteByByteEqualsWhole) {
   for (char c : stream) EXPECT_EQ(b.feed(std::string_view(&c, 1), split), SseReader::Step::kGoOn);
   EXPECT_EQ(whole.pieces, (std::vector<std::string>{"caf\xC3\xA9", ""}));
   EXPECT_EQ(split.pieces, whole.pieces);
+}
+
+TEST(SseReader, DeltaStartingWithAByteOrderMarkIsRead) {
+  Collect c;
+  SseReader r;
+  EXPECT_EQ(r.feed("data: \xEF\xBB\xBF{\"type\":\"content_block_delta\",\"delta\":{\"text\":\"hi\"}}\n", c),
+            SseReader::Step::kGoOn);
+  EXPECT_EQ(c.pieces, std::vector<std::string>{"hi"});
+}
+
+TEST(SseReader, TextStopsAtTheCap) {
+  Collect c;
+  SseReader r;
+  const std::string line = "data: {\"type\":\"content_block_delta\",\"delta\":{\"text\":\"" +
+                           std::string(256u << 10, 'x') + "\"}}\n";
+  SseReader::Step step = SseReader::Step::kGoOn;
+  std::size_t lines = 0;
+  while (step == SseReader::Step::kGoOn && lines < 100) {
+    step = r.feed(line, c);
+    ++lines;
+  }
+  EXPECT_EQ(step, SseReader::Step::kTextTooLong);
+  EXPECT_EQ(c.pieces.size() * (256u << 10), SseReader::kMaxText);  // the cap itself is allowed
+  EXPECT_EQ(SseReader::why_stopped(step), "the reply is too large");
 }
 
 TEST(SseReader, ErrorEventStopsReading) {

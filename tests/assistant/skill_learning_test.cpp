@@ -77,6 +77,8 @@ TEST_F(SkillLearningTest, LearnSendsFramesAndNoteAndReadsTheReply) {
       {json{{"status", 200}, {"body", "not json"}}, std::nullopt, json::object()},
       {json{{"status", 500}, {"json", {{"error", "Too many frames"}}}}, "Too many frames", json()},
       {json{{"status", 500}, {"body", "<html>"}}, kSkillNotWritten, json()},
+      {json{{"status", 500}, {"json", {{"error", "Too\xE2\x81\xA6 many\r frames"}}}}, "Too many frames",
+       json()},  // shown without controls
   };
 
   for (const auto& c : cases) {

@@ -181,6 +181,7 @@ TEST_F(MemoryServerTest, NotionLinkOpensOnlyTheApiAddress) {
       {{{"url", "https://evil.example/https://api.notion.com/"}}, "Notion is not switched on for Mentovo yet."},
       {{{"url", "https://api.notion.com"}}, "Notion is not switched on for Mentovo yet."},
       {{{"error", 5}}, "Notion is not switched on for Mentovo yet."},
+      {{{"error", "Bad\xE2\x80\xAE link\x07."}}, "Bad link."},  // shown without controls
   };
   for (const auto& c : cases) {
     opened.clear();

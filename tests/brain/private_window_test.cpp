@@ -40,7 +40,27 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"notes SK-ABCDEFGHIJKLMNOP", "gedit", false},
         WindowCase{"akiaabcdefghijkl", "gedit", false},         // lower-cased text is not searched for keys
         WindowCase{"receipt 4111 1111 1111 1111", "gedit", true},
-        WindowCase{"Quarterly report", "libreoffice", false}));
+        WindowCase{"Quarterly report", "libreoffice", false},
+        // Prompts and files that show keys; their near misses stay ordinary.
+        WindowCase{"Windows Security \u2013 Enter your PIN", "chrome", true},
+        WindowCase{"PIN", "gcr-prompter", true},
+        WindowCase{"Unlock key", "pinentry-gnome3", true},
+        WindowCase{"Pinned tabs", "firefox", false},
+        WindowCase{"Spinning up", "terminal", false},
+        WindowCase{"Pinterest", "chrome", false},
+        WindowCase{"Passwort vergessen?", "chrome", true},
+        WindowCase{"Kennwort \u00e4ndern", "chrome", true},
+        WindowCase{"Mot de passe oubli\u00e9", "chrome", true},
+        WindowCase{"Cambiar contrase\u00f1a", "chrome", true},
+        WindowCase{"id_rsa - Notepad", "gedit", true},
+        WindowCase{"~/.ssh/id_ed25519", "code", true},
+        WindowCase{".env - my-app - Visual Studio Code", "code", true},
+        WindowCase{"config/.env.local", "code", true},
+        WindowCase{"Environment variables", "gnome-control-center", false},
+        WindowCase{"process.environment.ts", "code", false},
+        WindowCase{"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.abcdefghijklmnop - jwt.io", "chrome",
+                   true},
+        WindowCase{"server.key: -----BEGIN PRIVATE KEY-----", "gedit", true}));
 
 }  // namespace
 }  // namespace mentovo

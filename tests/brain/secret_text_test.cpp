@@ -45,6 +45,56 @@ INSTANTIATE_TEST_SUITE_P(
                     SecretCase{"xoxp-1234567890", true}, SecretCase{"xoxz-1234567890", false},
                     SecretCase{"aghp_abcdefghijklmn", false}));
 
+// Bodies of 36 letters and digits, the length these services issue.
+#define BODY36 "A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q7r8"
+
+INSTANTIATE_TEST_SUITE_P(
+    NewerVendorForms, SecretTextTable,
+    testing::Values(SecretCase{"STRIPE=sk_live_" BODY36, true},
+                    SecretCase{"rk_live_51Hx8q2Lk4mZpQw9", true},
+                    SecretCase{"sk_live_mode is on", false},             // a setting's name
+                    SecretCase{"github_pat_11ABCDEFG0123456789_abcdefghijklmnopqrstuvwxyz", true},
+                    SecretCase{"github_pat_settings", false},
+                    SecretCase{"gho_" BODY36, true},
+                    SecretCase{"gho_token_value", false},
+                    SecretCase{"glpat-xYz12_AbC-34dEf56GhI", true},
+                    SecretCase{"glpat-short", false},
+                    SecretCase{"//registry.npmjs.org/:_authToken=npm_" BODY36, true},
+                    SecretCase{"echo $npm_config_cache_folder_location_for_this_user", false},
+                    SecretCase{"npm_package_version", false},
+                    SecretCase{"HF_TOKEN=hf_" BODY36, true},
+                    SecretCase{"from huggingface_hub import hf_hub_download", false},
+                    SecretCase{"xhf_" BODY36, false}));                   // glued to a letter
+
+INSTANTIATE_TEST_SUITE_P(
+    WebTokens, SecretTextTable,
+    testing::Values(
+        SecretCase{"Authorization: Bearer eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9."
+                   "eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkpvaG4ifQ."
+                   "SflKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c",
+                   true},
+        SecretCase{"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.abcdefghijklmnop", true},
+        SecretCase{"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0", false},      // no signature
+        SecretCase{"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.short", false},
+        SecretCase{"eyJ.eyJ.eyJ", false},
+        SecretCase{"the word eyJumble and a.b.c", false},
+        SecretCase{"keyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.abcdefghijklmnop", false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    PrivateKeyHeaders, SecretTextTable,
+    testing::Values(SecretCase{"-----BEGIN PRIVATE KEY-----\nMIIEvQ", true},
+                    SecretCase{"-----BEGIN RSA PRIVATE KEY-----", true},
+                    SecretCase{"-----BEGIN OPENSSH PRIVATE KEY-----", true},
+                    SecretCase{"-----BEGIN EC PRIVATE KEY-----", true},
+                    SecretCase{"-----BEGIN ENCRYPTED PRIVATE KEY-----", true},
+                    SecretCase{"-----BEGIN PGP PRIVATE KEY BLOCK-----", true},
+                    SecretCase{"-----BEGIN PUBLIC KEY-----", false},
+                    SecretCase{"-----BEGIN CERTIFICATE-----", false},
+                    SecretCase{"-----BEGIN PGP PUBLIC KEY BLOCK-----", false},
+                    SecretCase{"BEGIN RSA PRIVATE KEY", false},                // no dashes
+                    SecretCase{"-----BEGIN RSA PRIVATE KEY", false},
+                    SecretCase{"a private key is kept private", false}));
+
 INSTANTIATE_TEST_SUITE_P(
     CardNumbers, SecretTextTable,
     testing::Values(SecretCase{"card 4111 1111 1111 1111 thanks", true},
@@ -75,9 +125,17 @@ TEST(SecretTextLarge, OneMegabyteFinishes) {
   std::string prefixes;
   while (prefixes.size() < size) prefixes += "sk-abc ";
   std::string key_chars(size, 'a');
+  // Token heads that each start a new word but never find their dot, and
+  // key headers that never close.
+  std::string token_heads;
+  while (token_heads.size() < size) token_heads += "eyJ-";
+  std::string headers;
+  while (headers.size() < size) headers += "-----BEGIN PRIVATE KEY ";
   EXPECT_FALSE(looks_like_secret(digits));
   EXPECT_FALSE(looks_like_secret(prefixes));
   EXPECT_FALSE(looks_like_secret(key_chars));
+  EXPECT_FALSE(looks_like_secret(token_heads));
+  EXPECT_FALSE(looks_like_secret(headers));
   EXPECT_TRUE(looks_like_secret(key_chars + " 4111 1111 1111 1111"));
 }
 
@@ -86,8 +144,14 @@ TEST(SecretTextLarge, OneMegabyteFinishes) {
 bool reference_secret(const std::string& text) {
   static const std::regex key(
       R"(\b(?:sk|pk|rk)-[A-Za-z0-9_\-]{12,}|\b(?:AKIA|AIza|ghp_|xox[abpr]-)[A-Za-z0-9_\-]{10,})");
+  static const std::regex newer(
+      R"(\b(?:sk_live_|rk_live_)[A-Za-z0-9]{16,}|\bgithub_pat_[A-Za-z0-9_\-]{30,})"
+      R"(|\b(?:gho_|npm_|hf_)[A-Za-z0-9]{30,}|\bglpat-[A-Za-z0-9_\-]{20,})"
+      R"(|\beyJ[A-Za-z0-9_\-]{9,}\.[A-Za-z0-9_\-]{12,}\.[A-Za-z0-9_\-]{16})"
+      R"(|-----BEGIN (?:[A-Z ]{0,29}PRIVATE KEY|[A-Z ]{0,23}PRIVATE KEY BLOCK)-----)");
   static const std::regex card(R"(\b(?:\d[ -]?){13,19}\b)");
-  return std::regex_search(text, key) || std::regex_search(text, card);
+  return std::regex_search(text, key) || std::regex_search(text, newer) ||
+         std::regex_search(text, card);
 }
 
 TEST(SecretTextReference, AgreesWithThePatternsOnRandomTexts) {
@@ -95,7 +159,9 @@ TEST(SecretTextReference, AgreesWithThePatternsOnRandomTexts) {
   // separators, word characters that spoil boundaries, and a non-ASCII letter.
   const std::vector<std::string> pieces{"1", "2", "12", "1234", " ", "-", "  ", "a", "_", "x",
                                         "sk-", "pk", "rk-", "AKIA", "AIza", "ghp_", "xoxb-",
-                                        "xoxz-", "abcdef", "\u00e9", ".", "9"};
+                                        "xoxz-", "abcdef", "\u00e9", ".", "9",
+                                        "eyJ", "hf_", "sk_live_", "abcdefghijklmnop",
+                                        "-----BEGIN ", "PRIVATE KEY", "-----"};
   std::mt19937 rng(20261217);
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<int> count(1, 24);

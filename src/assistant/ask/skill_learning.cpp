@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/server_call.hpp"
+#include "ai/server_errors.hpp"
 #include "core/core.hpp"
 #include "privacy/private_window.hpp"
 #include "screen/look/capture.hpp"
@@ -38,14 +39,17 @@ Result<json> skill_learn(Core& core, const json& frames, const std::optional<std
   ServerCall call;
   call.path = "/skill/learn";
   call.timeout = std::chrono::seconds(180);
-  call.json_body = json{{"frames", frames}, {"note", note.value_or("")}}.dump();
+  call.json_body = json{{"frames", frames}, {"note", note.value_or("")}}.dump(
+      -1, ' ', false, json::error_handler_t::replace);
   auto reply = call_server(*core.server, call);
   if (!reply) return fail(reply.error());
   json body = json::parse(reply->body, nullptr, false);
   if (body.is_discarded()) body = json::object();
   if (reply->status != 200) {
     auto error = body.is_object() ? body.find("error") : body.end();
-    if (body.is_object() && error != body.end() && error->is_string()) return fail(*error);
+    if (body.is_object() && error != body.end() && error->is_string()) {
+      return fail(shown_server_text(error->get_ref<const std::string&>()));
+    }
     return fail(kSkillNotWritten);
   }
   return body;
