@@ -64,7 +64,7 @@ Result<json> mcp_perm(CommandContext& c) {
   if (*perm != "allow" && *perm != "deny" && *perm != "ask") return fail("ask, allow or deny");
   std::string key = utf8::cut(*tool, 100);
   c.core->prefs.with([&](Config& config) { config.mcp_perms[key] = *perm; });
-  save_prefs(*c.core);
+  if (Status saved = save_prefs(*c.core); !saved) return fail(saved.error());
   return json(nullptr);
 }
 
@@ -74,10 +74,10 @@ void add_core_commands(CommandTable& table) {
   table.push_back({"quit", CommandKind::kInline, quit});
   table.push_back({"stop_all", CommandKind::kInline, stop});
   table.push_back({"get_config", CommandKind::kInline, read_config});
-  table.push_back({"set_prefs", CommandKind::kInline, change_prefs});
+  table.push_back({"set_prefs", CommandKind::kWrite, change_prefs});
   table.push_back({"report_error", CommandKind::kSync, report_error});
   table.push_back({"agent_confirm", CommandKind::kSync, agent_confirm});
-  table.push_back({"mcp_perm", CommandKind::kSync, mcp_perm});
+  table.push_back({"mcp_perm", CommandKind::kWrite, mcp_perm});
 }
 
 }  // namespace mentovo

@@ -61,7 +61,8 @@ Result<json> skill_add_command(CommandContext& c) {
 Result<json> skill_remove_command(CommandContext& c) {
   auto id = c.args.string("id");
   if (!id) return fail(id.error());
-  skill_remove(*c.core, *id);
+  Status removed = skill_remove(*c.core, *id);
+  if (!removed) return fail(removed.error());
   return skills_list(*c.core);
 }
 
@@ -70,7 +71,8 @@ Result<json> skill_toggle_command(CommandContext& c) {
   if (!id) return fail(id.error());
   auto on = c.args.boolean("on");
   if (!on) return fail(on.error());
-  skill_toggle(*c.core, *id, *on);
+  Status toggled = skill_toggle(*c.core, *id, *on);
+  if (!toggled) return fail(toggled.error());
   return skills_list(*c.core);
 }
 
@@ -104,10 +106,10 @@ void add_state_commands(CommandTable& table) {
   table.push_back({"switch_tab", CommandKind::kSync, switch_tab_command});
   table.push_back({"close_tab", CommandKind::kSync, close_tab_command});
   table.push_back({"skills_list", CommandKind::kSync, skills_list_command});
-  table.push_back({"skill_add", CommandKind::kSync, skill_add_command});
-  table.push_back({"skill_remove", CommandKind::kSync, skill_remove_command});
-  table.push_back({"skill_toggle", CommandKind::kSync, skill_toggle_command});
-  table.push_back({"notes_save", CommandKind::kSync, notes_save_command});
+  table.push_back({"skill_add", CommandKind::kWrite, skill_add_command});
+  table.push_back({"skill_remove", CommandKind::kWrite, skill_remove_command});
+  table.push_back({"skill_toggle", CommandKind::kWrite, skill_toggle_command});
+  table.push_back({"notes_save", CommandKind::kWrite, notes_save_command});
   table.push_back({"notes_folder", CommandKind::kSync, notes_folder_command});
   table.push_back({"feedback", CommandKind::kSync, feedback_command});
 }

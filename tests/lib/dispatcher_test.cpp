@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "lib/command_table.hpp"
 #include "lib_fixture.hpp"
@@ -148,6 +151,44 @@ TEST_F(DispatcherTest, AsyncCommandsReplyOnceFromAWorkerWithTheirArgumentErrors)
       EXPECT_EQ(r.value(), "ov1");
     }
   }
+}
+
+TEST_F(DispatcherTest, WriteCommandsRunOffTheCallingThreadOneAtATimeInCallOrder) {
+  std::mutex m;
+  std::vector<int> ran;
+  std::vector<CommandReply> replies;
+  std::set<std::thread::id> threads;
+  std::atomic<int> running{0};
+  std::atomic<bool> overlapped{false};
+  CommandTable table;
+  table.push_back({"save", CommandKind::kWrite, [&](CommandContext& c) -> Result<json> {
+                     if (running.fetch_add(1) > 0) overlapped = true;
+                     auto n = c.args.i32("n");
+                     {
+                       std::lock_guard<std::mutex> g(m);
+                       ran.push_back(*n);
+                       threads.insert(std::this_thread::get_id());
+                     }
+                     running.fetch_sub(1);
+                     return json(*n);
+                   }});
+  Dispatcher writer(std::move(table), shell.services);
+  writer.manage(shell.core);
+  std::vector<int> asked;
+  for (int n = 0; n < 50; ++n) {
+    asked.push_back(n);
+    dispatch(writer, {"save", json{{"n", n}}, "panel"}, [&](CommandReply r) {
+      std::lock_guard<std::mutex> g(m);
+      replies.push_back(std::move(r));
+    });
+  }
+  shell.desktop.runtime->writes.wait_idle();
+  std::lock_guard<std::mutex> g(m);
+  EXPECT_EQ(ran, asked);
+  EXPECT_FALSE(overlapped);
+  EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+  ASSERT_EQ(replies.size(), asked.size());
+  for (int n : asked) EXPECT_EQ(replies[static_cast<std::size_t>(n)].value(), n);
 }
 
 TEST(CommandTable, EveryRowIsOneOfThe72Commands) {
