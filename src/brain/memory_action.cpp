@@ -98,17 +98,16 @@ Result<json> memory_action(Core& core, const json& body, const LinkOpener& open_
   if (holds_secret(action, body)) return fail(kSecretRefused);
 
   const std::uint64_t epoch = core.memory_epoch.load();
-  auto reply = post_memory(*core.server, body);
-  if (!reply) return fail(reply.error());
+  MENTOVO_TRY(reply, post_memory(*core.server, body));
 
   if (action == "clear") {
-    if (Status saved = clear_local_memory(core); !saved) return fail(saved.error());
+    MENTOVO_TRY_STATUS(clear_local_memory(core));
     return reply;
   }
   // A clear that came in meanwhile outranks this reply's summary.
   if (core.memory_epoch.load() == epoch) store_memory_summary(core, *reply);
   if (action == "delete") {
-    if (Status saved = keep_listed_lines(core, *reply); !saved) return fail(saved.error());
+    MENTOVO_TRY_STATUS(keep_listed_lines(core, *reply));
   }
   if (action == "notion_link") return open_notion_link(*reply, open_link);
   return reply;

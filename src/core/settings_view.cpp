@@ -124,7 +124,7 @@ Result<json> set_prefs(const std::shared_ptr<Core>& core, const json& prefs,
   });
   bool recordable = core->prefs.with([](const Config& c) { return c.recordable; });
   if (core->app.windows) core->app.windows->apply_content_protection(!recordable);
-  if (Status saved = save_prefs(*core); !saved) return fail(saved.error());
+  MENTOVO_TRY_STATUS(save_prefs(*core));
   return get_config(*core);
 }
 

@@ -74,8 +74,7 @@ Result<SkillFile> complete(std::string_view name, std::string_view raw) {
 }  // namespace
 
 Status skill_add(Core& core, std::string_view name, std::string_view text) {
-  auto skill = complete(name, text);
-  if (!skill) return fail(skill.error());
+  MENTOVO_TRY(skill, complete(name, text));
   if (holds_secret(*skill)) return fail(kSkillHasSecret);
   // The id comes from the whole title, before its cut to 80 characters.
   json record{{"id", own_skill_id(skill->title)},

@@ -90,22 +90,20 @@ Result<std::string> dictate(Core& core, const std::optional<ScreenServices>& scr
                             const VoiceClip& clip) {
   emit_mood(core, "thinking");
   IdleOnExit idle(core);
-  auto heard = transcribe_clip(core, clip, false);
-  if (!heard) return fail(heard.error());
+  MENTOVO_TRY(heard, transcribe_clip(core, clip, false));
   if (heard->empty()) return std::string();
 
   std::optional<ActiveWindow> window = core.active_window.copy();
   std::string text = *heard;
   if (auto instruction = wake_instruction(*heard); instruction && window) {
-    auto composed = compose(core, screen, *window, *instruction);
-    if (!composed) return fail(composed.error());
+    MENTOVO_TRY(composed, compose(core, screen, *window, *instruction));
     text = std::move(*composed);
   }
   if (window && screen && screen->desktop.windows) {
     screen->desktop.windows->activate(window->handle);
     core.app.clock->sleep_for(kAfterFocus);
   }
-  if (auto pasted = paste_on_blocking_pool(core, text); !pasted) return fail(pasted.error());
+  MENTOVO_TRY_STATUS(paste_on_blocking_pool(core, text));
   return text;
 }
 

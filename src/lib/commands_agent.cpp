@@ -18,8 +18,7 @@ constexpr const char* kNoKeyboard = "There is no on-screen keyboard on this desk
 
 // The waiting for the keyboard runs on the blocking pool; no task worker is held.
 Result<json> keyboard_toggle(CommandContext& c) {
-  auto on = c.args.optional_boolean("on");
-  if (!on) return fail(on.error());
+  MENTOVO_TRY(on, c.args.optional_boolean("on"));
   const KeyboardMode mode =
       !*on ? KeyboardMode::toggle : (**on ? KeyboardMode::show : KeyboardMode::hide);
   std::shared_ptr<OnscreenKeyboard> keyboard = c.services->keyboard;

@@ -69,8 +69,7 @@ Result<json> board_card(CommandContext& c) {
 
 Result<json> board_layout(CommandContext& c) {
   Core& core = *c.core;
-  auto docked = c.args.optional_boolean("docked");
-  if (!docked) return fail(docked.error());
+  MENTOVO_TRY(docked, c.args.optional_boolean("docked"));
   // A size that is not one of the letters is ignored, whatever its type.
   auto size = c.args.value("size");
   // A failed save still lays the board out; the caller hears of it after.

@@ -56,16 +56,16 @@ TEST_F(CommandsTest, OverlayReadyFollowsPenAndHiddenState) {
   add_window("ov0", false);
   add_window("o", false);
   core->all_hidden = true;
-  call("overlay_ready", json::object(), "ov0");
+  EXPECT_TRUE(call("overlay_ready", json::object(), "ov0").ok());
   EXPECT_FALSE(windows.window("ov0")->visible);
   core->all_hidden = false;
-  call("overlay_ready", json::object(), "o");
+  EXPECT_TRUE(call("overlay_ready", json::object(), "o").ok());
   EXPECT_FALSE(windows.window("o")->visible);
-  call("overlay_ready", json::object(), "ov0");
+  EXPECT_TRUE(call("overlay_ready", json::object(), "ov0").ok());
   EXPECT_TRUE(windows.window("ov0")->visible);
   EXPECT_TRUE(windows.window("ov0")->click_through);
   core->pen_mode = true;
-  call("overlay_ready", json::object(), "ov0");
+  EXPECT_TRUE(call("overlay_ready", json::object(), "ov0").ok());
   EXPECT_FALSE(windows.window("ov0")->click_through);
 }
 
@@ -146,7 +146,7 @@ TEST_F(CommandsTest, PenAndStudioScene) {
   EXPECT_EQ(call("studio_scene", json::object()).value(), nullptr);
   core->board_scene.replace(json{{"title", "t"}});
   EXPECT_EQ(call("studio_scene", json::object()).value(), (json{{"title", "t"}}));
-  call("pen", {{"on", true}});
+  EXPECT_TRUE(call("pen", {{"on", true}}).ok());
   EXPECT_TRUE(core->pen_mode);
   EXPECT_TRUE(windows.escape_held());
 }

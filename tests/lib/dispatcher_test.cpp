@@ -22,23 +22,19 @@ using nlohmann::json;
 CommandTable probe_table(std::atomic<int>& asks) {
   CommandTable t;
   t.push_back({"ask", CommandKind::kTask, [&asks](CommandContext& c) -> Result<json> {
-                 auto text = c.args.string("text");
-                 if (!text) return fail(text.error());
-                 auto files = c.args.optional_array("files");
-                 if (!files) return fail(files.error());
+                 MENTOVO_TRY(text, c.args.string("text"));
+                 MENTOVO_TRY(files, c.args.optional_array("files"));
                  ++asks;
                  return json(nullptr);
                }});
   t.push_back({"feedback", CommandKind::kSync, [](CommandContext& c) -> Result<json> {
-                 auto rating = c.args.i32("rating");
-                 if (!rating) return fail(rating.error());
+                 MENTOVO_TRY(rating, c.args.i32("rating"));
                  return json(*rating);
                }});
   t.push_back({"boom", CommandKind::kSync,
                [](CommandContext&) -> Result<json> { throw std::runtime_error("broken"); }});
   t.push_back({"later", CommandKind::kAsync, [](CommandContext& c) -> Result<json> {
-                 auto on = c.args.boolean("on");
-                 if (!on) return fail(on.error());
+                 MENTOVO_TRY(on, c.args.boolean("on"));
                  return json(c.window);
                }});
   return t;

@@ -87,8 +87,7 @@ Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect,
     shot.scale = static_cast<double>(max_width) / picture->width;
     picture = &scaled;
   }
-  auto jpeg = encode_jpeg(*picture, kJpegQuality);
-  if (!jpeg) return fail(jpeg.error());
+  MENTOVO_TRY(jpeg, encode_jpeg(*picture, kJpegQuality));
   shot.jpeg = base64_encode(*jpeg);
   shot.width = picture->width;
   shot.height = picture->height;
