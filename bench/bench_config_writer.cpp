@@ -35,7 +35,9 @@ void BM_SavePrefs(benchmark::State& state) {
   auto core = mentovo::Core::create(desktop.app(), {.server_base = "https://127.0.0.1:1",
                                                     .access_key = ""});
   core->prefs.replace(busy_config());
-  for (auto _ : state) mentovo::save_prefs(*core);
+  for (auto _ : state) {
+    if (!mentovo::save_prefs(*core).ok()) state.SkipWithError("the save failed");
+  }
 }
 BENCHMARK(BM_SavePrefs);
 

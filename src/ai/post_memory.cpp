@@ -14,8 +14,7 @@ Result<nlohmann::json> post_memory(ServerClient& server, const nlohmann::json& b
   call.path = std::string(paths::kMemory);
   call.timeout = timeouts::kMemory;
   call.json_body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  auto reply = call_server(server, call);
-  if (!reply) return fail(reply.error());
+  MENTOVO_TRY(reply, call_server(server, call));
   if (reply->status != 200) return fail(refused_call_message(reply->status, reply->body));
   return parse_reply_json(reply->body);
 }

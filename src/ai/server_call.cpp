@@ -59,8 +59,7 @@ Result<HttpOutcome> exchange_with_server(ServerClient& server, const ServerCall&
 
 Result<ServerReply> call_server(ServerClient& server, const ServerCall& call) {
   BufferSink sink;
-  auto outcome = exchange_with_server(server, call, sink);
-  if (!outcome) return fail(outcome.error());
+  MENTOVO_TRY(outcome, exchange_with_server(server, call, sink));
   if (outcome->kind == HttpOutcome::kNoHead) return fail(cant_reach_text(outcome->error));
   if (outcome->kind == HttpOutcome::kBodyFailed) {
     if (sink.reply.status == 200) return fail(connection_dropped_text(outcome->error));

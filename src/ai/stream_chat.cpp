@@ -85,8 +85,7 @@ ServerCall chat_call(const ChatRequest& request) {
 }
 
 Result<std::string> whole_reply_text(std::string_view body) {
-  auto value = parse_reply_json(body);
-  if (!value) return fail(value.error());
+  MENTOVO_TRY(value, parse_reply_json(body));
   if (auto stop = value->find("stop_reason");
       value->is_object() && stop != value->end() && stop->is_string() && *stop == "refusal") {
     return fail("I can't help with that one.");
@@ -105,8 +104,7 @@ Result<std::string> whole_reply_text(std::string_view body) {
 
 Result<std::string> streamed(ServerClient& server, const ChatRequest& request) {
   ChatStreamSink sink(request.on_delta);
-  auto outcome = exchange_with_server(server, chat_call(request), sink);
-  if (!outcome) return fail(outcome.error());
+  MENTOVO_TRY(outcome, exchange_with_server(server, chat_call(request), sink));
   if (outcome->kind == HttpOutcome::kNoHead) {
     return fail(cant_reach_check_internet_text(outcome->error));
   }
@@ -125,8 +123,7 @@ Result<std::string> streamed(ServerClient& server, const ChatRequest& request) {
 
 Result<std::string> whole(ServerClient& server, const ChatRequest& request) {
   BufferSink sink;
-  auto outcome = exchange_with_server(server, chat_call(request), sink);
-  if (!outcome) return fail(outcome.error());
+  MENTOVO_TRY(outcome, exchange_with_server(server, chat_call(request), sink));
   if (outcome->kind == HttpOutcome::kNoHead) {
     return fail(cant_reach_check_internet_text(outcome->error));
   }

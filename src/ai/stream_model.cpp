@@ -121,8 +121,7 @@ Result<nlohmann::json> stream_model(ServerClient& server, const std::string& nam
   call.json_body = model_request_body(name, text, image)
                        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   ModelSink sink(server.clock(), on_batch);
-  auto outcome = exchange_with_server(server, call, sink);
-  if (!outcome) return fail(outcome.error());
+  MENTOVO_TRY(outcome, exchange_with_server(server, call, sink));
   if (outcome->kind == HttpOutcome::kNoHead) return fail(cant_reach_text(outcome->error));
   if (sink.streaming()) {
     if (sink.error_event()) return fail(sink.why);

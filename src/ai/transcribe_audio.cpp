@@ -93,8 +93,7 @@ Result<std::string> transcribe_audio(ServerClient& server, std::string_view audi
       {"prompt", kVocabularyHint, std::nullopt, std::nullopt},
   };
   if (notes) call.extra_headers.push_back("x-qev-notes: 1");
-  auto reply = call_server(server, call);
-  if (!reply) return fail(reply.error());
+  MENTOVO_TRY(reply, call_server(server, call));
   if (reply->status != 200) {
     return fail(server_error_message(static_cast<std::uint16_t>(reply->status), reply->body));
   }

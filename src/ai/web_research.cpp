@@ -16,8 +16,7 @@ Result<nlohmann::json> web_research(ServerClient& server, const std::string& que
   call.timeout = timeouts::kResearch;
   call.json_body = nlohmann::json({{"q", question}, {"context", context}})
                        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  auto reply = call_server(server, call);
-  if (!reply) return fail(reply.error());
+  MENTOVO_TRY(reply, call_server(server, call));
   if (reply->status != 200) {
     return fail(server_error_message(static_cast<std::uint16_t>(reply->status), reply->body));
   }

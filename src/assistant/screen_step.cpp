@@ -1,7 +1,5 @@
 #include "assistant/screen_step.hpp"
 
-#include <exception>
-
 #include "assistant/pen_circle.hpp"
 #include "brain/prompt_builders.hpp"
 #include "core/core.hpp"
@@ -9,7 +7,6 @@
 #include "privacy/private_window.hpp"
 #include "screen/look/capture.hpp"
 #include "screen/look/element_list.hpp"
-#include "util/oneshot.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -61,17 +58,8 @@ ScreenStep window_step(Core& core, const ScreenServices& screen, const ScreenSte
 
 std::optional<WindowShot> capture_whole_screen(Core& core, const Desktop& desktop,
                                                const Rect& monitor) {
-  auto [sender, receiver] = OneShot<Result<WindowShot>>::make();
-  core.app.runtime->blocking.post(
-      [desktop, clock = core.app.clock, monitor,
-       reply = std::make_shared<decltype(sender)>(std::move(sender))] {
-        try {
-          reply->send(capture_without_own_windows(desktop, *clock, monitor, kShotWidth));
-        } catch (const std::exception& e) {
-          reply->send(fail(e.what()));
-        }
-      });
-  auto shot = receiver.wait();
+  auto shot =
+      capture_in_background(*core.app.runtime, desktop, core.app.clock, monitor, kShotWidth).wait();
   if (!shot || !*shot) return std::nullopt;
   return std::move(shot->value());
 }

@@ -17,7 +17,7 @@ using nlohmann::json;
 
 void mark_memory_synced(Core& core) {
   core.prefs.with([](Config& c) { c.mem_synced = true; });
-  save_prefs(core);
+  save_prefs_or_log(core);
 }
 
 // True while nobody has cleared the memory since `epoch` was read.

@@ -66,7 +66,7 @@ void apply_reply_read(Core& core, const json& reply) {
     if (pace != 0) c.read_pace = nudge_tone(c.read_pace, pace);
     if (warmth != 0) c.read_warmth = nudge_tone(c.read_warmth, warmth);
   });
-  save_prefs(core);
+  save_prefs_or_log(core);
 }
 
 }  // namespace mentovo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -45,20 +46,20 @@ bool holds_secret(const std::string& action, const json& body) {
   });
 }
 
-void clear_local_memory(Core& core) {
+Status clear_local_memory(Core& core) {
   core.memory_epoch.fetch_add(1);
   core.prefs.with([](Config& c) {
     c.memory.clear();
     c.mem_summary.clear();
   });
-  save_prefs(core);
+  return save_prefs(core);
 }
 
 // Keeps the local lines whose fact the server still lists. A reply without
 // an "items" array says nothing about what is left, so nothing is removed.
-void keep_listed_lines(Core& core, const json& reply) {
+Status keep_listed_lines(Core& core, const json& reply) {
   auto items = reply.is_object() ? reply.find("items") : reply.end();
-  if (!reply.is_object() || items == reply.end() || !items->is_array()) return;
+  if (!reply.is_object() || items == reply.end() || !items->is_array()) return ok_status();
   std::vector<std::string> titles;
   for (const auto& item : *items) {
     auto title = item.is_object() ? item.find("title") : item.end();
@@ -72,7 +73,7 @@ void keep_listed_lines(Core& core, const json& reply) {
       return std::find(titles.begin(), titles.end(), text) == titles.end();
     });
   });
-  save_prefs(core);
+  return save_prefs(core);
 }
 
 Result<json> open_notion_link(const json& reply, const LinkOpener& open_link) {
@@ -98,16 +99,17 @@ Result<json> memory_action(Core& core, const json& body, const LinkOpener& open_
   if (holds_secret(action, body)) return fail(kSecretRefused);
 
   const std::uint64_t epoch = core.memory_epoch.load();
-  auto reply = post_memory(*core.server, body);
-  if (!reply) return fail(reply.error());
+  MENTOVO_TRY(reply, post_memory(*core.server, body));
 
   if (action == "clear") {
-    clear_local_memory(core);
+    MENTOVO_TRY_STATUS(clear_local_memory(core));
     return reply;
   }
   // A clear that came in meanwhile outranks this reply's summary.
   if (core.memory_epoch.load() == epoch) store_memory_summary(core, *reply);
-  if (action == "delete") keep_listed_lines(core, *reply);
+  if (action == "delete") {
+    MENTOVO_TRY_STATUS(keep_listed_lines(core, *reply));
+  }
   if (action == "notion_link") return open_notion_link(*reply, open_link);
   return reply;
 }
@@ -122,7 +124,9 @@ void clear_memory_task(const std::shared_ptr<Core>& core) {
     // Dropped inside the job: the last Core, and with it the pool, must not
     // be destroyed by the pool thread that cleans up the finished job.
     auto held = std::move(core);
-    (void)memory_action(*held, json{{"action", "clear"}}, LinkOpener{});
+    // Nobody waits for this clear: its failure is only written down.
+    Result<json> cleared = memory_action(*held, json{{"action", "clear"}}, LinkOpener{});
+    if (!cleared) std::fprintf(stderr, "mentovo: %s\n", cleared.error().c_str());
   });
 }
 

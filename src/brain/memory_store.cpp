@@ -42,7 +42,7 @@ void remember_items(const std::shared_ptr<Core>& core, const std::vector<std::st
   std::vector<std::string> facts = clean_facts(items);
   if (facts.empty()) return;
   core->prefs.with([&](Config& c) { append_new_lines(c.memory, facts); });
-  save_prefs(*core);
+  save_prefs_or_log(*core);
   // The server gets every kept fact, duplicates too: its copy may lack them.
   core->app.runtime->tasks.post([core = core, facts = std::move(facts)]() mutable {
     // Dropped inside the job: the last Core, and with it the pool, must not
@@ -65,7 +65,7 @@ void store_memory_summary(Core& core, const nlohmann::json& reply) {
   if (it == reply.end() || !it->is_string()) return;
   std::string summary = utf8::cut(it->get_ref<const std::string&>(), kSummaryChars);
   core.prefs.with([&](Config& c) { c.mem_summary = std::move(summary); });
-  save_prefs(core);
+  save_prefs_or_log(core);
 }
 
 }  // namespace mentovo

@@ -1,11 +1,13 @@
 #include "core/config_file.hpp"
 
+#include <cstdio>
 #include <ctime>
 
 #include "core/core.hpp"
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
+#include "platform/thread_pool.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -44,19 +46,36 @@ Config ConfigFile::load(const Folders& folders) {
   return Config{};
 }
 
-void ConfigFile::save(const Folders& folders, const Clock& clock, const Config& config) {
+Status ConfigFile::save(const Folders& folders, const Clock& clock, const Config& config) {
   auto path = config_path(folders);
-  if (!path) return;
+  if (!path) return ok_status();
   if (keep_refused_.exchange(false)) {
     files::rename(*path, refused_copy_path(*path, clock));
   }
-  (void)files::write_atomic(*path, config_to_text(config), 0600);
+  Status written = files::write_atomic(*path, config_to_text(config), 0600);
+  if (!written) return fail("Couldn't save your settings (" + written.error() + ").");
+  return ok_status();
 }
 
-void save_prefs(Core& core) {
+Status save_prefs(Core& core) {
   std::lock_guard<std::mutex> order(core.prefs_file.save_mutex());
   Config copy = core.prefs.copy();
-  core.prefs_file.save(*core.app.folders, *core.app.clock, copy);
+  return core.prefs_file.save(*core.app.folders, *core.app.clock, copy);
+}
+
+void save_prefs_or_log(Core& core) {
+  if (Status saved = save_prefs(core); !saved) {
+    std::fprintf(stderr, "mentovo: %s\n", saved.error().c_str());
+  }
+}
+
+void save_prefs_later(const std::shared_ptr<Core>& core) {
+  core->app.runtime->writes.post([core = core]() mutable {
+    // Dropped inside the job: the last Core, and with it the pool, must not
+    // be destroyed by the pool thread that cleans up the finished job.
+    auto held = std::move(core);
+    save_prefs_or_log(*held);
+  });
 }
 
 }  // namespace mentovo

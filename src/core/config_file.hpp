@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "core/config.hpp"
+#include "util/result.hpp"
 
 namespace mentovo {
 
@@ -27,8 +29,9 @@ class ConfigFile {
   Config load(const Folders& folders);
 
   // Writes the record whole: saves are serialised, each through a
-  // temporary file renamed over config.json, mode 0600.
-  void save(const Folders& folders, const Clock& clock, const Config& config);
+  // temporary file renamed over config.json, mode 0600. Without a
+  // configuration folder there is nothing to write and nothing fails.
+  Status save(const Folders& folders, const Clock& clock, const Config& config);
 
   // Held around copy-and-write so that the newest record is the one that
   // lands last.
@@ -39,8 +42,15 @@ class ConfigFile {
   std::atomic<bool> keep_refused_{false};
 };
 
-// Copies the record under the prefs lock and writes it; errors are ignored.
-// Never call it while holding the prefs lock.
-void save_prefs(Core& core);
+// Copies the record under the prefs lock and writes it; a failure is the
+// user's text, with the system's reason. Never call it while holding the
+// prefs lock, nor on the main thread.
+[[nodiscard]] Status save_prefs(Core& core);
+
+// For savers with nobody to answer: a failed save goes to standard error.
+void save_prefs_or_log(Core& core);
+
+// The same on the writer thread, for the main thread, which never writes.
+void save_prefs_later(const std::shared_ptr<Core>& core);
 
 }  // namespace mentovo

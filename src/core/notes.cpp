@@ -44,8 +44,7 @@ Result<std::string> notes_save(Core& core, std::string_view title, std::string_v
   if (!dir) return fail("Mentovo can't find your Documents folder.");
   auto path = *dir / (note_title_filter(title) + ".md");
   // Written beside and renamed over: a link in the folder is replaced, never followed.
-  Status written = files::write_atomic(path, utf8::cut(text, kTextChars), 0600);
-  if (!written) return fail(written.error());
+  MENTOVO_TRY(written, files::write_atomic(path, utf8::cut(text, kTextChars), 0600));
   return path.string();
 }
 

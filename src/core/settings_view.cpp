@@ -111,8 +111,8 @@ json get_config(Core& core) {
   };
 }
 
-json set_prefs(const std::shared_ptr<Core>& core, const json& prefs,
-               const MemoryClearTask& clear_memory) {
+Result<json> set_prefs(const std::shared_ptr<Core>& core, const json& prefs,
+                       const MemoryClearTask& clear_memory) {
   static const json kNone = json::object();
   const json& changes = prefs.is_object() ? prefs : kNone;
   core->prefs.with([&](Config& c) {
@@ -124,7 +124,7 @@ json set_prefs(const std::shared_ptr<Core>& core, const json& prefs,
   });
   bool recordable = core->prefs.with([](const Config& c) { return c.recordable; });
   if (core->app.windows) core->app.windows->apply_content_protection(!recordable);
-  save_prefs(*core);
+  MENTOVO_TRY_STATUS(save_prefs(*core));
   return get_config(*core);
 }
 

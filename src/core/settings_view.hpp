@@ -7,6 +7,8 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
+#include "util/result.hpp"
+
 namespace mentovo {
 
 class Core;
@@ -21,8 +23,9 @@ nlohmann::json get_config(Core& core);
 using MemoryClearTask = std::function<void(std::shared_ptr<Core>)>;
 
 // Applies the accepted keys of `prefs` (wrong types and unknown keys are
-// skipped), re-applies content protection, saves and answers with the view.
-nlohmann::json set_prefs(const std::shared_ptr<Core>& core, const nlohmann::json& prefs,
-                         const MemoryClearTask& clear_memory);
+// skipped), re-applies content protection, saves and answers with the view,
+// or with the failed save's text.
+Result<nlohmann::json> set_prefs(const std::shared_ptr<Core>& core, const nlohmann::json& prefs,
+                                 const MemoryClearTask& clear_memory);
 
 }  // namespace mentovo

@@ -74,8 +74,7 @@ Result<SkillFile> complete(std::string_view name, std::string_view raw) {
 }  // namespace
 
 Status skill_add(Core& core, std::string_view name, std::string_view text) {
-  auto skill = complete(name, text);
-  if (!skill) return fail(skill.error());
+  MENTOVO_TRY(skill, complete(name, text));
   if (holds_secret(*skill)) return fail(kSkillHasSecret);
   // The id comes from the whole title, before its cut to 80 characters.
   json record{{"id", own_skill_id(skill->title)},
@@ -91,8 +90,7 @@ Status skill_add(Core& core, std::string_view name, std::string_view text) {
     return true;
   });
   if (!stored) return fail(kSkillsFull);
-  save_prefs(core);
-  return ok_status();
+  return save_prefs(core);
 }
 
 json skills_list(Core& core) {
@@ -105,19 +103,19 @@ json skills_list(Core& core) {
   return json{{"skills", std::move(views)}};
 }
 
-void skill_remove(Core& core, std::string_view id) {
+Status skill_remove(Core& core, std::string_view id) {
   core.prefs.with([&](Config& c) {
     std::erase_if(c.user_skills, [&](const json& r) { return has_id(r, id); });
   });
-  save_prefs(core);
+  return save_prefs(core);
 }
 
-void skill_toggle(Core& core, std::string_view id, bool on) {
+Status skill_toggle(Core& core, std::string_view id, bool on) {
   core.prefs.with([&](Config& c) {
     std::erase(c.skills_off, std::string(id));
     if (!on) c.skills_off.push_back(utf8::cut(id, 60));
   });
-  save_prefs(core);
+  return save_prefs(core);
 }
 
 std::optional<json> match_skill(Core& core, std::string_view question) {

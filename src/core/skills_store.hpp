@@ -24,8 +24,9 @@ Status skill_add(Core& core, std::string_view name, std::string_view text);
 // {skills: [{id, title, when, recipe, mine, on}]}, own skills first.
 nlohmann::json skills_list(Core& core);
 
-void skill_remove(Core& core, std::string_view id);
-void skill_toggle(Core& core, std::string_view id, bool on);
+// Both change the preferences and save them; a failed save is the failure.
+Status skill_remove(Core& core, std::string_view id);
+Status skill_toggle(Core& core, std::string_view id, bool on);
 
 // The enabled skill whose triggers best match the question, if any.
 std::optional<nlohmann::json> match_skill(Core& core, std::string_view question);

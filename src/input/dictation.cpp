@@ -1,8 +1,6 @@
 #include "input/dictation.hpp"
 
 #include <chrono>
-#include <exception>
-#include <future>
 #include <nlohmann/json.hpp>
 
 #include "ai/chat_request.hpp"
@@ -11,6 +9,7 @@
 #include "core/core.hpp"
 #include "core/emitters.hpp"
 #include "input/wake_phrase.hpp"
+#include "platform/run_blocking.hpp"
 #include "privacy/private_window.hpp"
 #include "screen/act/input_synthesis.hpp"
 
@@ -80,18 +79,9 @@ Result<std::string> compose(Core& core, const std::optional<ScreenServices>& scr
 // The clipboard and the key synthesis block, so the paste runs on the
 // blocking pool.
 Status paste_on_blocking_pool(Core& core, const std::string& text) {
-  auto done = std::make_shared<std::promise<Status>>();
-  auto result = done->get_future();
-  core.app.runtime->blocking.post([app = core.app, text, done] {
-    try {
-      done->set_value(paste_text(app, text));
-    } catch (const std::exception& e) {
-      done->set_value(fail(e.what()));
-    } catch (...) {
-      done->set_value(fail("The paste failed."));
-    }
-  });
-  return result.get();
+  std::optional<Status> pasted =
+      run_blocking(core.app.runtime->blocking, [app = core.app, text] { return paste_text(app, text); });
+  return pasted ? std::move(*pasted) : Status(fail("The paste failed."));
 }
 
 }  // namespace
@@ -100,22 +90,20 @@ Result<std::string> dictate(Core& core, const std::optional<ScreenServices>& scr
                             const VoiceClip& clip) {
   emit_mood(core, "thinking");
   IdleOnExit idle(core);
-  auto heard = transcribe_clip(core, clip, false);
-  if (!heard) return fail(heard.error());
+  MENTOVO_TRY(heard, transcribe_clip(core, clip, false));
   if (heard->empty()) return std::string();
 
   std::optional<ActiveWindow> window = core.active_window.copy();
   std::string text = *heard;
   if (auto instruction = wake_instruction(*heard); instruction && window) {
-    auto composed = compose(core, screen, *window, *instruction);
-    if (!composed) return fail(composed.error());
+    MENTOVO_TRY(composed, compose(core, screen, *window, *instruction));
     text = std::move(*composed);
   }
   if (window && screen && screen->desktop.windows) {
     screen->desktop.windows->activate(window->handle);
     core.app.clock->sleep_for(kAfterFocus);
   }
-  if (auto pasted = paste_on_blocking_pool(core, text); !pasted) return fail(pasted.error());
+  MENTOVO_TRY_STATUS(paste_on_blocking_pool(core, text));
   return text;
 }
 

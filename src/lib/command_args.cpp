@@ -70,22 +70,19 @@ Failure CommandArgs::mismatch(std::string_view key, const json& found,
 }
 
 Result<std::string> CommandArgs::string(std::string_view key) const {
-  auto v = find(key, true);
-  if (!v) return fail(v.error());
+  MENTOVO_TRY(v, find(key, true));
   if (!(*v)->is_string()) return mismatch(key, **v, "a string");
   return (*v)->get<std::string>();
 }
 
 Result<bool> CommandArgs::boolean(std::string_view key) const {
-  auto v = find(key, true);
-  if (!v) return fail(v.error());
+  MENTOVO_TRY(v, find(key, true));
   if (!(*v)->is_boolean()) return mismatch(key, **v, "a boolean");
   return (*v)->get<bool>();
 }
 
 Result<std::int32_t> CommandArgs::i32(std::string_view key) const {
-  auto v = find(key, true);
-  if (!v) return fail(v.error());
+  MENTOVO_TRY(v, find(key, true));
   const json& j = **v;
   if (j.is_number_integer()) {
     auto n = j.get<std::int64_t>();
@@ -104,44 +101,38 @@ Result<std::int32_t> CommandArgs::i32(std::string_view key) const {
 }
 
 Result<double> CommandArgs::number(std::string_view key) const {
-  auto v = find(key, true);
-  if (!v) return fail(v.error());
+  MENTOVO_TRY(v, find(key, true));
   if (!(*v)->is_number()) return mismatch(key, **v, "f64");
   return (*v)->get<double>();
 }
 
 Result<json> CommandArgs::object(std::string_view key) const {
-  auto v = find(key, true);
-  if (!v) return fail(v.error());
+  MENTOVO_TRY(v, find(key, true));
   if (!(*v)->is_object()) return mismatch(key, **v, "a map");
   return **v;
 }
 
 Result<json> CommandArgs::value(std::string_view key) const {
-  auto v = find(key, true);
-  if (!v) return fail(v.error());
+  MENTOVO_TRY(v, find(key, true));
   return **v;
 }
 
 Result<std::optional<std::string>> CommandArgs::optional_string(std::string_view key) const {
-  auto v = find(key, false);
-  if (!v) return fail(v.error());
+  MENTOVO_TRY(v, find(key, false));
   if (*v == nullptr) return std::optional<std::string>{};
   if (!(*v)->is_string()) return mismatch(key, **v, "a string");
   return std::optional<std::string>((*v)->get<std::string>());
 }
 
 Result<std::optional<bool>> CommandArgs::optional_boolean(std::string_view key) const {
-  auto v = find(key, false);
-  if (!v) return fail(v.error());
+  MENTOVO_TRY(v, find(key, false));
   if (*v == nullptr) return std::optional<bool>{};
   if (!(*v)->is_boolean()) return mismatch(key, **v, "a boolean");
   return std::optional<bool>((*v)->get<bool>());
 }
 
 Result<std::optional<json>> CommandArgs::optional_array(std::string_view key) const {
-  auto v = find(key, false);
-  if (!v) return fail(v.error());
+  MENTOVO_TRY(v, find(key, false));
   if (*v == nullptr) return std::optional<json>{};
   if (!(*v)->is_array()) return mismatch(key, **v, "a sequence");
   return std::optional<json>(**v);

@@ -29,10 +29,8 @@ AskServices services_for_ask(const Services& services) {
 }
 
 Result<json> ask_command(CommandContext& c) {
-  auto text = c.args.string("text");
-  if (!text) return fail(text.error());
-  auto files = c.args.optional_array("files");
-  if (!files) return fail(files.error());
+  MENTOVO_TRY(text, c.args.string("text"));
+  MENTOVO_TRY(files, c.args.optional_array("files"));
   std::vector<json> attached;
   if (*files) attached.assign((*files)->begin(), (*files)->end());
   // A question holds its thread for the whole stream, and a superseded one
@@ -50,8 +48,7 @@ Result<json> warm_up_command(CommandContext& c) {
 }
 
 Result<json> memory_command_handler(CommandContext& c) {
-  auto body = c.args.value("body");
-  if (!body) return fail(body.error());
+  MENTOVO_TRY(body, c.args.value("body"));
   return memory_command(c.core, *body, [core = c.core](const std::string& url) {
     (void)open_target(core->app, url);
   });
@@ -64,22 +61,18 @@ Result<json> skill_frame_command(CommandContext& c) {
 }
 
 Result<json> skill_learn_command(CommandContext& c) {
-  auto frames = c.args.optional_array("frames");
-  if (!frames) return fail(frames.error());
+  MENTOVO_TRY(frames, c.args.optional_array("frames"));
   if (!*frames) {
     auto missing = c.args.value("frames");
     return fail(missing ? std::string("frames") : missing.error());
   }
-  auto note = c.args.optional_string("note");
-  if (!note) return fail(note.error());
+  MENTOVO_TRY(note, c.args.optional_string("note"));
   return skill_learn(*c.core, **frames, *note);
 }
 
 Result<json> notes_make_command(CommandContext& c) {
-  auto transcript = c.args.string("transcript");
-  if (!transcript) return fail(transcript.error());
-  auto notes = notes_make(*c.core, *transcript);
-  if (!notes) return fail(notes.error());
+  MENTOVO_TRY(transcript, c.args.string("transcript"));
+  MENTOVO_TRY(notes, notes_make(*c.core, *transcript));
   return json(*notes);
 }
 

@@ -69,13 +69,14 @@ Result<json> board_card(CommandContext& c) {
 
 Result<json> board_layout(CommandContext& c) {
   Core& core = *c.core;
-  auto docked = c.args.optional_boolean("docked");
-  if (!docked) return fail(docked.error());
+  MENTOVO_TRY(docked, c.args.optional_boolean("docked"));
   // A size that is not one of the letters is ignored, whatever its type.
   auto size = c.args.value("size");
+  // A failed save still lays the board out; the caller hears of it after.
+  Status saved = ok_status();
   if (size && size->is_string() && is_board_size_letter(size->get<std::string>())) {
     core.prefs.with([&](Config& p) { p.board_size = size->get<std::string>(); });
-    save_prefs(core);
+    saved = save_prefs(core);
   }
   if (*docked) core.board_docked = **docked;
   const std::string stored = stored_board_size(core);
@@ -87,6 +88,7 @@ Result<json> board_layout(CommandContext& c) {
       windows(c).set_size("board", logical.width, logical.height);
     }
   }
+  if (!saved) return fail(saved.error());
   return json{{"size", stored}, {"docked", core.board_docked.load()}};
 }
 
@@ -108,7 +110,7 @@ void add_board_commands(CommandTable& table) {
   table.push_back({"open_studio", CommandKind::kAsync, open_studio});
   table.push_back({"show_whiteboard", CommandKind::kAsync, show_whiteboard});
   table.push_back({"board_card", CommandKind::kAsync, board_card});
-  table.push_back({"board_layout", CommandKind::kSync, board_layout});
+  table.push_back({"board_layout", CommandKind::kWrite, board_layout});
   table.push_back({"board_ready", CommandKind::kSync, board_ready});
 }
 

@@ -32,39 +32,32 @@ Result<json> stop(CommandContext& c) {
 Result<json> read_config(CommandContext& c) { return get_config(*c.core); }
 
 Result<json> change_prefs(CommandContext& c) {
-  auto prefs = c.args.object("prefs");
-  if (!prefs) return fail(prefs.error());
+  MENTOVO_TRY(prefs, c.args.object("prefs"));
   return set_prefs(c.core, *prefs, clear_memory_task);
 }
 
 Result<json> report_error(CommandContext& c) {
-  auto place = c.args.string("place");
-  if (!place) return fail(place.error());
-  auto msg = c.args.string("msg");
-  if (!msg) return fail(msg.error());
+  MENTOVO_TRY(place, c.args.string("place"));
+  MENTOVO_TRY(msg, c.args.string("msg"));
   send_error_report(*c.core, *c.services->errors, "error", *place, *msg);
   return json(nullptr);
 }
 
 Result<json> agent_confirm(CommandContext& c) {
-  auto ok = c.args.boolean("ok");
-  if (!ok) return fail(ok.error());
+  MENTOVO_TRY(ok, c.args.boolean("ok"));
   // With an id, only the question that carries it is answered.
-  auto id = c.args.optional_string("id");
-  if (!id) return fail(id.error());
+  MENTOVO_TRY(id, c.args.optional_string("id"));
   answer_confirm(*c.core, *ok, *id);
   return json(nullptr);
 }
 
 Result<json> mcp_perm(CommandContext& c) {
-  auto tool = c.args.string("tool");
-  if (!tool) return fail(tool.error());
-  auto perm = c.args.string("perm");
-  if (!perm) return fail(perm.error());
+  MENTOVO_TRY(tool, c.args.string("tool"));
+  MENTOVO_TRY(perm, c.args.string("perm"));
   if (*perm != "allow" && *perm != "deny" && *perm != "ask") return fail("ask, allow or deny");
   std::string key = utf8::cut(*tool, 100);
   c.core->prefs.with([&](Config& config) { config.mcp_perms[key] = *perm; });
-  save_prefs(*c.core);
+  MENTOVO_TRY_STATUS(save_prefs(*c.core));
   return json(nullptr);
 }
 
@@ -74,10 +67,10 @@ void add_core_commands(CommandTable& table) {
   table.push_back({"quit", CommandKind::kInline, quit});
   table.push_back({"stop_all", CommandKind::kInline, stop});
   table.push_back({"get_config", CommandKind::kInline, read_config});
-  table.push_back({"set_prefs", CommandKind::kInline, change_prefs});
+  table.push_back({"set_prefs", CommandKind::kWrite, change_prefs});
   table.push_back({"report_error", CommandKind::kSync, report_error});
   table.push_back({"agent_confirm", CommandKind::kSync, agent_confirm});
-  table.push_back({"mcp_perm", CommandKind::kSync, mcp_perm});
+  table.push_back({"mcp_perm", CommandKind::kWrite, mcp_perm});
 }
 
 }  // namespace mentovo

@@ -12,10 +12,8 @@ namespace {
 using nlohmann::json;
 
 Result<json> open_link_command(CommandContext& c) {
-  auto url = c.args.string("url");
-  if (!url) return fail(url.error());
-  auto opened = open_link(c.core->app, *url);
-  if (!opened) return fail(opened.error());
+  MENTOVO_TRY(url, c.args.string("url"));
+  MENTOVO_TRY(opened, open_link(c.core->app, *url));
   return json(nullptr);
 }
 

@@ -16,8 +16,7 @@ using nlohmann::json;
 
 // [[question, answer], ...]; anything else in the list is a type failure.
 Result<ChatHistory> read_seed(CommandContext& c) {
-  auto seed = c.args.optional_array("seed");
-  if (!seed) return fail(seed.error());
+  MENTOVO_TRY(seed, c.args.optional_array("seed"));
   ChatHistory pairs;
   if (!*seed) return pairs;
   for (const auto& pair : **seed) {
@@ -31,17 +30,14 @@ Result<ChatHistory> read_seed(CommandContext& c) {
 }
 
 Result<json> switch_tab_command(CommandContext& c) {
-  auto id = c.args.string("id");
-  if (!id) return fail(id.error());
-  auto seed = read_seed(c);
-  if (!seed) return fail(seed.error());
+  MENTOVO_TRY(id, c.args.string("id"));
+  MENTOVO_TRY(seed, read_seed(c));
   switch_tab(*c.core, *id, *seed);
   return json(nullptr);
 }
 
 Result<json> close_tab_command(CommandContext& c) {
-  auto id = c.args.string("id");
-  if (!id) return fail(id.error());
+  MENTOVO_TRY(id, c.args.string("id"));
   close_tab(*c.core, *id);
   return json(nullptr);
 }
@@ -49,38 +45,29 @@ Result<json> close_tab_command(CommandContext& c) {
 Result<json> skills_list_command(CommandContext& c) { return skills_list(*c.core); }
 
 Result<json> skill_add_command(CommandContext& c) {
-  auto name = c.args.string("name");
-  if (!name) return fail(name.error());
-  auto text = c.args.string("text");
-  if (!text) return fail(text.error());
-  Status added = skill_add(*c.core, *name, *text);
-  if (!added) return fail(added.error());
+  MENTOVO_TRY(name, c.args.string("name"));
+  MENTOVO_TRY(text, c.args.string("text"));
+  MENTOVO_TRY(added, skill_add(*c.core, *name, *text));
   return skills_list(*c.core);
 }
 
 Result<json> skill_remove_command(CommandContext& c) {
-  auto id = c.args.string("id");
-  if (!id) return fail(id.error());
-  skill_remove(*c.core, *id);
+  MENTOVO_TRY(id, c.args.string("id"));
+  MENTOVO_TRY(removed, skill_remove(*c.core, *id));
   return skills_list(*c.core);
 }
 
 Result<json> skill_toggle_command(CommandContext& c) {
-  auto id = c.args.string("id");
-  if (!id) return fail(id.error());
-  auto on = c.args.boolean("on");
-  if (!on) return fail(on.error());
-  skill_toggle(*c.core, *id, *on);
+  MENTOVO_TRY(id, c.args.string("id"));
+  MENTOVO_TRY(on, c.args.boolean("on"));
+  MENTOVO_TRY(toggled, skill_toggle(*c.core, *id, *on));
   return skills_list(*c.core);
 }
 
 Result<json> notes_save_command(CommandContext& c) {
-  auto title = c.args.string("title");
-  if (!title) return fail(title.error());
-  auto text = c.args.string("text");
-  if (!text) return fail(text.error());
-  auto path = notes_save(*c.core, *title, *text);
-  if (!path) return fail(path.error());
+  MENTOVO_TRY(title, c.args.string("title"));
+  MENTOVO_TRY(text, c.args.string("text"));
+  MENTOVO_TRY(path, notes_save(*c.core, *title, *text));
   return json(*path);
 }
 
@@ -90,10 +77,8 @@ Result<json> notes_folder_command(CommandContext& c) {
 }
 
 Result<json> feedback_command(CommandContext& c) {
-  auto rating = c.args.i32("rating");
-  if (!rating) return fail(rating.error());
-  auto topic = c.args.string("topic");
-  if (!topic) return fail(topic.error());
+  MENTOVO_TRY(rating, c.args.i32("rating"));
+  MENTOVO_TRY(topic, c.args.string("topic"));
   feedback(*c.core, *rating, *topic);
   return json(nullptr);
 }
@@ -104,10 +89,10 @@ void add_state_commands(CommandTable& table) {
   table.push_back({"switch_tab", CommandKind::kSync, switch_tab_command});
   table.push_back({"close_tab", CommandKind::kSync, close_tab_command});
   table.push_back({"skills_list", CommandKind::kSync, skills_list_command});
-  table.push_back({"skill_add", CommandKind::kSync, skill_add_command});
-  table.push_back({"skill_remove", CommandKind::kSync, skill_remove_command});
-  table.push_back({"skill_toggle", CommandKind::kSync, skill_toggle_command});
-  table.push_back({"notes_save", CommandKind::kSync, notes_save_command});
+  table.push_back({"skill_add", CommandKind::kWrite, skill_add_command});
+  table.push_back({"skill_remove", CommandKind::kWrite, skill_remove_command});
+  table.push_back({"skill_toggle", CommandKind::kWrite, skill_toggle_command});
+  table.push_back({"notes_save", CommandKind::kWrite, notes_save_command});
   table.push_back({"notes_folder", CommandKind::kSync, notes_folder_command});
   table.push_back({"feedback", CommandKind::kSync, feedback_command});
 }

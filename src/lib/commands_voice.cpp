@@ -15,30 +15,22 @@ namespace {
 using nlohmann::json;
 
 Result<VoiceClip> clip_argument(CommandContext& c) {
-  auto audio = c.args.string("audio");
-  if (!audio) return fail(audio.error());
-  auto mime = c.args.string("mime");
-  if (!mime) return fail(mime.error());
-  auto seconds = c.args.number("seconds");
-  if (!seconds) return fail(seconds.error());
+  MENTOVO_TRY(audio, c.args.string("audio"));
+  MENTOVO_TRY(mime, c.args.string("mime"));
+  MENTOVO_TRY(seconds, c.args.number("seconds"));
   return decode_voice_clip(*audio, std::move(*mime), *seconds);
 }
 
 Result<json> transcribe_command(CommandContext& c) {
-  auto notes = c.args.optional_boolean("notes");
-  if (!notes) return fail(notes.error());
-  auto clip = clip_argument(c);
-  if (!clip) return fail(clip.error());
-  auto text = transcribe_clip(*c.core, *clip, notes->value_or(false));
-  if (!text) return fail(text.error());
+  MENTOVO_TRY(notes, c.args.optional_boolean("notes"));
+  MENTOVO_TRY(clip, clip_argument(c));
+  MENTOVO_TRY(text, transcribe_clip(*c.core, *clip, notes->value_or(false)));
   return json(*text);
 }
 
 Result<json> dictate_command(CommandContext& c) {
-  auto clip = clip_argument(c);
-  if (!clip) return fail(clip.error());
-  auto typed = dictate(*c.core, c.services->ask.screen, *clip);
-  if (!typed) return fail(typed.error());
+  MENTOVO_TRY(clip, clip_argument(c));
+  MENTOVO_TRY(typed, dictate(*c.core, c.services->ask.screen, *clip));
   return json(*typed);
 }
 

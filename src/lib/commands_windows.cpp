@@ -15,8 +15,7 @@ using nlohmann::json;
 Windows& windows(CommandContext& c) { return *c.core->app.windows; }
 
 Result<json> hide_window(CommandContext& c) {
-  auto label = c.args.string("label");
-  if (!label) return fail(label.error());
+  MENTOVO_TRY(label, c.args.string("label"));
   if (*label == "studio") {
     windows(c).destroy("studio");
   } else if (*label == "board") {
@@ -30,28 +29,22 @@ Result<json> hide_window(CommandContext& c) {
 }
 
 Result<json> start_drag(CommandContext& c) {
-  auto label = c.args.string("label");
-  if (!label) return fail(label.error());
+  MENTOVO_TRY(label, c.args.string("label"));
   windows(c).start_drag(*label);
   return json(nullptr);
 }
 
 Result<json> pen(CommandContext& c) {
-  auto on = c.args.boolean("on");
-  if (!on) return fail(on.error());
+  MENTOVO_TRY(on, c.args.boolean("on"));
   set_pen_mode(*c.core, *on);
   return json(nullptr);
 }
 
 Result<json> pen_region(CommandContext& c) {
-  auto x = c.args.number("x");
-  if (!x) return fail(x.error());
-  auto y = c.args.number("y");
-  if (!y) return fail(y.error());
-  auto w = c.args.number("w");
-  if (!w) return fail(w.error());
-  auto h = c.args.number("h");
-  if (!h) return fail(h.error());
+  MENTOVO_TRY(x, c.args.number("x"));
+  MENTOVO_TRY(y, c.args.number("y"));
+  MENTOVO_TRY(w, c.args.number("w"));
+  MENTOVO_TRY(h, c.args.number("h"));
   set_pen_region(*c.core, *x, *y, *w, *h);
   return json(nullptr);
 }

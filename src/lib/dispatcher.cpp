@@ -4,6 +4,7 @@
 
 #include "core/core.hpp"
 #include "platform/crash.hpp"
+#include "platform/thread_pool.hpp"
 
 namespace mentovo {
 namespace {
@@ -49,15 +50,16 @@ bool Dispatcher::invoke(CommandCall call, ReplyFn reply) {
     reply(fail(state_not_managed(call.name)));
     return true;
   }
-  if (command.kind != CommandKind::kAsync) {
+  if (command.kind != CommandKind::kAsync && command.kind != CommandKind::kWrite) {
     const nlohmann::json* args = call.args ? &*call.args : nullptr;
     CommandContext context{core, services_, CommandArgs(command.name, args), call.window};
     reply(run_handler(command, context));
     return true;
   }
   auto runtime = core->app.runtime;
-  runtime->tasks.post([command, core, services = services_, call = std::move(call),
-                       reply = std::move(reply)] {
+  ThreadPool& pool = command.kind == CommandKind::kWrite ? runtime->writes : runtime->tasks;
+  pool.post([command, core, services = services_, call = std::move(call),
+             reply = std::move(reply)] {
     const nlohmann::json* args = call.args ? &*call.args : nullptr;
     CommandContext context{core, services, CommandArgs(command.name, args), call.window};
     reply(run_handler(command, context));

@@ -37,7 +37,7 @@ class Dispatcher {
 
   // False only when the name is unknown; then nothing was replied and the
   // caller answers "Command {name} not found". Otherwise `reply` is called
-  // exactly once, now or later from a task worker.
+  // exactly once, now or later from a task worker or the writer thread.
   bool invoke(CommandCall call, ReplyFn reply);
 
   std::size_t size() const { return commands_.size(); }

@@ -134,7 +134,7 @@ void on_tray_menu(const std::shared_ptr<Core>& core, const Services& services, s
       c.recordable = !c.recordable;
       return c.recordable;
     });
-    save_prefs(*core);
+    save_prefs_later(core);
     apply_content_protection(*core, now);
   } else if (id == "quit") {
     core->app.windows->exit_app(0);

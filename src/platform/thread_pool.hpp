@@ -43,11 +43,14 @@ class ThreadPool {
   std::vector<std::thread> threads_;
 };
 
-// The task pool for commands and long jobs, and the blocking pool for
-// captures, tree reads, file work and child processes.
+// The task pool for commands and long jobs, the blocking pool for
+// captures, tree reads, file work and child processes, and one writer thread
+// that keeps the main thread off the disk: with one thread, writes land in
+// the order they were asked for.
 struct Runtime {
   ThreadPool tasks{"qev-task", 4};
   ThreadPool blocking{"qev-block", 4};
+  ThreadPool writes{"qev-write", 1};
 };
 
 }  // namespace mentovo

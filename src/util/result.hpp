@@ -15,7 +15,7 @@ struct Failure {
 inline Failure fail(std::string message) { return Failure{std::move(message)}; }
 
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}
   Result(Failure failure) : data_(std::in_place_index<1>, std::move(failure)) {}
@@ -41,5 +41,17 @@ class Result {
 struct Unit {};
 using Status = Result<Unit>;
 inline Status ok_status() { return Unit{}; }
+
+// Early return with the same message: MENTOVO_TRY(x, f()) declares the Result x and
+// returns fail(x.error()) when it failed; MENTOVO_TRY_STATUS(g()) does so for a value not kept.
+#define MENTOVO_TRY(var, ...) \
+  auto var = (__VA_ARGS__);   \
+  if (!var) return ::mentovo::fail(var.error())
+#define MENTOVO_TRY_STATUS(...)                                        \
+  do {                                                                 \
+    if (auto mentovo_try_ = (__VA_ARGS__); !mentovo_try_) {            \
+      return ::mentovo::fail(mentovo_try_.error());                    \
+    }                                                                  \
+  } while (false)
 
 }  // namespace mentovo

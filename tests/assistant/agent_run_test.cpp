@@ -238,7 +238,7 @@ TEST_F(AgentRunTest, EscapeMidBatchLetsTheActionFinishAndEndsTheRun) {
     on_global_shortcut(*core, *testing::no_desktop_services(), parse_shortcut("escape"), true);
   });
   core = Core::create(app, {.server_base = server_->base_url(), .access_key = "k"});
-  desk.windows->build(WindowSpec{.label = "panel"});
+  ASSERT_TRUE(desk.windows->build(WindowSpec{.label = "panel"}).ok());
   model_replies({R"({"say":"Saving","actions":[{"type":"key","keys":"ctrl+s"},)"
                  R"({"type":"type","text":"report"},{"type":"key","keys":"enter"}]})"});
   run();
@@ -253,7 +253,7 @@ TEST_F(AgentRunTest, EscapeMidBatchLetsTheActionFinishAndEndsTheRun) {
 
 TEST_F(AgentRunTest, PrivateWindowAtStartIsRefusedBeforeAnythingMoves) {
   core->active_window.replace(WindowInfo{7, "Maybank2u - Online Banking", 20, "firefox", {100, 50, 800, 600}});
-  desk.windows->build(WindowSpec{.label = "panel"});
+  ASSERT_TRUE(desk.windows->build(WindowSpec{.label = "panel"}).ok());
   model_replies({R"({"say":"","actions":[{"type":"done"}]})"});
   run();
   EXPECT_THAT(trace(), ElementsAre("error:That window looks private (banking, passwords or sign-in), "

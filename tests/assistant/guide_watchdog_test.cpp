@@ -75,9 +75,9 @@ TEST_F(GuideWatchdogTest, AClickUpTo8PixelsOffTheTargetShowsTheNextStep450msLate
 }
 
 TEST_F(GuideWatchdogTest, WhichPressesCount) {
-  desk.windows->build(WindowSpec{.label = "panel", .visible = true});
+  ASSERT_TRUE(desk.windows->build(WindowSpec{.label = "panel", .visible = true}).ok());
   desk.windows->set_outer("panel", Rect{1500, 100, 300, 600});
-  desk.windows->build(WindowSpec{.label = "ov0", .visible = true});
+  ASSERT_TRUE(desk.windows->build(WindowSpec{.label = "ov0", .visible = true}).ok());
   desk.windows->set_outer("ov0", Rect{0, 0, 1920, 1080});
   struct Case {
     const char* what;

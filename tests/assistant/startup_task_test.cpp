@@ -117,7 +117,7 @@ TEST_F(StartupTest, AForgetDuringStartUpStaysForgotten) {
   for (int i = 0; i < 200 && requests().size() < 3; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  set_prefs(core, json{{"forget", true}}, nullptr);
+  ASSERT_TRUE(set_prefs(core, json{{"forget", true}}, nullptr).ok());
   task.join();
   Config c = core->prefs.copy();
   EXPECT_TRUE(c.memory.empty());

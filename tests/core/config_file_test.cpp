@@ -44,7 +44,7 @@ TEST_F(ConfigFileTest, NoFileMeansDefaultsAndNothingWrittenUntilAChange) {
   EXPECT_EQ(core->prefs.copy(), Config{});
   EXPECT_FALSE(fs::exists(file()));
   core->prefs.with([](Config& c) { c.speak = false; });
-  save_prefs(*core);
+  ASSERT_TRUE(save_prefs(*core).ok());
   auto back = config_from_text(*files::read(file()));
   ASSERT_TRUE(back);
   EXPECT_FALSE(back->speak);
@@ -52,7 +52,7 @@ TEST_F(ConfigFileTest, NoFileMeansDefaultsAndNothingWrittenUntilAChange) {
 
 TEST_F(ConfigFileTest, SavedFileAndFolderArePrivate) {
   auto core = start();
-  save_prefs(*core);
+  ASSERT_TRUE(save_prefs(*core).ok());
   struct stat st {};
   ASSERT_EQ(::stat(file().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -69,14 +69,14 @@ TEST_F(ConfigFileTest, RefusedFileSurvivesBesideTheNewOne) {
   EXPECT_EQ(*files::read(file()), broken);
   EXPECT_TRUE(kept_copies().empty());
 
-  save_prefs(*core);
+  ASSERT_TRUE(save_prefs(*core).ok());
   auto copies = kept_copies();
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(*files::read(copies[0]), broken);
   EXPECT_TRUE(config_from_text(*files::read(file())));
 
   // Only the first save after the refusal moves the file aside.
-  save_prefs(*core);
+  ASSERT_TRUE(save_prefs(*core).ok());
   EXPECT_EQ(kept_copies().size(), 1u);
 }
 
@@ -84,7 +84,7 @@ TEST_F(ConfigFileTest, InvalidUtf8IsKeptAsideToo) {
   write_raw("{\"name\":\"\xff\"}");
   auto core = start();
   EXPECT_EQ(core->prefs.copy(), Config{});
-  save_prefs(*core);
+  ASSERT_TRUE(save_prefs(*core).ok());
   EXPECT_EQ(kept_copies().size(), 1u);
 }
 
@@ -106,7 +106,7 @@ TEST_F(ConfigFileTest, ConcurrentSavesLeaveOneWholeRecord) {
           c.name = "writer " + std::to_string(t) + " round " + std::to_string(i);
           c.memory.assign(static_cast<std::size_t>(t + 1), std::string(200, 'm'));
         });
-        save_prefs(*core);
+        EXPECT_TRUE(save_prefs(*core).ok());
       }
     });
   }

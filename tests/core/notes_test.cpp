@@ -62,7 +62,7 @@ TEST_F(NotesTest, LongTextIsCutAtFourHundredThousandCharacters) {
 TEST_F(NotesTest, NeverWritesThroughALink) {
   fs::create_directories(folder());
   fs::path outside = desktop.root / "outside.txt";
-  files::write_atomic(outside, "keep me");
+  ASSERT_TRUE(files::write_atomic(outside, "keep me").ok());
   ASSERT_EQ(::symlink(outside.c_str(), (folder() / "Trap.md").c_str()), 0);
   auto path = notes_save(*core, "Trap", "note text");
   ASSERT_TRUE(path.ok());

@@ -24,7 +24,7 @@ class SettingsTest : public ::testing::Test {
   std::atomic<int> clears{0};
   MemoryClearTask clear = [this](std::shared_ptr<Core>) { ++clears; };
 
-  json change(const json& prefs) { return set_prefs(core, prefs, clear); }
+  json change(const json& prefs) { return set_prefs(core, prefs, clear).value(); }
   Config saved() {
     auto text = files::read(*config_path(*desktop.folders));
     return text ? config_from_text(*text).value_or(Config{}) : Config{};

@@ -112,8 +112,8 @@ TEST_F(SkillsTest, FortyOwnSkillsRefuseEvenAReplacement) {
 TEST_F(SkillsTest, ListTogglesAndRemoves) {
   ASSERT_TRUE(skill_add(*core, "a.md", "# Alpha\n" + std::string(500, 'r')).ok());
   core->server_skills.replace({json{{"id", "srv-1"}, {"title", "Server"}, {"extra", 1}}, json(7)});
-  skill_toggle(*core, "srv-1", false);
-  skill_toggle(*core, "srv-1", false);
+  ASSERT_TRUE(skill_toggle(*core, "srv-1", false).ok());
+  ASSERT_TRUE(skill_toggle(*core, "srv-1", false).ok());
   json list = skills_list(*core)["skills"];
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0]["recipe"].get<std::string>().size(), 400u);
@@ -122,10 +122,10 @@ TEST_F(SkillsTest, ListTogglesAndRemoves) {
                            {"recipe", ""}, {"mine", false}, {"on", false}}));
   EXPECT_EQ(list[2]["id"], "");
   EXPECT_EQ(core->prefs.copy().skills_off, (std::vector<std::string>{"srv-1"}));
-  skill_toggle(*core, "srv-1", true);
+  ASSERT_TRUE(skill_toggle(*core, "srv-1", true).ok());
   EXPECT_TRUE(core->prefs.copy().skills_off.empty());
-  skill_remove(*core, "my-alpha");
-  skill_remove(*core, "srv-1");
+  ASSERT_TRUE(skill_remove(*core, "my-alpha").ok());
+  ASSERT_TRUE(skill_remove(*core, "srv-1").ok());
   EXPECT_EQ(skills_list(*core)["skills"].size(), 2u);
 }
 
@@ -138,7 +138,7 @@ TEST_F(SkillsTest, MatchPrefersMoreTriggersThenEarlierSkills) {
   ASSERT_TRUE(best);
   EXPECT_EQ((*best)["id"], "my-pivots");
 
-  skill_toggle(*core, "my-pivots", false);
+  ASSERT_TRUE(skill_toggle(*core, "my-pivots", false).ok());
   best = match_skill(*core, "open excel and make a pivot table");
   ASSERT_TRUE(best);
   EXPECT_EQ((*best)["id"], "srv");

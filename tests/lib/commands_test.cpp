@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <string>
+
 #include "core/config_file.hpp"
 #include "core/skills_store.hpp"
 #include "lib/command_table.hpp"
@@ -17,12 +22,12 @@ class CommandsTest : public ::testing::Test, public testing::ShellFixture {
   Dispatcher dispatcher{make_command_table(), services};
   CommandsTest() { dispatcher.manage(core); }
 
+  // Commands that write reply from the writer thread: the call waits.
   CommandReply call(const std::string& name, json args, const std::string& window = "panel") {
-    std::vector<CommandReply> got;
+    std::promise<CommandReply> got;
     dispatch(dispatcher, {name, std::move(args), window},
-             [&](CommandReply r) { got.push_back(std::move(r)); });
-    EXPECT_EQ(got.size(), 1u);
-    return got.empty() ? CommandReply(fail("no reply")) : got.front();
+             [&](CommandReply r) { got.set_value(std::move(r)); });
+    return got.get_future().get();
   }
 };
 
@@ -51,16 +56,16 @@ TEST_F(CommandsTest, OverlayReadyFollowsPenAndHiddenState) {
   add_window("ov0", false);
   add_window("o", false);
   core->all_hidden = true;
-  call("overlay_ready", json::object(), "ov0");
+  EXPECT_TRUE(call("overlay_ready", json::object(), "ov0").ok());
   EXPECT_FALSE(windows.window("ov0")->visible);
   core->all_hidden = false;
-  call("overlay_ready", json::object(), "o");
+  EXPECT_TRUE(call("overlay_ready", json::object(), "o").ok());
   EXPECT_FALSE(windows.window("o")->visible);
-  call("overlay_ready", json::object(), "ov0");
+  EXPECT_TRUE(call("overlay_ready", json::object(), "ov0").ok());
   EXPECT_TRUE(windows.window("ov0")->visible);
   EXPECT_TRUE(windows.window("ov0")->click_through);
   core->pen_mode = true;
-  call("overlay_ready", json::object(), "ov0");
+  EXPECT_TRUE(call("overlay_ready", json::object(), "ov0").ok());
   EXPECT_FALSE(windows.window("ov0")->click_through);
 }
 
@@ -86,6 +91,44 @@ TEST_F(CommandsTest, McpPermStoresTheFirst100Characters) {
   EXPECT_EQ(saved->mcp_perms, perms);
 }
 
+TEST_F(CommandsTest, AFailedSettingsSaveIsTheCallersError) {
+  ASSERT_TRUE(call("skill_add", {{"name", "a.md"}, {"text", "# Alpha\nFirst recipe here"}}).ok());
+  // A file where the configuration folder should be: every save fails, also for root.
+  const std::filesystem::path dir = config_path(*desktop.folders)->parent_path();
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(files::write_atomic(dir, "not a folder").ok());
+  const std::pair<const char*, json> writers[] = {
+      {"set_prefs", {{"prefs", {{"name", "Ada"}}}}},
+      {"mcp_perm", {{"tool", "a.b"}, {"perm", "deny"}}},
+      {"skill_add", {{"name", "b.md"}, {"text", "# Beta\nSecond recipe here"}}},
+      {"skill_toggle", {{"id", "my-alpha"}, {"on", false}}},
+      {"skill_remove", {{"id", "my-alpha"}}},
+      {"board_layout", {{"size", "l"}}},
+  };
+  for (const auto& [name, args] : writers) {
+    CommandReply reply = call(name, args);
+    ASSERT_FALSE(reply.ok()) << name;
+    EXPECT_TRUE(reply.error().starts_with("Couldn't save your settings (")) << reply.error();
+  }
+}
+
+TEST_F(CommandsTest, QuickSettingsSavesLandInCallOrder) {
+  std::atomic<int> replies{0};
+  for (int i = 0; i < 30; ++i) {
+    dispatch(dispatcher, {"set_prefs", json{{"prefs", {{"name", "n" + std::to_string(i)}}}}, "panel"},
+             [&](CommandReply r) {
+               EXPECT_TRUE(r.ok());
+               ++replies;
+             });
+  }
+  desktop.runtime->writes.wait_idle();
+  EXPECT_EQ(replies, 30);
+  auto saved = config_from_text(*files::read(*config_path(*desktop.folders)));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->name, "n29");
+  EXPECT_EQ(core->prefs.copy().name, "n29");
+}
+
 TEST_F(CommandsTest, QuitStopAllAndSettings) {
   auto seq = core->request_seq.load();
   EXPECT_EQ(call("stop_all", json::object()).value(), nullptr);
@@ -103,7 +146,7 @@ TEST_F(CommandsTest, PenAndStudioScene) {
   EXPECT_EQ(call("studio_scene", json::object()).value(), nullptr);
   core->board_scene.replace(json{{"title", "t"}});
   EXPECT_EQ(call("studio_scene", json::object()).value(), (json{{"title", "t"}}));
-  call("pen", {{"on", true}});
+  EXPECT_TRUE(call("pen", {{"on", true}}).ok());
   EXPECT_TRUE(core->pen_mode);
   EXPECT_TRUE(windows.escape_held());
 }

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "lib/command_table.hpp"
 #include "lib_fixture.hpp"
@@ -19,23 +22,19 @@ using nlohmann::json;
 CommandTable probe_table(std::atomic<int>& asks) {
   CommandTable t;
   t.push_back({"ask", CommandKind::kTask, [&asks](CommandContext& c) -> Result<json> {
-                 auto text = c.args.string("text");
-                 if (!text) return fail(text.error());
-                 auto files = c.args.optional_array("files");
-                 if (!files) return fail(files.error());
+                 MENTOVO_TRY(text, c.args.string("text"));
+                 MENTOVO_TRY(files, c.args.optional_array("files"));
                  ++asks;
                  return json(nullptr);
                }});
   t.push_back({"feedback", CommandKind::kSync, [](CommandContext& c) -> Result<json> {
-                 auto rating = c.args.i32("rating");
-                 if (!rating) return fail(rating.error());
+                 MENTOVO_TRY(rating, c.args.i32("rating"));
                  return json(*rating);
                }});
   t.push_back({"boom", CommandKind::kSync,
                [](CommandContext&) -> Result<json> { throw std::runtime_error("broken"); }});
   t.push_back({"later", CommandKind::kAsync, [](CommandContext& c) -> Result<json> {
-                 auto on = c.args.boolean("on");
-                 if (!on) return fail(on.error());
+                 MENTOVO_TRY(on, c.args.boolean("on"));
                  return json(c.window);
                }});
   return t;
@@ -148,6 +147,44 @@ TEST_F(DispatcherTest, AsyncCommandsReplyOnceFromAWorkerWithTheirArgumentErrors)
       EXPECT_EQ(r.value(), "ov1");
     }
   }
+}
+
+TEST_F(DispatcherTest, WriteCommandsRunOffTheCallingThreadOneAtATimeInCallOrder) {
+  std::mutex m;
+  std::vector<int> ran;
+  std::vector<CommandReply> replies;
+  std::set<std::thread::id> threads;
+  std::atomic<int> running{0};
+  std::atomic<bool> overlapped{false};
+  CommandTable table;
+  table.push_back({"save", CommandKind::kWrite, [&](CommandContext& c) -> Result<json> {
+                     if (running.fetch_add(1) > 0) overlapped = true;
+                     auto n = c.args.i32("n");
+                     {
+                       std::lock_guard<std::mutex> g(m);
+                       ran.push_back(*n);
+                       threads.insert(std::this_thread::get_id());
+                     }
+                     running.fetch_sub(1);
+                     return json(*n);
+                   }});
+  Dispatcher writer(std::move(table), shell.services);
+  writer.manage(shell.core);
+  std::vector<int> asked;
+  for (int n = 0; n < 50; ++n) {
+    asked.push_back(n);
+    dispatch(writer, {"save", json{{"n", n}}, "panel"}, [&](CommandReply r) {
+      std::lock_guard<std::mutex> g(m);
+      replies.push_back(std::move(r));
+    });
+  }
+  shell.desktop.runtime->writes.wait_idle();
+  std::lock_guard<std::mutex> g(m);
+  EXPECT_EQ(ran, asked);
+  EXPECT_FALSE(overlapped);
+  EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+  ASSERT_EQ(replies.size(), asked.size());
+  for (int n : asked) EXPECT_EQ(replies[static_cast<std::size_t>(n)].value(), n);
 }
 
 TEST(CommandTable, EveryRowIsOneOfThe72Commands) {

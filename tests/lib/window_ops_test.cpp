@@ -4,8 +4,10 @@
 
 #include <thread>
 
+#include "core/config_file.hpp"
 #include "lib/shortcuts.hpp"
 #include "lib_fixture.hpp"
+#include "platform/files.hpp"
 
 namespace mentovo {
 namespace {
@@ -190,7 +192,13 @@ TEST_F(WindowOpsTest, TrayRecordingTwiceRestoresTheSettingAndSavesTwice) {
   EXPECT_FALSE(core->prefs.copy().recordable);
   EXPECT_TRUE(windows.protected_now());
   EXPECT_EQ(windows.protection_calls(), 2);
-  EXPECT_TRUE(std::filesystem::exists(*config_path(*desktop.folders)));
+  // The saves go to the writer thread.
+  desktop.runtime->writes.wait_idle();
+  auto saved = files::read(*config_path(*desktop.folders));
+  ASSERT_TRUE(saved);
+  auto config = config_from_text(*saved);
+  ASSERT_TRUE(config);
+  EXPECT_FALSE(config->recordable);
 }
 
 TEST_F(WindowOpsTest, TrayItems) {

@@ -2,14 +2,13 @@
 
 #include <chrono>
 #include <cmath>
-#include <exception>
-#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "assistant/agent/agent_done_line.hpp"
 #include "assistant/agent/agent_keys.hpp"
 #include "core/core.hpp"
 #include "core/emitters.hpp"
+#include "platform/run_blocking.hpp"
 #include "privacy/secret_text.hpp"
 #include "assistant/agent/agent_confirm.hpp"
 #include "assistant/agent/agent_risk.hpp"
@@ -17,7 +16,6 @@
 #include "screen/look/locate_target.hpp"
 #include "screen/act/open_target.hpp"
 #include "util/saturate.hpp"
-#include "util/oneshot.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -73,19 +71,11 @@ std::optional<PointTarget> locate(const AgentRun& run, const json& action) {
 
 Result<std::string> open_on_blocking_pool(Core& core, const AgentServices& services,
                                           const std::string& text, const std::string& say) {
-  auto [sender, receiver] = OneShot<Result<std::string>>::make();
-  auto done = std::make_shared<OneShot<Result<std::string>>::Sender>(std::move(sender));
   AskToLaunch ask = [&core, &services, say](const std::string& app) {
     return ask_first(core, services, std::nullopt, say, "Can I open " + app + "?");
   };
-  core.app.runtime->blocking.post([&core, text, ask, done] {
-    try {
-      done->send(open_target(core.app, text, ask));
-    } catch (const std::exception& e) {
-      done->send(fail(std::string(e.what())));
-    }
-  });
-  std::optional<Result<std::string>> opened = receiver.wait();
+  std::optional<Result<std::string>> opened = run_blocking(
+      core.app.runtime->blocking, [&core, text, ask] { return open_target(core.app, text, ask); });
   if (!opened) return fail("The open task ended without an answer.");
   return std::move(*opened);
 }

@@ -28,10 +28,9 @@ Result<json> skill_frame(Core& core, const ScreenServices& screen) {
   if (rect.w < 20 || rect.h < 20) return skip("minimised");
   // X11 cannot keep a window out of another's picture, so ours step aside
   // for the moment of the shot, as for every capture that leaves the machine.
-  auto shot = capture_in_background(*core.app.runtime, screen.desktop, core.app.clock, rect, 1024)
-                  .wait()
-                  .value_or(fail("capture failed"));
-  if (!shot) return fail(shot.error());
+  MENTOVO_TRY(shot, capture_in_background(*core.app.runtime, screen.desktop, core.app.clock, rect, 1024)
+                        .wait()
+                        .value_or(fail("capture failed")));
   return json{{"jpeg", shot->jpeg}, {"title", window->title}, {"app", window->app}};
 }
 
@@ -41,8 +40,7 @@ Result<json> skill_learn(Core& core, const json& frames, const std::optional<std
   call.timeout = std::chrono::seconds(180);
   call.json_body = json{{"frames", frames}, {"note", note.value_or("")}}.dump(
       -1, ' ', false, json::error_handler_t::replace);
-  auto reply = call_server(*core.server, call);
-  if (!reply) return fail(reply.error());
+  MENTOVO_TRY(reply, call_server(*core.server, call));
   json body = json::parse(reply->body, nullptr, false);
   if (body.is_discarded()) body = json::object();
   if (reply->status != 200) {

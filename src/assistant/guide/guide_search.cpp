@@ -1,7 +1,5 @@
 #include "assistant/guide/guide_search.hpp"
 
-#include <exception>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -17,12 +15,12 @@
 #include "brain/prompt_texts.hpp"
 #include "core/core.hpp"
 #include "core/emitters.hpp"
+#include "platform/run_blocking.hpp"
 #include "privacy/private_window.hpp"
 #include "screen/look/element_list.hpp"
 #include "screen/look/label_search.hpp"
 #include "screen/look/locator_json.hpp"
 #include "screen/look/uia_worker.hpp"
-#include "util/oneshot.hpp"
 
 namespace mentovo {
 namespace {
@@ -38,16 +36,9 @@ constexpr std::uint32_t kLocatorMaxTokens = 200;
 std::vector<UiElement> list_elements(Core& core, const ScreenServices& screen,
                                      const WindowInfo& window) {
   if (!screen.uia) return {};
-  auto [sender, receiver] = OneShot<std::vector<UiElement>>::make();
-  core.app.runtime->blocking.post(
-      [uia = screen.uia, window, reply = std::make_shared<decltype(sender)>(std::move(sender))] {
-        try {
-          reply->send(uia->list_elements(window, kMaxElements));
-        } catch (const std::exception&) {
-          // The sender closes unanswered.
-        }
-      });
-  return receiver.wait().value_or(std::vector<UiElement>{});
+  return run_blocking(core.app.runtime->blocking,
+                      [uia = screen.uia, window] { return uia->list_elements(window, kMaxElements); })
+      .value_or(std::vector<UiElement>{});
 }
 
 ChatRequest locator_request(const WindowLook& look, const GuideStep& step) {

@@ -361,6 +361,7 @@ FakeDesktop::FakeDesktop() {
 FakeDesktop::~FakeDesktop() {
   runtime->tasks.wait_idle();
   runtime->blocking.wait_idle();
+  runtime->writes.wait_idle();
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
 }

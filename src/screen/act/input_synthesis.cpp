@@ -89,8 +89,7 @@ Result<std::vector<Key>> parse_key_combo(std::string_view combo) {
     std::size_t plus = combo.find('+', start);
     std::string_view piece =
         combo.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
-    auto key = parse_key_name(piece);
-    if (!key) return fail(key.error());
+    MENTOVO_TRY(key, parse_key_name(piece));
     if (*key) keys.push_back(**key);
     if (plus == std::string_view::npos) break;
     start = plus + 1;
@@ -110,8 +109,7 @@ void click_at(const App& app, double x, double y, std::string_view button, bool 
 }
 
 Status press_keys(const App& app, std::string_view combo) {
-  auto keys = parse_key_combo(combo);
-  if (!keys) return fail(keys.error());
+  MENTOVO_TRY(keys, parse_key_combo(combo));
   if (keys->empty()) return fail("no keys");
   InputSynth& input = *app.input;
   const std::size_t held = keys->size() - 1;
@@ -126,7 +124,7 @@ Status paste_text(const App& app, const std::string& text) {
   std::lock_guard<std::mutex> one_paste(paste_mutex());
   Clipboard& clipboard = *app.clipboard;
   auto previous = clipboard.read_text();
-  if (auto put = clipboard.write_text(text); !put) return fail(put.error());
+  MENTOVO_TRY_STATUS(clipboard.write_text(text));
   app.clock->sleep_for(kBeforePaste);
   if (auto pressed = press_keys(app, "ctrl+v"); !pressed) return pressed;
   app.clock->sleep_for(kTargetReadsClipboard);

@@ -23,7 +23,7 @@ Result<bool> set_onscreen_keyboard(OnscreenKeyboard& keyboard, Clock& clock, Key
   const bool wanted = mode == KeyboardMode::toggle ? !open : mode == KeyboardMode::show;
   if (wanted == open) return open;
   if (wanted) {
-    if (Status started = keyboard.start(); !started) return fail(started.error());
+    MENTOVO_TRY_STATUS(keyboard.start());
     return wait_until(keyboard, clock, true, kKeyboardOpenPolls);
   }
   keyboard.request_close();

@@ -156,8 +156,7 @@ Result<std::string> open_app(AppLauncher* launcher, const std::string& name,
   }
   const InstalledApp* app = &found.front();
   if (opens_a_terminal(*app) && !(ask && ask(app->name))) return fail(std::string(kTerminalRefused));
-  auto started = launcher->launch(app->id);
-  if (!started) return fail(started.error());
+  MENTOVO_TRY(started, launcher->launch(app->id));
   return name;
 }
 

@@ -38,10 +38,8 @@ Result<std::string> check_open_link(std::string_view url) {
 }
 
 Status open_link(const App& app, std::string_view url) {
-  auto link = check_open_link(url);
-  if (!link) return fail(link.error());
-  auto opened = open_target(app, *link);
-  if (!opened) return fail(opened.error());
+  MENTOVO_TRY(link, check_open_link(url));
+  MENTOVO_TRY(opened, open_target(app, *link));
   return ok_status();
 }
 

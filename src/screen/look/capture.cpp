@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/thread_pool.hpp"
+#include "platform/run_blocking.hpp"
 #include "util/base64.hpp"
 #include "screen/look/image_scale.hpp"
 #include "screen/look/jpeg.hpp"
@@ -87,8 +87,7 @@ Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect,
     shot.scale = static_cast<double>(max_width) / picture->width;
     picture = &scaled;
   }
-  auto jpeg = encode_jpeg(*picture, kJpegQuality);
-  if (!jpeg) return fail(jpeg.error());
+  MENTOVO_TRY(jpeg, encode_jpeg(*picture, kJpegQuality));
   shot.jpeg = base64_encode(*jpeg);
   shot.width = picture->width;
   shot.height = picture->height;
@@ -108,16 +107,9 @@ OneShot<Result<WindowShot>>::Receiver capture_in_background(Runtime& runtime,
                                                             std::shared_ptr<Clock> clock,
                                                             const Rect& rect,
                                                             std::uint32_t max_width) {
-  auto [sender, receiver] = OneShot<Result<WindowShot>>::make();
-  runtime.blocking.post([desktop, clock, rect, max_width,
-                         reply = std::make_shared<decltype(sender)>(std::move(sender))]() mutable {
-    try {
-      reply->send(capture_without_own_windows(desktop, *clock, rect, max_width));
-    } catch (const std::exception& e) {
-      reply->send(fail(e.what()));
-    }
+  return start_blocking(runtime.blocking, [desktop, clock, rect, max_width] {
+    return capture_without_own_windows(desktop, *clock, rect, max_width);
   });
-  return std::move(receiver);
 }
 
 }  // namespace mentovo

@@ -1,13 +1,11 @@
 #include "screen/look/look_at_window.hpp"
 
-#include <exception>
-
 #include "core/core.hpp"
 #include "core/emitters.hpp"
+#include "platform/run_blocking.hpp"
 #include "screen/look/capture.hpp"
 #include "screen/look/other_windows.hpp"
 #include "screen/look/uia_worker.hpp"
-#include "util/oneshot.hpp"
 
 namespace mentovo {
 namespace {
@@ -26,19 +24,13 @@ Result<WindowLook> look_at_window(Core& core, const ScreenServices& screen,
 
   emit_mood(core, "looking");
 
-  auto [list_sender, list_receiver] = OneShot<std::vector<UiElement>>::make();
-  // The element list takes longer, so it is asked first.
+  // The element list takes longer, so it is asked first. A failed list is
+  // an empty one.
   WindowInfo target = window;
   target.rect = rect;
-  core.app.runtime->blocking.post(
-      [uia = screen.uia, target,
-       reply = std::make_shared<decltype(list_sender)>(std::move(list_sender))]() mutable {
-        try {
-          reply->send(uia ? uia->list_elements(target, kMaxElements) : std::vector<UiElement>{});
-        } catch (const std::exception&) {
-          // A failed list is an empty one: the sender closes unanswered.
-        }
-      });
+  auto list_receiver = start_blocking(core.app.runtime->blocking, [uia = screen.uia, target] {
+    return uia ? uia->list_elements(target, kMaxElements) : std::vector<UiElement>{};
+  });
   auto shot_receiver =
       capture_in_background(*core.app.runtime, screen.desktop, core.app.clock, rect, max_width);
 
