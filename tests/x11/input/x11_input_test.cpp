@@ -177,21 +177,30 @@ TEST_F(X11Input, ARequestorThatVanishesOrAnOwnerThatNeverAnswersHangsNothing) {
 }
 
 TEST_F(X11Input, AClickShorterThanAnyPollIsSeenOnceByTheLatch) {
-  (void)windows_->left_button_down();  // forgets earlier clicks
   Display* d = XOpenDisplay(nullptr);
   ASSERT_TRUE(d);
   XTestFakeMotionEvent(d, -1, 5, 5, CurrentTime);  // the bare desktop
+  XSync(d, False);
+  const auto until = [&](bool wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    bool now = !wanted;
+    while ((now = windows_->left_button_down()) != wanted && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+    }
+    return now == wanted;
+  };
+  ASSERT_TRUE(until(false));  // earlier clicks forgotten
   XTestFakeButtonEvent(d, 1, True, CurrentTime);
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
   XSync(d, False);
   XCloseDisplay(d);
-  bool seen = false;
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!(seen = windows_->left_button_down()) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
+  // However late the events arrive, one click is one unbroken run of true.
+  EXPECT_TRUE(until(true));
+  EXPECT_TRUE(until(false));
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_FALSE(windows_->left_button_down()) << "the click read again at poll " << i;
+    std::this_thread::sleep_for(5ms);
   }
-  EXPECT_TRUE(seen);
-  EXPECT_FALSE(windows_->left_button_down());
 }
 
 // Counts the wheel clicks (raw presses of buttons 4 and 5) the server sees.

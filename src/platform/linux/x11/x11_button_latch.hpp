@@ -20,7 +20,9 @@ class ButtonLatch {
   ButtonLatch(const ButtonLatch&) = delete;
   ButtonLatch& operator=(const ButtonLatch&) = delete;
 
-  // Whether the left button went down since the previous call.
+  // Whether the left button is down or went down since the previous call.
+  // Press and release come from one ordered stream, so one click reads as one
+  // unbroken run of true however late the events arrive.
   bool take();
 
  private:
@@ -30,6 +32,7 @@ class ButtonLatch {
   _XDisplay* display_;
   int xi_opcode_;
   std::atomic<bool> pressed_{false};
+  std::atomic<bool> held_{false};
   std::atomic<bool> stopping_{false};
   int wake_[2] = {-1, -1};
   std::thread thread_;

@@ -237,16 +237,15 @@ std::optional<ScreenPoint> X11DesktopWindows::cursor_pos() {
 
 bool X11DesktopWindows::left_button_down() {
   std::lock_guard<std::mutex> g(mutex_);
-  // Taken before the query so that a press is never lost between the two.
-  bool pressed_since = latch_ && latch_->take();
+  // The latch alone when there is one: mixing in the pointer query, which can
+  // run ahead of the latch's events, would read one click as two.
+  if (latch_) return latch_->take();
   ErrorTrap trap(display_);
   Window root_ret = None, child = None;
   int rx = 0, ry = 0, wx = 0, wy = 0;
   unsigned int mask = 0;
-  if (!XQueryPointer(display_, root_, &root_ret, &child, &rx, &ry, &wx, &wy, &mask)) {
-    return pressed_since;
-  }
-  return pressed_since || (mask & Button1Mask) != 0;
+  if (!XQueryPointer(display_, root_, &root_ret, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+  return (mask & Button1Mask) != 0;
 }
 
 }  // namespace mentovo::x11
