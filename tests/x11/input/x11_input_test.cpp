@@ -10,6 +10,7 @@
 #include <limits>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "child_process.hpp"
 #include "platform/fake/fake_desktop.hpp"
@@ -174,6 +175,54 @@ TEST_F(X11Input, ARequestorThatVanishesOrAnOwnerThatNeverAnswersHangsNothing) {
   EXPECT_EQ(r.error(), kClipboardOccupied);
   EXPECT_LT(took, 2500ms);
   XCloseDisplay(mute);
+}
+
+// An owner that answers the first request only once a second one has come,
+// too late for the first reader, naming a property it never wrote.
+TEST_F(X11Input, ALateAnswerToAnEarlierReadIsNotTakenForTheNextOne) {
+  Display* slow = XOpenDisplay(nullptr);
+  ASSERT_TRUE(slow);
+  const Atom clipboard = XInternAtom(slow, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(slow, "UTF8_STRING", False);
+  Window w = XCreateSimpleWindow(slow, DefaultRootWindow(slow), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(slow, clipboard, w, CurrentTime);
+  XSync(slow, False);
+  std::thread owner([&] {
+    std::vector<XSelectionRequestEvent> waiting;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (waiting.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+      XEvent e;
+      XNextEvent(slow, &e);
+      if (e.type == SelectionRequest && e.xselectionrequest.target == utf8) {
+        waiting.push_back(e.xselectionrequest);
+      } else if (e.type == SelectionRequest) {
+        XSelectionEvent no{SelectionNotify, 0, True, slow, e.xselectionrequest.requestor,
+                           clipboard, e.xselectionrequest.target, None, e.xselectionrequest.time};
+        XSendEvent(slow, no.requestor, False, 0, reinterpret_cast<XEvent*>(&no));
+        XFlush(slow);
+      }
+    }
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      const auto& r = waiting[i];
+      if (i == 1) {
+        // The reader sees the stale answer first; a reader that takes it finds no property.
+        std::this_thread::sleep_for(200ms);
+        const char fresh[] = "fresh";
+        XChangeProperty(slow, r.requestor, r.property, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(fresh), 5);
+      }
+      XSelectionEvent yes{SelectionNotify, 0, True, slow, r.requestor, clipboard, r.target, r.property, r.time};
+      XSendEvent(slow, r.requestor, False, 0, reinterpret_cast<XEvent*>(&yes));
+      XFlush(slow);
+    }
+  });
+  auto first = clipboard_->read_text();  // runs out of time
+  auto second = clipboard_->read_text();
+  owner.join();
+  XCloseDisplay(slow);
+  EXPECT_FALSE(first);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(*second, "fresh");
 }
 
 TEST_F(X11Input, AClickShorterThanAnyPollIsSeenOnceByTheLatch) {

@@ -173,11 +173,15 @@ Result<std::string> X11Clipboard::Owner::read() {
 // None when the owner has no text in this form.
 std::optional<Result<std::string>> X11Clipboard::Owner::convert(Atom target) {
   XDeleteProperty(d, window, transfer);
-  XConvertSelection(d, clipboard, target, transfer, window, CurrentTime);
+  // A real time tells this request's answer from a late one to a request that
+  // already ran out of time, which would name a property since deleted.
+  const Time asked = server_time();
+  XConvertSelection(d, clipboard, target, transfer, window, asked);
   XFlush(d);
   auto notify = wait_event(std::chrono::steady_clock::now() + kAnswerTime, [&](const XEvent& e) {
     return e.type == SelectionNotify && e.xselection.requestor == window &&
-           e.xselection.selection == clipboard;
+           e.xselection.selection == clipboard && e.xselection.target == target &&
+           (e.xselection.time == asked || e.xselection.time == CurrentTime);
   });
   if (!notify) return Result<std::string>(fail(kClipboardOccupied));
   if (notify->xselection.property == None) return std::nullopt;
