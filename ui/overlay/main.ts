@@ -1,5 +1,6 @@
 import { createApp } from 'vue'
 import '../shared/tokens.css'
+import '../shared/windowPage.css'
 import './overlay.css'
 import Overlay from './Overlay.vue'
 import { installErrorReporter } from '../shared/errorReporter'

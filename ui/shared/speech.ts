@@ -140,3 +140,12 @@ export function createSpeech(now: () => number = () => Date.now()): SpeechEngine
   }
   return engine
 }
+
+let shared: SpeechEngine | null = null
+
+// The page's one voice: whatever on the page speaks (narrated scenes, the
+// page's own answers) goes through it, so one stop silences the page.
+export function pageSpeech(): SpeechEngine {
+  shared ??= createSpeech()
+  return shared
+}

@@ -1,5 +1,9 @@
 // Screen points arrive in physical pixels of the whole desktop; each overlay
 // page covers one monitor and draws in its own CSS pixels.
+import type { Pt } from '../../shared/sceneDraw'
+
+export type { Pt }
+
 export interface Origin {
   x: number
   y: number
@@ -8,10 +12,6 @@ export interface Origin {
 export interface Size {
   w: number
   h: number
-}
-export interface Pt {
-  x: number
-  y: number
 }
 export interface Box {
   x: number

@@ -1,6 +1,12 @@
-import { cutChars } from '../../shared/text'
-import type { Pt } from './geometry'
-import type { SceneShape, SceneStep } from './sceneRead'
+// What the 2D renderer draws for each shape: palette, mapping, curves and
+// the step timing, as plain values the template only lays out.
+import type { SceneShape, SceneStep } from './sceneSteps'
+import { cutChars } from './text'
+
+export interface Pt {
+  x: number
+  y: number
+}
 
 export const SCENE_COLORS: Record<string, string> = {
   cyan: '#3BB8D9',

@@ -1,4 +1,5 @@
-import { cleanScene } from '../../shared/scene'
+// The steps a 2D renderer plays, read from any scene.
+import { cleanScene } from './scene'
 
 // A shape as the shared cleaner leaves it: the number keys it holds are
 // finite and clamped.

@@ -1,0 +1,54 @@
+import { describe, expect, it } from 'vitest'
+import { bodyStops, breathScale, eyeHeight, eyeOffset, frameDelay, mouthBars, nextGlance, ringSeconds, smoothLevel } from '../../shared/avatarFace'
+
+describe('the mascot face', () => {
+  it.each([
+    ['idle', false, 12],
+    ['listening', false, 14],
+    ['acting', false, 6],
+    ['thinking', false, 12],
+    ['listening', true, 1.4],
+  ])('a %s face with blinking %s has eyes %d high', (mood, blink, h) => {
+    expect(eyeHeight(mood, blink)).toBe(h)
+  })
+
+  it('smiles below the opening level and opens its bars by weight above it', () => {
+    expect(mouthBars(0.06, () => 1)).toEqual([2.6, 0.9, 0, 0.9, 2.6].map((raise) => ({ height: 2.4, raise })))
+    const open = mouthBars(0.5, () => 0).map((b) => Math.round(b.height * 1000) / 1000)
+    expect(open).toEqual([0.55, 0.85, 1, 0.85, 0.55].map((w) => Math.round((2.4 + 11 * 0.5 * w * 0.85) * 1000) / 1000))
+    expect(mouthBars(1, () => 1)[2].height).toBeCloseTo(2.4 + 11 * 1.1)
+  })
+
+  it('moves the mouth half way each frame and shuts it below 0.004', () => {
+    expect([smoothLevel(0, 1), smoothLevel(0.5, 1), smoothLevel(0.006, 0)]).toEqual([0.5, 0.75, 0])
+  })
+
+  it.each([
+    ['thinking', false, 0.9],
+    ['acting', true, 1.4],
+    ['listening', false, 3.4],
+    ['idle', true, 3.4],
+  ])('turns its ring for %s (talking %s) once every %d s', (mood, talking, s) => {
+    expect(ringSeconds(mood, talking)).toBe(s)
+  })
+
+  it('paces frames by talking and visibility, and keeps still faces still', () => {
+    expect([frameDelay(true, true), frameDelay(false, true), frameDelay(true, false)]).toEqual(['frame', 200, 1000])
+    expect(breathScale(3, 1, true)).toBe(1)
+    expect(breathScale(0, 1, false)).toBeCloseTo(1.04)
+  })
+
+  it('looks where it is told, up and aside while thinking, else at its glance', () => {
+    expect(eyeOffset('idle', [1, -5], [0, 0])).toEqual([3, -2])
+    expect(eyeOffset('thinking', null, [1, 1])).toEqual([2, -2.4])
+    expect(eyeOffset('idle', null, [1, 1])).toEqual([1, 1])
+    expect(nextGlance(() => 0.5)).toEqual([0, 0])
+    expect(nextGlance(() => 0.9)).toEqual([expect.closeTo(2.4), expect.closeTo(1.6)])
+  })
+
+  it('colours its body by mood', () => {
+    expect(bodyStops('listening')[2]).toBe('#FF6AD5')
+    expect(bodyStops('acting')[4]).toBe('#5B260C')
+    expect(bodyStops('happy')).toEqual(['#FFFFFF', '#A6F1FF', '#7FA6FF', '#8A63FF', '#2A1470'])
+  })
+})
