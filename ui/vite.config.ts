@@ -13,7 +13,7 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     rollupOptions: {
-      input: { panel: here('panel.html'), overlay: here('overlay.html') },
+      input: { panel: here('panel.html'), overlay: here('overlay.html'), board: here('board.html') },
     },
   },
   test: {

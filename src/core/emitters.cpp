@@ -181,6 +181,12 @@ void emit_model_failed(Core& core, std::string_view req, std::string_view text) 
   emit_event(core, {{"type", "model_failed"}, {"req", req}, {"text", text}});
 }
 
+void emit_episode_chapter(Core& core, std::uint32_t index, const json& chapter,
+                          std::uint32_t total) {
+  emit_event(core,
+             {{"type", "episode_chapter"}, {"index", index}, {"chapter", chapter}, {"total", total}});
+}
+
 // ---- keys, windows and the pen ----
 
 void emit_ptt(Core& core, bool down) { emit_down(core, "ptt", down); }

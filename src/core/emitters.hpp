@@ -77,6 +77,9 @@ void emit_board_event(Core& core, const nlohmann::json& built_event);
 void emit_scene_cleared(Core& core);
 void emit_model_delta(Core& core, std::string_view req, std::string_view text);
 void emit_model_failed(Core& core, std::string_view req, std::string_view text);
+// A chapter written after its episode started playing; index is 0-based.
+void emit_episode_chapter(Core& core, std::uint32_t index, const nlohmann::json& chapter,
+                          std::uint32_t total);
 
 // ---- keys, windows and the pen ----
 void emit_ptt(Core& core, bool down);

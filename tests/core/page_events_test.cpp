@@ -61,6 +61,7 @@ TEST_F(PageEventsTest, TheEmittersSendExactlyTheListedProgramEvents) {
   emit_scene_cleared(c);
   emit_model_delta(c, "m1", "x");
   emit_model_failed(c, "m1", "x");
+  emit_episode_chapter(c, 1, json::object(), 3);
   emit_ptt(c, true);
   emit_dictate(c, false);
   emit_hotkeys(c, {"ctrl+alt+space"});

@@ -59,6 +59,8 @@ export type ProgramEvent =
   | { type: 'board_card'; card: Json }
   | { type: 'model_delta'; req: string; text: string }
   | { type: 'model_failed'; req: string; text: string }
+  // A chapter of the episode being played, written after it started.
+  | { type: 'episode_chapter'; index: number; chapter: Json; total: number }
   // The hand page sends it too, with source 'hand'.
   | { type: 'ptt'; down: boolean; source?: 'hand' }
   | { type: 'dictate'; down: boolean }
@@ -85,7 +87,7 @@ export type EventHandlers<C = void> = { [K in PageEventType]?: (e: EventOf<K>, c
 
 // Every type once; the compiler holds these to the unions above.
 export const PROGRAM_EVENT_TYPES = Object.keys({
-  agent: 1, board_card: 1, brain: 1, code: 1, confirm: 1, dictate: 1, done: 1, error: 1, focus: 1,
+  agent: 1, board_card: 1, brain: 1, code: 1, confirm: 1, dictate: 1, done: 1, episode_chapter: 1, error: 1, focus: 1,
   guide_away: 1, guide_back: 1, guide_end: 1, hotkeys: 1, lesson: 1, model_delta: 1, model_failed: 1,
   mood: 1, note: 1, pen: 1, point: 1, ptt: 1, say_delta: 1, say_done: 1, scene: 1, sources: 1, status: 1,
   step: 1, target: 1, topic: 1, turn: 1,

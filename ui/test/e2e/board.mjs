@@ -1,0 +1,153 @@
+import assert from 'node:assert/strict'
+import { join } from 'node:path'
+import { bridgeStub, launch, serve, shotsDir, suite, until } from './harness.mjs'
+
+const T0 = new Date('2026-03-10T09:00:00').getTime()
+const site = await serve(new URL('../../dist', import.meta.url).pathname)
+const browser = await launch()
+const { test, run } = suite('board: ')
+
+const LINE = {
+  canvas: 'board',
+  title: 'A straight line',
+  steps: [
+    { say: 'Two points.', shapes: [{ t: 'dot', x: 200, y: 400, c: 'amber' }, { t: 'dot', x: 800, y: 150, c: 'amber' }] },
+    { say: 'One line joins them.', shapes: [{ t: 'line', x: 200, y: 400, x2: 800, y2: 150, c: 'cyan' }] },
+    { say: 'Its slope is rise over run.', shapes: [{ t: 'box', x: 380, y: 420, w: 240, h: 80, text: 'slope = rise / run', c: 'violet' }] },
+  ],
+}
+const sceneEvent = (scene, topic = null) => ({ type: 'scene', canvas: 'board', scene, map: null, topic })
+
+async function openBoard(replies = {}, size = { width: 600, height: 400 }) {
+  const page = await browser.context.newPage()
+  page.on('pageerror', (e) => console.error('page error:', e.message))
+  await page.setViewportSize(size)
+  await page.addInitScript(bridgeStub, {
+    replies: { get_config: { value: { speak: true, voice: '' } }, board_layout: { value: { size: 'm', docked: true } }, ...replies },
+    storage: {},
+  })
+  await page.clock.install({ time: T0 })
+  await page.clock.pauseAt(T0 + 1000)
+  await page.goto(`${site.url}/board.html`)
+  await page.clock.runFor(100)
+  await until(page, () => window.__calls.some((c) => c.name === 'board_ready'), null, 'board_ready')
+  return page
+}
+
+const calls = (page, name) => page.evaluate((n) => window.__calls.filter((c) => c.name === n).map((c) => c.args), name)
+const fire = (page, ...events) => page.evaluate((evs) => evs.forEach((e) => window.__fire(e)), events)
+const text = async (page, sel) => ((await page.locator(sel).count()) ? (await page.textContent(sel)).replace(/\s+/g, ' ').trim() : null)
+const shapes = (page) => page.locator('svg.scene g.shape').count()
+
+// CSS animations run on real time, not the page's fake clock: a screenshot
+// waits for every drawing animation to end (the endless pulses aside).
+async function shot(page, name) {
+  await until(page, () => document.getAnimations().every((a) => a.playState === 'finished' || a.effect?.getTiming().iterations === Infinity), null, 'drawn shapes', 10000)
+  await page.screenshot({ path: join(shotsDir(), name) })
+}
+
+test('a 3-step scene plays step by step with its captions, narrated', async () => {
+  const page = await openBoard()
+  assert.deepEqual(await calls(page, 'board_layout'), [{}])
+  assert.equal(await text(page, '.empty'), 'Ask “draw how the internet works” or “show me the heart in 3D”.')
+  assert.equal(await text(page, '.title'), 'Whiteboard')
+
+  await fire(page, sceneEvent(LINE, 'slopes'))
+  await page.clock.runFor(1200)
+  assert.equal(await text(page, '.title'), 'A straight line')
+  assert.equal(await text(page, '.caption'), '1/3 Two points.')
+  assert.equal(await shapes(page), 2)
+  await shot(page, 'board-step-1.png')
+
+  // "Two points." waits the least, 2300 ms; the next step's 4 words wait 2500 ms.
+  await page.clock.runFor(2300 - 1200 + 50)
+  assert.equal(await text(page, '.caption'), '2/3 One line joins them.')
+  assert.equal(await shapes(page), 3)
+  await page.clock.runFor(1200)
+  await shot(page, 'board-step-2.png')
+
+  await page.clock.runFor(2500 - 1200)
+  assert.equal(await text(page, '.caption'), '3/3 Its slope is rise over run.')
+  assert.equal(await shapes(page), 4)
+  assert.equal(await page.locator('svg.scene text').first().textContent(), 'slope = rise / run')
+  await page.clock.runFor(1500)
+  await shot(page, 'board-step-3.png')
+  assert.deepEqual(await page.evaluate(() => window.__spoken), ['Two points.', 'One line joins them.', 'Its slope is rise over run.'])
+
+  // Show everything and Replay work on the view; Replay starts again at 1/3.
+  await page.click('text=Replay')
+  await page.clock.runFor(100)
+  assert.equal(await text(page, '.caption'), '1/3 Two points.')
+  assert.equal(await shapes(page), 2)
+  await page.click('text=Show everything')
+  await page.clock.runFor(100)
+  assert.equal(await shapes(page), 4)
+
+  await page.click('text=Take the full course on slopes')
+  assert.deepEqual(await calls(page, 'ask'), [{ text: 'teach me slopes' }])
+  await page.close()
+})
+
+test('the stored scene comes back at start; header buttons lay out and close the board', async () => {
+  const page = await openBoard({ board_ready: { value: sceneEvent(LINE) } })
+  await page.clock.runFor(200)
+  assert.equal(await text(page, '.caption'), '1/3 Two points.')
+  assert.equal(await page.locator('.foot').count(), 0, 'no course without a topic')
+
+  await page.click('button[title="Large"]')
+  await page.click('button[title="Docked to your app. Click to float."]')
+  assert.deepEqual((await calls(page, 'board_layout')).slice(1), [{ size: 'l' }, { docked: false }])
+
+  // Pressing the header of a docked board floats it, then drags.
+  await page.mouse.move(80, 19)
+  await page.mouse.down()
+  await page.mouse.up()
+  assert.deepEqual((await calls(page, 'board_layout')).at(-1), { docked: false })
+  assert.deepEqual(await calls(page, 'start_drag'), [{ label: 'board' }])
+
+  await page.click('text=Close')
+  assert.deepEqual(await calls(page, 'hide_window'), [{ label: 'board' }])
+  await page.close()
+})
+
+test('a lesson card, a screen scene, a 3D scene and a model in words', async () => {
+  const page = await openBoard({ board_layout: { value: { size: 's', docked: false } } })
+  await page.clock.runFor(100)
+  assert.equal(await page.getAttribute('button.dock', 'title'), 'Floating. Click to dock to your app.')
+  assert.equal(await page.locator('text=Show everything').count(), 0, 'small boards show no Show everything')
+
+  await fire(page, { type: 'board_card', card: { title: 'Slope', body: 'How steep a line is.', example: 'A roof rising 1 m over 4 m: 1/4.', visual: LINE } })
+  await page.clock.runFor(500)
+  assert.equal(await text(page, '.title'), 'Slope')
+  assert.equal(await text(page, '.card h2'), 'Slope')
+  assert.equal(await text(page, '.card .example'), 'A roof rising 1 m over 4 m: 1/4.')
+  assert.equal(await page.locator('.caption').count(), 0)
+  assert.ok((await shapes(page)) > 0, 'the card\'s visual is drawn')
+  assert.deepEqual(await page.evaluate(() => window.__spoken), [], 'a card\'s visual is not narrated')
+  await shot(page, 'board-card.png')
+
+  await fire(page, { type: 'scene', canvas: 'screen', scene: LINE, map: { ox: 0, oy: 0, scale: 1 }, topic: null })
+  assert.equal(await text(page, '.card h2'), 'Slope', 'a screen scene leaves the board')
+
+  await fire(page, { type: 'scene', canvas: '3d', scene: { title: 'The heart', objects: [{ id: 'h', label: 'Heart' }], steps: [{ say: 'It pumps.' }] }, map: null, topic: null })
+  await page.clock.runFor(100)
+  assert.equal(await text(page, '.stand .note'), 'This window does not draw 3D scenes yet.')
+  assert.equal(await text(page, '.stand li'), 'Heart')
+
+  await fire(page,
+    { type: 'model_delta', req: 'm4', text: '{"title":"Kettle","parts":[{"id":"lid","label":"Lid"},' },
+    { type: 'scene', canvas: 'model', scene: { title: 'A kettle', req: 'm4', model: { parts: [], steps: [] } }, topic: null },
+    { type: 'model_delta', req: 'm4', text: '{"id":"spout","label":"Spout"},{"id":' },
+  )
+  await page.clock.runFor(100)
+  assert.equal(await text(page, '.title'), 'Kettle')
+  assert.equal(await text(page, '.stand .state'), 'Building the model: 2 parts so far')
+  await fire(page, { type: 'model_failed', req: 'm4', text: '' })
+  assert.equal(await text(page, '.stand .failed'), 'The 3D model could not be built.')
+  await page.close()
+})
+
+await run(async () => {
+  await browser.close()
+  site.close()
+})
