@@ -84,4 +84,27 @@ WindowSpec studio_spec(bool recordable, const std::optional<Monitor>& monitor) {
   return spec;
 }
 
+WindowSpec board_spec(bool recordable, BoardSize size) {
+  WindowSpec spec;
+  spec.label = "board";
+  spec.page = "board.html";
+  spec.title = "Mentovo Board";
+  spec.width = size.width;
+  spec.height = size.height;
+  // The docked board shrinks with a small application, down to 276 x 196.
+  spec.min_width = 240;
+  spec.min_height = 180;
+  spec.resizable = true;
+  spec.visible = false;
+  // Rounded corners; the user keeps working in the application beside it.
+  spec.transparent = true;
+  spec.decorations = false;
+  spec.always_on_top = true;
+  spec.focused = false;
+  spec.taskbar = false;
+  spec.protect = !recordable;
+  spec.background = Rgba{0, 0, 0, 0};
+  return spec;
+}
+
 }  // namespace mentovo

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "board/board_placement.hpp"
 #include "platform/windows.hpp"
 
 namespace mentovo {
@@ -22,5 +23,9 @@ Size studio_size(const std::optional<Monitor>& monitor);
 
 WindowSpec panel_spec(bool recordable, const std::optional<Monitor>& monitor);
 WindowSpec studio_spec(bool recordable, const std::optional<Monitor>& monitor);
+
+// The small whiteboard beside the user's application: built hidden at its
+// chosen size; the page asks to be placed and shown once it has loaded.
+WindowSpec board_spec(bool recordable, BoardSize size);
 
 }  // namespace mentovo

@@ -37,6 +37,14 @@ std::vector<std::string> overlay_labels(Windows& w) {
   return out;
 }
 
+// A failed build leaves the studio as the one whiteboard.
+void build_board_window(Core& core) {
+  Windows& w = windows(core);
+  if (w.exists("board")) return;
+  const std::string size = core.prefs.with([](const Config& c) { return c.board_size; });
+  (void)w.build(board_spec(recordable(core), board_size_for(size)));
+}
+
 }  // namespace
 
 void track_user_window(Core& core, const Services& services) {
@@ -86,6 +94,7 @@ void hide_everything(Core& core, bool hide) {
 
 void show_studio_window(const std::shared_ptr<Core>& core) {
   core->studio_wanted = true;
+  build_board_window(*core);
   Windows& w = windows(*core);
   if (w.exists("studio")) {
     w.show("studio");

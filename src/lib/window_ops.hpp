@@ -21,6 +21,8 @@ void track_user_window(Core& core, const Services& services);
 // not forced.
 void toggle_panel(Core& core, const Services& services, bool force);
 void hide_everything(Core& core, bool hide);
+// Opens or focuses the studio, and builds the hidden board window when
+// there is none; the board's page then has it placed and shown.
 void show_studio_window(const std::shared_ptr<Core>& core);
 Status build_studio_window(Core& core, bool recordable);
 void close_board(Core& core);

@@ -174,6 +174,40 @@ TEST_F(BoardCommandsTest, ShowWhiteboardOpensTheStudio) {
   EXPECT_TRUE(core->studio_wanted);
 }
 
+// The board is built hidden at the chosen size; its page has it placed
+// beside the user's application and shown. Closed, it is built again the
+// next time a whiteboard is wanted.
+TEST_F(BoardCommandsTest, AWantedWhiteboardBuildsTheHiddenBoardOnce) {
+  core->prefs.with([](Config& p) { p.board_size = "l"; });
+  ASSERT_TRUE(call("show_whiteboard").ok());
+  ASSERT_TRUE(call("board_card", {{"card", {{"title", "Atoms"}}}}).ok());
+  wait_for_studio_opener();
+  EXPECT_EQ(builds_of("board"), 1);
+  auto board = windows().window("board");
+  ASSERT_TRUE(board);
+  EXPECT_EQ(board->spec.page, "board.html");
+  EXPECT_FALSE(board->visible);
+  EXPECT_EQ(std::pair(board->spec.width, board->spec.height), std::pair(960.0, 620.0));
+  EXPECT_TRUE(board->spec.always_on_top);
+  EXPECT_FALSE(board->spec.focused);
+
+  windows().clear_log();
+  EXPECT_EQ(call("board_ready")->at("card"), (json{{"title", "Atoms"}}));
+  EXPECT_EQ(windows().log(),
+            (Log{"physical_size board 960 620", "position board 124 114", "show board"}));
+
+  CommandTable closing;
+  add_window_commands(closing);
+  Dispatcher windows_dispatcher{std::move(closing), testing::fake_services(screen)};
+  windows_dispatcher.manage(core);
+  ASSERT_TRUE(call_through(windows_dispatcher, "hide_window", {{"label", "board"}}).ok());
+  EXPECT_FALSE(windows().exists("board"));
+  windows().clear_log();
+  ASSERT_TRUE(call("show_whiteboard").ok());
+  EXPECT_EQ(builds_of("board"), 1);
+  EXPECT_TRUE(windows().exists("board"));
+}
+
 TEST_F(BoardCommandsTest, OpenStudioFocusesOrBuildsAndReportsTheOpening) {
   windows().fail_builds("The display went away.");
   auto failed = call("open_studio");
