@@ -1,0 +1,90 @@
+#!/bin/bash
+# A drawn answer on the small whiteboard: the program with its built pages,
+# a probe window as the user's application and a scripted reply that draws a
+# board scene. The board window appears docked in the probe's bottom-right
+# corner, and a screenshot shows the scene's colours inside it.
+#   with_display.sh board_display_test.sh <program> <stand-in server> <probe window> <build folder>
+set -u
+
+program=$1 standin=$2 probe_window=$3 build=$4
+
+source "$(dirname "$0")/../display_session.sh"
+
+# Two steps of wide strokes in amber, green and pink, colours that nothing
+# else on the board is drawn in.
+cat >"$work/script.json" <<'JSON'
+[{"path": "/anthropic/v1/messages", "method": "POST", "times": 1,
+  "match": {"body_contains": "Draw two bars"},
+  "reply": {"sse_deltas": ["{\"mode\": \"draw\", \"say\": \"Here they are.\", \"topic\": \"bars\", ",
+    "\"scene\": {\"canvas\": \"board\", \"title\": \"Two bars\", \"steps\": [",
+    "{\"say\": \"A bar.\", \"shapes\": [{\"t\": \"text\", \"x\": 60, \"y\": 200, \"size\": 48, \"c\": \"amber\", \"text\": \"████████\"}]},",
+    "{\"say\": \"Two bars.\", \"shapes\": [{\"t\": \"text\", \"x\": 60, \"y\": 320, \"size\": 48, \"c\": \"green\", \"text\": \"████████\"},",
+    "{\"t\": \"text\", \"x\": 520, \"y\": 320, \"size\": 48, \"c\": \"pink\", \"text\": \"████\"}]}]}}"]}}]
+JSON
+start_standin "$standin" "$work/script.json"
+use_test_folders "$build"
+
+# The probe, made large enough for a medium board (600 x 400 with 16 px
+# to spare at its right and bottom).
+"$probe_window" >"$work/probe.out" 2>&1 &
+children+=($!)
+wait_for 20 grep -qs '^ready' "$work/probe.out" || fail "the probe window did not start"
+probe_shown() { probe=$(window_named 'Probe Window'); }
+wait_for 10 probe_shown || fail "the probe window is not shown"
+xdotool windowsize "$probe" 1000 700 windowmove "$probe" 100 100
+# geometry ID: "X Y WIDTH HEIGHT" of a window's inside.
+geometry() {
+  xdotool getwindowgeometry --shell "$1" 2>/dev/null |
+    awk -F= '{v[$1] = $2} END {if (v["WIDTH"] == "") exit 1; print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]}'
+}
+probe_placed() { read -r px py pw ph < <(geometry "$probe") && ((pw == 1000 && ph == 700 && px >= 100)); }
+wait_for 10 probe_placed || fail "the probe window was not resized: $(geometry "$probe")"
+
+"$program" >>"$work/program.log" 2>&1 &
+pid=$!
+children+=($pid)
+wait_for 60 panel_shown || fail "the panel window did not appear"
+press_until 10 Escape config_has '"intro_seen": true' || fail "the intro did not end"
+end_tour || fail "the panel did not settle after the tour"
+
+xdotool windowactivate --sync "$probe"
+wait_for 10 has_event '"title":"Probe Window","type":"target"' || fail "the probe window was not tracked"
+asked() { grep -qF 'Draw two bars' "$work/standin/requests.jsonl" 2>/dev/null; }
+ask_panel 'Draw two bars' asked || fail "the question did not reach the server"
+wait_for 60 has_event '"title":"Two bars"' || fail "no scene event"
+
+# The board: shown, 600 x 400, its bottom-right corner 16 px inside the
+# probe's frame. The frame is the window manager's border around the inside,
+# as the window's frame extents tell it: a few pixels either way.
+board_shown() { board=$(window_named 'Mentovo Board'); }
+wait_for 60 board_shown || { import -window root "$build/display/board-failed.png" 2>/dev/null; fail "the board window did not appear"; }
+docked() {
+  read -r bx by bw bh < <(geometry "$board") || return 1
+  read -r px py pw ph < <(geometry "$probe") || return 1
+  local right=$((px + pw - bx - bw)) bottom=$((py + ph - by - bh))
+  echo "board $bx $by $bw $bh, probe $px $py $pw $ph" >"$work/board.why"
+  ((bw == 600 && bh == 400 && right >= 0 && right <= 40 && bottom >= 0 && bottom <= 48))
+}
+wait_for 20 docked || fail "the board is not docked in the probe's corner: $(cat "$work/board.why")"
+
+# The scene's colours inside the board: pixels within 12% of each colour,
+# counted on the root window where the compositor shows them. The page
+# plays the second step 2.3 s after the first and fades the shapes in.
+colour_count() {
+  convert "$work/board.png" -crop "${bw}x${bh}+${bx}+${by}" +repage -fuzz 12% -fill black +opaque "$1" \
+    -fill white -opaque "$1" -format '%[fx:int(mean*w*h)]' info: 2>/dev/null
+}
+drawn() {
+  local c n
+  import -window root "$work/board.png" 2>/dev/null || return 1
+  for c in '#F2B84B' '#3FCF8E' '#E879A6'; do
+    n=$(colour_count "$c")
+    echo "$c: ${n:-none} pixels" >"$work/board.why"
+    ((${n:-0} >= 200)) || return 1
+  done
+}
+wait_for 30 drawn || { cp "$work/board.png" "$build/display/board.png"; fail "the scene is not drawn on the board: $(cat "$work/board.why")"; }
+cp "$work/board.png" "$build/display/board-desktop.png"
+convert "$work/board.png" -crop "${bw}x${bh}+${bx}+${by}" +repage "$build/display/board.png"
+kill -0 "$pid" || fail "the program ended"
+echo "ok - a drawn answer shows on the board docked beside the user's application"
