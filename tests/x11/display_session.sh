@@ -2,7 +2,8 @@
 # desktop session. Gives a work folder removed at exit, the children killed
 # at exit, `fail`, `wait_for`, `press_until`, the program's reports
 # (`has_event`, `config_has`), the panel (`panel`, `panel_geometry`,
-# `end_tour`, `ask_panel`), `start_standin` and `use_test_folders`.
+# `end_tour`, `ask_panel`), `start_standin`, `use_test_folders`, the probe
+# window (`start_probe`, `track_probe`) and the program (`start_program_home`).
 
 [ -n "${DISPLAY:-}" ] || { echo "run this test through tests/x11/with_display.sh"; exit 1; }
 
@@ -67,13 +68,17 @@ window_named() {
 # The panel window, when shown.
 panel() { window_named Mentovo; }
 panel_shown() { test -n "$(panel)"; }
-# panel_geometry: "X Y WIDTH HEIGHT" of the panel as it is now.
+# window_geometry ID: "X Y WIDTH HEIGHT" of the window's inside as it is now.
+window_geometry() {
+  xdotool getwindowgeometry --shell "$1" 2>/dev/null |
+    awk -F= '{v[$1] = $2} END {if (v["WIDTH"] == "") exit 1; print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]}'
+}
+# panel_geometry: the same for the panel.
 panel_geometry() {
   local id
   id=$(panel)
   [ -n "$id" ] || return 1
-  xdotool getwindowgeometry --shell "$id" 2>/dev/null |
-    awk -F= '{v[$1] = $2} END {if (v["WIDTH"] == "") exit 1; print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]}'
+  window_geometry "$id"
 }
 
 # brightness WINDOW: the window's mean grey level, 0 to 1000.
@@ -142,4 +147,30 @@ use_test_folders() {
   # session keeps it under the test's own home.
   export HOME="$work/home" MENTOVO_ACCESS_KEY=display-test-key
   mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$1/display"
+}
+
+# start_probe PROGRAM: the probe window, once it is shown; its id in $probe.
+start_probe() {
+  "$1" >"$work/probe.out" 2>&1 &
+  children+=($!)
+  wait_for 20 grep -qs '^ready' "$work/probe.out" || fail "the probe window did not start"
+  probe_shown() { probe=$(window_named 'Probe Window'); }
+  wait_for 10 probe_shown || fail "the probe window is not shown"
+}
+
+# start_program_home PROGRAM: the program, its panel past the intro and the
+# tour; its pid in $pid.
+start_program_home() {
+  "$1" >>"$work/program.log" 2>&1 &
+  pid=$!
+  children+=($pid)
+  wait_for 60 panel_shown || fail "the panel window did not appear"
+  press_until 10 Escape config_has '"intro_seen": true' || fail "the intro did not end"
+  end_tour || fail "the panel did not settle after the tour"
+}
+
+# track_probe: the probe becomes the user's window, as the program reports.
+track_probe() {
+  xdotool windowactivate --sync "$probe"
+  wait_for 10 has_event '"title":"Probe Window","type":"target"' || fail "the probe window was not tracked"
 }

@@ -20,11 +20,7 @@ start_standin "$standin" "$work/script.json"
 use_test_folders "$build"
 
 # The probe on the second monitor, once the window manager has put it there.
-"$probe_window" >"$work/probe.out" 2>&1 &
-children+=($!)
-wait_for 20 grep -qs '^ready' "$work/probe.out" || fail "the probe window did not start"
-probe_shown() { probe=$(window_named 'Probe Window'); }
-wait_for 10 probe_shown || fail "the probe window is not shown"
+start_probe "$probe_window"
 xdotool windowmove "$probe" 2300 200
 probe_moved() {
   xdotool getwindowgeometry --shell "$probe" 2>/dev/null |
@@ -32,16 +28,10 @@ probe_moved() {
 }
 wait_for 10 probe_moved || fail "the probe window was not moved to the second monitor"
 
-"$program" >>"$work/program.log" 2>&1 &
-pid=$!
-children+=($pid)
-wait_for 60 panel_shown || fail "the panel window did not appear"
-press_until 10 Escape config_has '"intro_seen": true' || fail "the intro did not end"
-end_tour || fail "the panel did not settle after the tour"
+start_program_home "$program"
 
 # The probe becomes the user's window, then the question goes in the panel.
-xdotool windowactivate --sync "$probe"
-wait_for 10 has_event '"title":"Probe Window","type":"target"' || fail "the probe window was not tracked"
+track_probe
 asked() { grep -qF 'Where is Save?' "$work/standin/requests.jsonl" 2>/dev/null; }
 ask_panel 'Where is Save?' asked || fail "the question did not reach the server"
 

@@ -26,29 +26,14 @@ use_test_folders "$build"
 
 # The probe, made large enough for a medium board (600 x 400 with 16 px
 # to spare at its right and bottom).
-"$probe_window" >"$work/probe.out" 2>&1 &
-children+=($!)
-wait_for 20 grep -qs '^ready' "$work/probe.out" || fail "the probe window did not start"
-probe_shown() { probe=$(window_named 'Probe Window'); }
-wait_for 10 probe_shown || fail "the probe window is not shown"
+start_probe "$probe_window"
 xdotool windowsize "$probe" 1000 700 windowmove "$probe" 100 100
-# geometry ID: "X Y WIDTH HEIGHT" of a window's inside.
-geometry() {
-  xdotool getwindowgeometry --shell "$1" 2>/dev/null |
-    awk -F= '{v[$1] = $2} END {if (v["WIDTH"] == "") exit 1; print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]}'
-}
-probe_placed() { read -r px py pw ph < <(geometry "$probe") && ((pw == 1000 && ph == 700 && px >= 100)); }
-wait_for 10 probe_placed || fail "the probe window was not resized: $(geometry "$probe")"
+probe_placed() { read -r px py pw ph < <(window_geometry "$probe") && ((pw == 1000 && ph == 700 && px >= 100)); }
+wait_for 10 probe_placed || fail "the probe window was not resized: $(window_geometry "$probe")"
 
-"$program" >>"$work/program.log" 2>&1 &
-pid=$!
-children+=($pid)
-wait_for 60 panel_shown || fail "the panel window did not appear"
-press_until 10 Escape config_has '"intro_seen": true' || fail "the intro did not end"
-end_tour || fail "the panel did not settle after the tour"
+start_program_home "$program"
 
-xdotool windowactivate --sync "$probe"
-wait_for 10 has_event '"title":"Probe Window","type":"target"' || fail "the probe window was not tracked"
+track_probe
 asked() { grep -qF 'Draw two bars' "$work/standin/requests.jsonl" 2>/dev/null; }
 ask_panel 'Draw two bars' asked || fail "the question did not reach the server"
 wait_for 60 has_event '"title":"Two bars"' || fail "no scene event"
@@ -59,8 +44,8 @@ wait_for 60 has_event '"title":"Two bars"' || fail "no scene event"
 board_shown() { board=$(window_named 'Mentovo Board'); }
 wait_for 60 board_shown || { import -window root "$build/display/board-failed.png" 2>/dev/null; fail "the board window did not appear"; }
 docked() {
-  read -r bx by bw bh < <(geometry "$board") || return 1
-  read -r px py pw ph < <(geometry "$probe") || return 1
+  read -r bx by bw bh < <(window_geometry "$board") || return 1
+  read -r px py pw ph < <(window_geometry "$probe") || return 1
   local right=$((px + pw - bx - bw)) bottom=$((py + ph - by - bh))
   echo "board $bx $by $bw $bh, probe $px $py $pw $ph" >"$work/board.why"
   ((bw == 600 && bh == 400 && right >= 0 && right <= 40 && bottom >= 0 && bottom <= 48))
