@@ -3,6 +3,7 @@ import { invokeCommand } from '../shared/bridge'
 import type { PageEvent } from '../shared/events'
 import { MicRecorder } from '../shared/mic'
 import { createSpeech } from '../shared/speech'
+import { setupVoiceEtiquette } from '../shared/voiceEtiquette'
 import { Sounds } from '../shared/sounds'
 import { readJson, readKey, storageReadable, writeKey } from '../shared/storage'
 import { createChat } from './lib/chat'
@@ -15,6 +16,8 @@ import { awardXp as nextXp, isoDay, readXp } from './lib/xp'
 
 export const state = reactive(createPanelState())
 export const speech = createSpeech()
+// The panel waits its turn while another window speaks.
+setupVoiceEtiquette(speech, 'panel', true)
 
 const hooks = {
   focusBox: () => {},

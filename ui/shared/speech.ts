@@ -40,6 +40,11 @@ export interface SpeechEngine {
   stop(): void
   interrupt(): { said: string; unsaid: string } | null
   takeCut(): string
+  // Windows that speak in turn (see voiceEtiquette.ts): a yielding engine
+  // says nothing while another window speaks; onbusy hears each change.
+  yieldToOthers?: boolean
+  othersSpeaking?: () => boolean
+  onbusy?: ((busy: boolean) => void) | null
 }
 
 export function createSpeech(now: () => number = () => Date.now()): SpeechEngine {
@@ -48,14 +53,26 @@ export function createSpeech(now: () => number = () => Date.now()): SpeechEngine
   let said: string[] = []
   let current: string | null = null
   let cut: { said: string; unsaid: string; at: number } | null = null
+  let busy = false
+
+  function setBusy(now: boolean): void {
+    if (busy === now) return
+    busy = now
+    engine.onbusy?.(now)
+  }
 
   const synth = (): SpeechSynthesis | null => (typeof speechSynthesis !== 'undefined' ? speechSynthesis : null)
 
   function pump(): void {
     const s = synth()
-    if (!s || current !== null) return
+    if (current !== null) return
+    // Without a voice nothing will ever be said.
+    if (!s) queue = []
     const next = queue.shift()
-    if (next === undefined) return
+    if (!s || next === undefined) {
+      setBusy(false)
+      return
+    }
     current = next
     try {
       const u = new SpeechSynthesisUtterance(next)
@@ -80,7 +97,9 @@ export function createSpeech(now: () => number = () => Date.now()): SpeechEngine
   function enqueue(text: string): void {
     const clean = speakableText(text)
     if (!engine.on || !clean) return
+    if (engine.yieldToOthers && engine.othersSpeaking?.()) return
     queue.push(clean)
+    setBusy(true)
     pump()
   }
 
@@ -109,6 +128,7 @@ export function createSpeech(now: () => number = () => Date.now()): SpeechEngine
       buffer = ''
       queue = []
       current = null
+      setBusy(false)
       try {
         synth()?.cancel()
       } catch {
