@@ -2,7 +2,7 @@ import { cancelOpenConfirms, confirmArgs } from './agent'
 import { classifyQuestion, isFileKind, qualifiesForDoOffer, type AskedQuestion, type FileKind, type Mode } from './classify'
 import { MAX_MESSAGES, nextMessageId, qevMessage, type ChatMessage, type QevMessage, type Source } from './messages'
 import { modeInfo } from './modes'
-import type { PanelState } from './state'
+import { panelBusy, type PanelState } from './state'
 import { dispatchEvent, readEvent, type AgentEvent, type EventHandlers, type EventOf, type PageEventType, type SceneEvent } from '../../shared/events'
 import type { SpeechEngine } from '../../shared/speech'
 
@@ -50,9 +50,11 @@ export function createChat(s: PanelState, deps: ChatDeps) {
   let sendTimes: number[] = []
   let lastBreak = -Infinity
 
+  // Every new card lands at the bottom, where the user is taken to see it.
   function push(msg: ChatMessage): void {
     s.messages.push(msg)
     if (s.messages.length > MAX_MESSAGES) s.messages.splice(0, s.messages.length - MAX_MESSAGES)
+    deps.scrollToEnd()
   }
 
   function live(): QevMessage | null {
@@ -130,14 +132,16 @@ export function createChat(s: PanelState, deps: ChatDeps) {
     s.busy = false
     s.status = ''
     const m = live()
-    const alreadySaid = index === 0 && !!m && m.text.includes(text)
-    push({ id: nextMessageId(), role: 'step', text, n: index + 1, total, offerDo: '' })
-    if (!alreadySaid) say(text)
+    // The answer already shows the first step: the step bar alone follows it.
+    const alreadyShown = index === 0 && !!m && m.text.includes(text)
+    if (!alreadyShown) {
+      push({ id: nextMessageId(), role: 'step', text, n: index + 1, total, offerDo: '' })
+      say(text)
+    }
     if (index === 0) {
       if (m) m.live = false
       considerDoOffer()
     }
-    deps.scrollToEnd()
   }
 
   function onDone(e: EventOf<'done'>): void {
@@ -158,6 +162,9 @@ export function createChat(s: PanelState, deps: ChatDeps) {
     s.status = ''
     endLive()
     cancelOpenConfirms(s.messages)
+    // A run that ends in an error did not get the job done.
+    const card = lastOf('agent')
+    if (card && card.state === 'run') card.state = 'stopped'
     push({ id: nextMessageId(), role: 'error', text: str(e.text) || 'Something went wrong. Please try again.' })
     say(str(e.text) || 'Something went wrong.', true)
   }
@@ -170,16 +177,21 @@ export function createChat(s: PanelState, deps: ChatDeps) {
       push({ id: nextMessageId(), role: 'agent', goal: str(e.goal) || 'Working on it', steps: [], state: 'run', final: '' })
     } else if (e.state === 'step') {
       const line = str(e.say) || str(e.action)
-      if (card && line) card.steps.push(line)
-    } else if (e.state === 'done' || e.state === 'ask' || e.state === 'stopped') {
-      if (card) {
-        card.state = e.state
-        card.final = str(e.say)
+      if (card && line) {
+        card.steps.push(line)
+        deps.scrollToEnd()
       }
-      if (str(e.say)) say(str(e.say), true)
+    } else if (e.state === 'done' || e.state === 'ask' || e.state === 'stopped') {
+      // Without a card there is no run to speak for (Escape with nothing running).
+      if (!card) return
+      card.state = e.state
+      card.final = str(e.say)
+      deps.scrollToEnd()
+      if (card.final) say(card.final, true)
     } else if (e.state === 'end') {
       s.agentRunning = false
       s.busy = false
+      s.status = ''
       if (card && card.state === 'run') card.state = 'done'
       cancelOpenConfirms(s.messages)
     }
@@ -255,6 +267,7 @@ export function createChat(s: PanelState, deps: ChatDeps) {
     },
     lesson: (e) => {
       s.busy = false
+      s.status = ''
       deps.openLesson(str(e.topic))
     },
     scene: onScene,
@@ -327,7 +340,6 @@ export function createChat(s: PanelState, deps: ChatDeps) {
     push({ id: nextMessageId(), role: 'user', text, mode, files: files.map((f) => ({ name: f.name, thumb: f.thumb, kind: f.kind, video: f.video })) })
     s.busy = true
     s.status = files.length ? 'Reading your files…' : 'Thinking…'
-    deps.scrollToEnd()
     const args = {
       text: preamble + withPrefix(modeInfo(mode).prefix, text),
       files: files.map((f) => ({ kind: f.kind, name: f.name, mime: f.mime ?? null, data: f.data ?? null, text: f.text ?? null, video: f.video ?? false })),
@@ -370,16 +382,21 @@ export function createChat(s: PanelState, deps: ChatDeps) {
     deps.invoke('agent_confirm', confirmArgs(m, ok)).catch(() => undefined)
   }
 
+  // The chip is disabled while the panel is busy; an offer that cannot be
+  // taken up yet stays on its card rather than vanish without a run.
   async function acceptDoOffer(id: number): Promise<void> {
     const m = s.messages.find((x) => x.id === id)
-    if (!m || (m.role !== 'qev' && m.role !== 'step') || !m.offerDo) return
+    if (!m || (m.role !== 'qev' && m.role !== 'step') || !m.offerDo || panelBusy(s)) return
     const question = m.offerDo
     m.offerDo = ''
-    if (s.busy) return
     if (s.step) {
       s.step = null
       deps.invoke('stop_all').catch(() => undefined)
       await deps.wait(150)
+    }
+    if (panelBusy(s)) {
+      m.offerDo = question
+      return
     }
     await ask('Do it for me: ' + question, 'do', [])
   }

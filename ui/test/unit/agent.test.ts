@@ -9,6 +9,7 @@ function setup() {
   const said: string[] = []
   const speech = { on: true, pref: '', speaking: false, say: (t: string) => said.push(t), feed: vi.fn(), flush: vi.fn(), stop: vi.fn(), interrupt: () => null, takeCut: () => '' }
   const calls: [string, Record<string, unknown> | undefined][] = []
+  const scrollToEnd = vi.fn()
   const chat = createChat(s, {
     invoke: (name, args) => {
       calls.push([name, args])
@@ -19,7 +20,7 @@ function setup() {
     openCreate: vi.fn(),
     openLesson: vi.fn(),
     focusBox: vi.fn(),
-    scrollToEnd: vi.fn(),
+    scrollToEnd,
     wait: () => Promise.resolve(),
     now: () => 0,
     handsFreeGrace: vi.fn(),
@@ -27,7 +28,7 @@ function setup() {
   const fire = (...events: Record<string, unknown>[]) => events.forEach((e) => chat.handleQev(e))
   const confirms = () => s.messages.filter((m) => m.role === 'confirm').map((m) => (m.role === 'confirm' ? m.answered : undefined))
   const answers = () => calls.filter(([n]) => n === 'agent_confirm').map(([, a]) => a)
-  return { s, chat, said, fire, confirms, answers }
+  return { s, chat, said, fire, confirms, answers, scrollToEnd }
 }
 
 describe('agent confirmations', () => {
@@ -65,6 +66,46 @@ describe('agent confirmations', () => {
     expect(s.messages.at(-1)).toMatchObject({ role: 'agent', goal: 'Working on it', steps: ['click'], state: 'stopped' })
     expect(said).toEqual(["Okay, I won't do that. Stopping here."])
     expect(s.agentRunning).toBe(false)
+  })
+
+  it('a run that fails is titled stopped above its error, and ends with no status', () => {
+    const { s, fire } = setup()
+    s.busy = true
+    s.status = 'Thinking…'
+    fire({ type: 'agent', state: 'start', goal: 'Open Files' }, { type: 'agent', state: 'step', say: 'Looking' }, { type: 'error', text: 'No network.' }, { type: 'agent', state: 'end' })
+    expect(s.messages.map((m) => m.role)).toEqual(['agent', 'error'])
+    expect(s.messages[0]).toMatchObject({ state: 'stopped', final: '' })
+    expect(s.status).toBe('')
+  })
+
+  it('a run that succeeds leaves no "Thinking…" behind', () => {
+    const { s, fire, said } = setup()
+    s.busy = true
+    s.status = 'Thinking…'
+    fire({ type: 'agent', state: 'start', goal: 'Open Files' }, { type: 'agent', state: 'done', say: 'Files is open.' }, { type: 'agent', state: 'end' })
+    expect(s).toMatchObject({ busy: false, agentRunning: false, status: '' })
+    expect(s.messages[0]).toMatchObject({ state: 'done', final: 'Files is open.' })
+    expect(said).toEqual(['Files is open.'])
+  })
+
+  it.each(['done', 'ask', 'stopped'])('"%s" without an agent card is neither shown nor spoken', (state) => {
+    const { s, fire, said } = setup()
+    fire({ type: 'agent', state, say: 'Stopped.' })
+    expect(s.messages).toEqual([])
+    expect(said).toEqual([])
+  })
+
+  it('error and agent cards are scrolled into view as they come and grow', () => {
+    const { fire, scrollToEnd } = setup()
+    const scrolls = (...events: Record<string, unknown>[]) => {
+      scrollToEnd.mockClear()
+      fire(...events)
+      return scrollToEnd.mock.calls.length
+    }
+    expect(scrolls({ type: 'agent', state: 'start', goal: 'x' })).toBeGreaterThan(0)
+    expect(scrolls({ type: 'agent', state: 'step', say: 'Clicking Save' })).toBeGreaterThan(0)
+    expect(scrolls({ type: 'agent', state: 'done', say: 'Saved.' })).toBeGreaterThan(0)
+    expect(scrolls({ type: 'error', text: 'No network.' })).toBeGreaterThan(0)
   })
 
   it('a run that ends by its round limit is titled done', () => {

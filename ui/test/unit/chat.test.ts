@@ -102,10 +102,14 @@ describe('answer event scripts', () => {
     expect(s.messages.filter((m) => m.role === 'step').map((m) => m.role === 'step' && m.n)).toEqual([1, 2, 3])
   })
 
-  it('step 0 already in the live answer is not spoken again', () => {
-    const { said, fire } = setup()
-    fire({ type: 'say_delta', text: 'Open the menu.' }, { type: 'step', index: 0, total: 2, say: 'Open the menu.' })
+  it('step 0 already in the live answer adds no card and is not spoken again, but shows the step bar', () => {
+    const { s, said, fire } = setup()
+    fire({ type: 'say_delta', text: 'First, open the menu.' }, { type: 'step', index: 0, total: 2, say: 'open the menu.' })
+    expect(s.messages.map((m) => m.role)).toEqual(['qev'])
+    expect(s.step).toMatchObject({ index: 0, total: 2 })
     expect(said).toEqual([])
+    fire({ type: 'step', index: 1, total: 2, say: 'open the menu.' })
+    expect(s.messages.map((m) => m.role)).toEqual(['qev', 'step'])
   })
 
   it('agent card runs from start to end', () => {
@@ -219,6 +223,41 @@ describe('sendQuestion', () => {
     expect(answer.role === 'qev' && answer.offerDo).toBe('how do I change my wallpaper')
     await chat.acceptDoOffer(answer.id)
     expect(calls.filter(([n]) => n === 'ask').at(-1)?.[1]?.text).toBe('Do it for me: how do I change my wallpaper')
+  })
+
+  it.each([
+    ['an answer runs', (s: ReturnType<typeof createPanelState>) => (s.busy = true)],
+    ['the agent runs', (s: ReturnType<typeof createPanelState>) => (s.agentRunning = true)],
+    ['the microphone listens', (s: ReturnType<typeof createPanelState>) => (s.voice.on = true)],
+  ])('a do-it press while %s keeps the offer and asks nothing', async (_what, makeBusy) => {
+    const { s, chat, calls, fire } = setup()
+    await chat.sendQuestion('how do I change my wallpaper')
+    fire({ type: 'turn' }, { type: 'say_done', text: 'Open Settings.' }, { type: 'done', text: '' })
+    const answer = s.messages.find((m) => m.role === 'qev')!
+    makeBusy(s)
+    const asks = calls.filter(([n]) => n === 'ask').length
+    await chat.acceptDoOffer(answer.id)
+    expect(calls.filter(([n]) => n === 'ask')).toHaveLength(asks)
+    expect(answer.role === 'qev' && answer.offerDo).toBe('how do I change my wallpaper')
+  })
+
+  it('a do-it press during a guide ends the guide first; work started meanwhile keeps the offer', async () => {
+    let s!: ReturnType<typeof createPanelState>
+    const { s: state, chat, calls, fire } = setup((name) => {
+      // Another question starts while the guide is being stopped.
+      if (name === 'stop_all') s.busy = true
+      return Promise.resolve(null)
+    })
+    s = state
+    await chat.sendQuestion('how do I change my wallpaper')
+    fire({ type: 'turn' }, { type: 'step', index: 0, total: 2, say: 'Open Settings.' })
+    const card = s.messages.find((m) => m.role === 'step')!
+    expect(card.role === 'step' && card.offerDo).toBe('how do I change my wallpaper')
+    await chat.acceptDoOffer(card.id)
+    expect(s.step).toBeNull()
+    expect(calls.map(([n]) => n)).toContain('stop_all')
+    expect(calls.filter(([n]) => n === 'ask')).toHaveLength(1)
+    expect(card.role === 'step' && card.offerDo).toBe('how do I change my wallpaper')
   })
 })
 
