@@ -84,7 +84,12 @@ void hide_everything(Core& core, bool hide) {
       w.show(label);
     }
   }
-  if (!hide) return;
+  if (!hide) {
+    // The panel was only minimised by the hide: it comes back with the rest.
+    w.show("panel");
+    w.unminimise("panel");
+    return;
+  }
   w.hide("board");
   stop_all(core);
   close_board(core);

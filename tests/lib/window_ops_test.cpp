@@ -94,7 +94,8 @@ TEST_F(WindowOpsTest, HidingEverythingWithThePenOn) {
   windows.clear_log();
   hide_everything(*core, false);
   EXPECT_FALSE(core->all_hidden);
-  EXPECT_EQ(windows.log(), std::vector<std::string>{"show ov0"});
+  EXPECT_EQ(windows.log(), (std::vector<std::string>{"show ov0", "show panel", "unminimise panel"}));
+  EXPECT_FALSE(windows.window("panel")->minimised);
 }
 
 TEST_F(WindowOpsTest, EscapeIsHeldWhilePenOrAgentNeedsIt) {

@@ -1,12 +1,13 @@
 #!/bin/bash
 # The program with its built panel on a virtual display: the panel comes
 # from the embedded table, the intro and tour give way to home, a typed
-# question reaches the server and its answer streams back; the program is
+# question reaches the server and its answer streams back, and the panel
+# keeps the keyboard through the screen look that hid it; the program is
 # then stopped and started again on the same folders and comes back home.
-#   with_display.sh panel_display_test.sh <program> <stand-in server> <build folder>
+#   with_display.sh panel_display_test.sh <program> <stand-in server> <build folder> <probe window>
 set -u
 
-program=$1 standin=$2 build=$3
+program=$1 standin=$2 build=$3 probe=$4
 
 source "$(dirname "$0")/../display_session.sh"
 start_standin "$standin"
@@ -27,10 +28,28 @@ wait_for 60 panel_shown || fail "the panel window did not appear"
 # has not been seen; an Escape before the page is up is missed and pressed again.
 press_until 10 Escape config_has '"intro_seen": true' || fail "the intro did not end through the program"
 end_tour || fail "the panel did not settle after the tour"
+
+# The user was working in another application before turning to the panel.
+"$probe" >"$work/probe.out" 2>&1 &
+children+=($!)
+wait_for 30 grep -qs ready "$work/probe.out" || fail "the probe window did not appear"
+xdotool mousemove 300 230 click 1
+wait_for 10 grep -qs 'released: entry' "$work/probe.out" || fail "the probe's entry was not clicked"
+
 ask_panel 'What is a leaf?' asked || { import -window root "$build/display/panel-failed.png" 2>/dev/null; fail "the question did not reach the server"; }
 wait_for 30 has_event '"type":"say_done"' || fail "no say_done"
 wait_for 10 has_event '"type":"done"' || fail "no done"
 import -window root "$build/display/panel-answer.png" 2>/dev/null
+
+# The screen look unmapped the panel, and the window manager gave the
+# keyboard to the probe meanwhile; the panel takes it back, so the next
+# question typed goes into the panel's box and not into the probe.
+panel_has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(panel)" ]; }
+wait_for 10 panel_has_keyboard || fail "the panel lost the keyboard to the window behind it"
+asked_again() { grep '"path":"/anthropic/v1/messages"' "$work/standin/requests.jsonl" | grep -qF 'Why is grass green?'; }
+xdotool type --delay 15 'Why is grass green?'
+xdotool key Return
+wait_for 15 asked_again || fail "the next question typed did not reach the panel: $(tail -1 "$work/probe.out")"
 
 # What the page stored reaches the disk for the next start (WebKit may keep
 # the text as UTF-16); the page saves a moment after the answer ends.

@@ -1,8 +1,9 @@
 #!/bin/bash
 # The desktop shell on a virtual display: the panel appears where and as
 # large as it should, its page reaches the commands and hears the events,
-# the hotkeys work, a hotkey held by another program is reported, and quit
-# ends the program with code 0.
+# the hotkeys work (Ctrl+Alt+H puts the panel away and brings it back), a
+# hotkey held by another program is reported, and quit ends the program
+# with code 0.
 #   with_display.sh shell_display_test.sh <program> <probe> <build folder>
 set -u
 
@@ -46,11 +47,17 @@ mkdir -p "$build/display"
 "$probe" screenshot "$build/display/panel.png" || fail "screenshot"
 
 hidden() { xprop -id "$win" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
+shown_again() { ! xprop -id "$win" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
+# Hiding everything puts the panel away too; the second press brings it back
+# with the rest, not only the pointer's overlays.
+xdotool key ctrl+alt+h
+wait_for 20 hidden || fail "ctrl+alt+h did not put the panel away"
+xdotool key ctrl+alt+h
+wait_for 20 shown_again || fail "ctrl+alt+h pressed again did not bring the panel back"
 xdotool key ctrl+alt+n
 wait_for 20 hidden || fail "ctrl+alt+n did not minimise the panel"
 xdotool key ctrl+alt+n
-wait_for 20 sh -c "! xprop -id $win _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN" ||
-  fail "ctrl+alt+n did not bring the panel back"
+wait_for 20 shown_again || fail "ctrl+alt+n did not bring the panel back"
 wait_for 20 has_event '{"type":"focus"}' || fail "no focus event"
 
 # Holding a talk key gives one press and one release, auto-repeat or not:

@@ -15,6 +15,7 @@
 #include "platform/linux/glib_main_thread.hpp"
 #include "platform/linux/glib_ptr.hpp"
 #include "platform/linux/gtk/shell_window.hpp"
+#include "platform/linux/gtk/take_keyboard.hpp"
 
 namespace mentovo {
 namespace {
@@ -370,6 +371,7 @@ std::vector<std::string> GtkShell::hide_shown_windows() {
     std::vector<std::string> hidden;
     for (auto& [label, w] : impl->windows) {
       if (!gtk_widget_get_visible(w->window)) continue;
+      if (gtk_window_is_active(GTK_WINDOW(w->window))) impl->focused_before_capture = label;
       gtk_widget_hide(w->window);
       hidden.push_back(label);
     }
@@ -386,8 +388,16 @@ void GtkShell::show_windows_again(const std::vector<std::string>& labels) {
     for (const auto& label : labels) {
       auto it = impl->windows.find(label);
       if (it == impl->windows.end()) continue;
-      // Coming back must not take the focus from the user's window.
       GtkWindow* window = GTK_WINDOW(it->second->window);
+      // While ours was unmapped the window manager gave the keyboard to the
+      // window below: what the user types next into our box would land there.
+      if (label == impl->focused_before_capture) {
+        impl->focused_before_capture.clear();
+        impl->show(*it->second);
+        take_keyboard(window);
+        continue;
+      }
+      // Coming back must not take the focus from the user's window.
       gboolean focus_on_map = gtk_window_get_focus_on_map(window);
       gtk_window_set_focus_on_map(window, FALSE);
       impl->show(*it->second);

@@ -86,6 +86,8 @@ struct GtkShell::Impl {
   std::vector<Monitor> all_monitors;
   std::function<void(bool)> claim_escape;
   std::atomic<std::uint32_t> user_time{0};
+  // The window of ours that had the keyboard when a capture hid it; main thread.
+  std::string focused_before_capture;
   std::atomic<int> exit_code{0};
   std::atomic<bool> protect{false};
   std::FILE* log_file = nullptr;
