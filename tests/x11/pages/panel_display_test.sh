@@ -1,13 +1,15 @@
 #!/bin/bash
 # The program with its built panel on a virtual display: the panel comes
 # from the embedded table, the intro and tour give way to home, a typed
-# question reaches the server and its answer streams back, and the panel
-# keeps the keyboard through the screen look that hid it; the program is
-# then stopped and started again on the same folders and comes back home.
-#   with_display.sh panel_display_test.sh <program> <stand-in server> <build folder> <probe window>
+# question reaches the server and its answer streams back, the panel keeps
+# the keyboard through the screen look that hid it, and a click on the panel
+# while it is away does not reach the window below; the program is then
+# stopped and started again on the same folders and comes back home.
+#   with_display.sh panel_display_test.sh <program> <stand-in server> <build folder>
+#     <probe window> <click-during-look probe>
 set -u
 
-program=$1 standin=$2 build=$3 probe=$4
+program=$1 standin=$2 build=$3 probe=$4 clicker=$5
 
 source "$(dirname "$0")/../display_session.sh"
 start_standin "$standin"
@@ -36,10 +38,21 @@ wait_for 30 grep -qs ready "$work/probe.out" || fail "the probe window did not a
 xdotool mousemove 300 230 click 1
 wait_for 10 grep -qs 'released: entry' "$work/probe.out" || fail "the probe's entry was not clicked"
 
+# Another window lies under the panel's message list; the user clicks there
+# just as the question's screen look has the panel away.
+read -r px py pw ph < <(panel_geometry) || fail "no panel geometry"
+"$clicker" "$(panel)" $((px + pw / 2)) $((py + ph / 3)) >"$work/clicker.out" 2>&1 &
+children+=($!)
+wait_for 10 grep -qs ready "$work/clicker.out" || fail "the window below the panel did not appear"
+
 ask_panel 'What is a leaf?' asked || { import -window root "$build/display/panel-failed.png" 2>/dev/null; fail "the question did not reach the server"; }
 wait_for 30 has_event '"type":"say_done"' || fail "no say_done"
 wait_for 10 has_event '"type":"done"' || fail "no done"
 import -window root "$build/display/panel-answer.png" 2>/dev/null
+clicker_done() { [ "$(wc -l <"$work/clicker.out")" -ge 2 ]; }
+wait_for 20 clicker_done || fail "the panel was not seen going away for the screen look"
+[ "$(cat "$work/clicker.out")" = $'ready\nnot below' ] ||
+  fail "a click on the panel during its screen look: $(tr '\n' ' ' <"$work/clicker.out")"
 
 # The screen look unmapped the panel, and the window manager gave the
 # keyboard to the probe meanwhile; the panel takes it back, so the next

@@ -15,7 +15,6 @@
 #include "platform/linux/glib_main_thread.hpp"
 #include "platform/linux/glib_ptr.hpp"
 #include "platform/linux/gtk/shell_window.hpp"
-#include "platform/linux/gtk/take_keyboard.hpp"
 
 namespace mentovo {
 namespace {
@@ -23,6 +22,34 @@ namespace {
 // GTK has one main thread per process, fixed at gtk_init; GLib callbacks ask
 // for it without a handle.
 std::thread::id g_main_thread;
+
+// A window that does not map again (the window manager kept it away) must
+// not leave its catcher taking the desktop's clicks.
+constexpr guint kCatcherLimitMs = 2000;
+
+struct CatcherDeadline {
+  GtkShell::Impl* impl;
+  std::string label;
+  const ClickCatcher* catcher;
+};
+
+gboolean drop_stale_catcher(gpointer data) {
+  auto* d = static_cast<CatcherDeadline*>(data);
+  auto it = d->impl->windows.find(d->label);
+  if (it != d->impl->windows.end() && it->second->catcher.get() == d->catcher) {
+    it->second->catcher.reset();
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void drop_catcher_later(GtkShell::Impl& impl, const std::string& label) {
+  auto it = impl.windows.find(label);
+  if (it == impl.windows.end() || !it->second->catcher) return;
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kCatcherLimitMs, guarded<drop_stale_catcher>,
+      new CatcherDeadline{&impl, label, it->second->catcher.get()},
+      [](gpointer data) { delete static_cast<CatcherDeadline*>(data); });
+}
 
 }  // namespace
 
@@ -371,7 +398,11 @@ std::vector<std::string> GtkShell::hide_shown_windows() {
     std::vector<std::string> hidden;
     for (auto& [label, w] : impl->windows) {
       if (!gtk_widget_get_visible(w->window)) continue;
-      if (gtk_window_is_active(GTK_WINDOW(w->window))) impl->focused_before_capture = label;
+      GtkWindow* window = GTK_WINDOW(w->window);
+      if (gtk_window_is_active(window)) impl->focused_before_capture = label;
+      if (gtk_window_get_accept_focus(window)) {
+        if (auto catcher = ClickCatcher::over(window)) w->catcher = std::move(catcher);
+      }
       gtk_widget_hide(w->window);
       hidden.push_back(label);
     }
@@ -389,8 +420,8 @@ void GtkShell::show_windows_again(const std::vector<std::string>& labels) {
       auto it = impl->windows.find(label);
       if (it == impl->windows.end()) continue;
       GtkWindow* window = GTK_WINDOW(it->second->window);
-      // While ours was unmapped the window manager gave the keyboard to the
-      // window below: what the user types next into our box would land there.
+      drop_catcher_later(*impl, label);
+      // The window that had the keyboard before the shot takes it back.
       if (label == impl->focused_before_capture) {
         impl->focused_before_capture.clear();
         impl->show(*it->second);

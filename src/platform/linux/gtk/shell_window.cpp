@@ -222,6 +222,17 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   return FALSE;
 }
 
+// Back on screen after a capture: the catcher goes, and a click it took
+// meanwhile was meant for this window, which takes the keyboard.
+gboolean on_mapped(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& w = *static_cast<ShellWindow*>(data);
+  if (!w.catcher) return FALSE;
+  const bool clicked = w.catcher->clicked();
+  w.catcher.reset();
+  if (clicked) take_keyboard(GTK_WINDOW(w.window));
+  return FALSE;
+}
+
 void on_shown(GtkWidget*, gpointer data) {
   auto& w = *static_cast<ShellWindow*>(data);
   w.shell->note_visible(w.label, true);
@@ -329,6 +340,7 @@ GtkWidget* make_window(const WindowSpec& spec) {
 void connect_window(ShellWindow& w) {
   g_signal_connect(w.window, "window-state-event", G_CALLBACK(guarded<on_window_state>), &w);
   g_signal_connect(w.window, "show", G_CALLBACK(guarded<on_shown>), &w);
+  g_signal_connect(w.window, "map-event", G_CALLBACK(guarded<on_mapped>), &w);
   g_signal_connect(w.window, "hide", G_CALLBACK(guarded<on_hidden>), &w);
   g_signal_connect(w.window, "destroy", G_CALLBACK(guarded<on_destroyed>), &w);
 }

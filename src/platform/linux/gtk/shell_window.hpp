@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/gtk/capture_keyboard.hpp"
 #include "platform/linux/gtk/gtk_shell.hpp"
 
 namespace mentovo {
@@ -41,6 +42,9 @@ struct ShellWindow {
   guint32 press_time = 0;
   double press_x = 0, press_y = 0;
   guint press_button = 1;
+  // Stands in for the window while a capture has it unmapped; dropped once
+  // the window is mapped again.
+  std::unique_ptr<ClickCatcher> catcher;
 };
 
 struct GtkShell::Impl {
