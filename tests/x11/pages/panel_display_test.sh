@@ -32,9 +32,7 @@ press_until 10 Escape config_has '"intro_seen": true' || fail "the intro did not
 end_tour || fail "the panel did not settle after the tour"
 
 # The user was working in another application before turning to the panel.
-"$probe" >"$work/probe.out" 2>&1 &
-children+=($!)
-wait_for 30 grep -qs ready "$work/probe.out" || fail "the probe window did not appear"
+start_probe "$probe"
 xdotool mousemove 300 230 click 1
 wait_for 10 grep -qs 'released: entry' "$work/probe.out" || fail "the probe's entry was not clicked"
 
