@@ -13,6 +13,7 @@
 #include "lib/shortcuts.hpp"
 #include "lib/window_ops.hpp"
 #include "platform/crash.hpp"
+#include "platform/linux/bubblewrap_isolation.hpp"
 #include "platform/linux/gio_app_launcher.hpp"
 #include "platform/linux/glib_main_thread.hpp"
 #include "platform/linux/gtk/gtk_shell.hpp"
@@ -35,6 +36,8 @@
 #include "platform/linux/x11/xtest_input.hpp"
 #include "platform/linux/xdg_folders.hpp"
 #include "platform/linux/xdg_opener.hpp"
+#include "sandbox/deny_list.hpp"
+#include "sandbox/sandbox_folder.hpp"
 #include "screen/act/cursor_thread.hpp"
 #include "assistant/guide/guide_tick_thread.hpp"
 #include "screen/look/other_windows.hpp"
@@ -133,12 +136,23 @@ void add_screen_hooks(AskServices& ask, const std::shared_ptr<DesktopWindows>& d
   ask.run_guide_step = guide_step_runner(*ask.screen);
 }
 
+// A reply's program is written into the sandbox and checked against the
+// deny list.
+void add_sandbox_hooks(AskServices& ask) {
+  ask.write_sandbox_file = [](Core& core, const std::string& name, const std::string& content) {
+    return write_sandbox_file(core, name, content);
+  };
+  ask.find_denied_fragment = [](std::string_view content) { return find_denied_fragment(content); };
+}
+
 // The desktop's services. What the questions look at: other applications'
 // windows, their pixels with ours taken out, and their controls.
 std::shared_ptr<const Services> make_services(Shell& shell, std::shared_ptr<UiaWorker> uia) {
   auto services = std::make_shared<Services>();
   services->desktop = shell.desktop;
   services->keyboard = make_onboard_keyboard();
+  services->isolation = make_bubblewrap_isolation();
+  add_sandbox_hooks(services->ask);
   if (!shell.desktop) return services;
   std::shared_ptr<ScreenCapture> capture = x11::X11ScreenCapture::open();
   if (!capture) return services;
