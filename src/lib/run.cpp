@@ -9,6 +9,7 @@
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/page_assets.hpp"
+#include "lib/sandbox_hooks.hpp"
 #include "lib/setup.hpp"
 #include "lib/shortcuts.hpp"
 #include "lib/window_ops.hpp"
@@ -36,8 +37,6 @@
 #include "platform/linux/x11/xtest_input.hpp"
 #include "platform/linux/xdg_folders.hpp"
 #include "platform/linux/xdg_opener.hpp"
-#include "sandbox/deny_list.hpp"
-#include "sandbox/sandbox_folder.hpp"
 #include "screen/act/cursor_thread.hpp"
 #include "assistant/guide/guide_tick_thread.hpp"
 #include "screen/look/other_windows.hpp"
@@ -134,15 +133,6 @@ void add_screen_hooks(AskServices& ask, const std::shared_ptr<DesktopWindows>& d
       .screen = *ask.screen,
       .visible_windows = [desktop] { return visible_windows(*desktop); }});
   ask.run_guide_step = guide_step_runner(*ask.screen);
-}
-
-// A reply's program is written into the sandbox and checked against the
-// deny list.
-void add_sandbox_hooks(AskServices& ask) {
-  ask.write_sandbox_file = [](Core& core, const std::string& name, const std::string& content) {
-    return write_sandbox_file(core, name, content);
-  };
-  ask.find_denied_fragment = [](std::string_view content) { return find_denied_fragment(content); };
 }
 
 // The desktop's services. What the questions look at: other applications'
