@@ -2,7 +2,7 @@
 // question's program shows on a card, Run asks first and shows the output,
 // and a warned card cannot be run.
 import assert from 'node:assert/strict'
-import { bridgeStub, launch, serve, suite, until } from './harness.mjs'
+import { calls, fire, launch, openHomePanel, serve, suite, until } from './harness.mjs'
 
 const site = await serve(process.env.MENTOVO_DIST || new URL('../../dist', import.meta.url).pathname)
 const browser = await launch()
@@ -11,18 +11,8 @@ const replies = {
   code_run: { value: { code: 0, stdout: 'hello from the sandbox\n', stderr: '' } },
 }
 
-const fire = (page, ...events) => page.evaluate((evs) => evs.forEach((e) => window.__fire(e)), events)
-const calls = (page, name) => page.evaluate((n) => window.__calls.filter((c) => c.name === n).map((c) => c.args), name)
 const program = "print('hello from the sandbox')"
-
-async function openPanel() {
-  const page = await browser.context.newPage()
-  page.on('pageerror', (e) => console.error('page error:', e.message))
-  await page.addInitScript(bridgeStub, { replies, storage: { 'qev.tourSeen': '1' } })
-  await page.goto(`${site.url}/panel.html`)
-  await until(page, () => document.querySelector('.composer'), null, 'home view', 10_000)
-  return page
-}
+const openPanel = () => openHomePanel(browser, site, replies)
 
 const { test, run } = suite()
 
