@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -154,6 +155,16 @@ TEST(Process, LimitsHoldInTheChildAndWhatItStarts) {
   auto exit = run(options);
   // ulimit counts memory in KiB and file sizes in 512-byte blocks.
   EXPECT_EQ(exit.output, "7\n524288\n2048\n64\n0\n");
+
+  // A descriptor opened without close-on-exec stays behind.
+  int leaked[2];
+  ASSERT_EQ(::pipe(leaked), 0);
+  options = shell("ls /proc/self/fd");
+  options.limits.open_files = 64;
+  exit = run(options);
+  ::close(leaked[0]);
+  ::close(leaked[1]);
+  EXPECT_EQ(exit.output.find(std::to_string(leaked[1])), std::string::npos) << exit.output;
 
   options = ProcessOptions{};
   options.argv = {"mentovo-no-such-program"};

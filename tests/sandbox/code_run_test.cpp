@@ -225,6 +225,23 @@ TEST_F(SandboxRun, WithoutIsolationNothingRuns) {
   EXPECT_EQ(r.error(), "Running code needs Mentovo's sandbox, which isn't available on this computer.");
 }
 
+// bubblewrap that cannot make its namespaces here (a container that forbids
+// them) refuses plainly; nothing runs without the isolation.
+TEST_F(SandboxRun, ASandboxThatCannotStartRunsNothing) {
+  const fs::path bin = root / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "bwrap") << "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n";
+  fs::permissions(bin / "bwrap", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  auto r = run("hello.py", "open('ran.txt', 'w').write('x')\n");
+  ::setenv("PATH", path.c_str(), 1);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Mentovo's sandbox could not start here, so the code was not run "
+                       "(bwrap: setting up uid map: Permission denied).");
+  EXPECT_FALSE(fs::exists(place.folder / "ran.txt"));
+}
+
 TEST_F(SandboxRun, AMissingInterpreterIsNamed) {
   if (std::system("command -v pwsh >/dev/null 2>&1") == 0) GTEST_SKIP() << "PowerShell is installed";
   auto r = run("hello.ps1", "Write-Output 'hi'\n");

@@ -1,6 +1,7 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -128,6 +129,14 @@ std::vector<Limit> rlimits_of(const ProcessLimits& limits) {
   return out;
 }
 
+// A descriptor some library opened without close-on-exec (a socket to the
+// display or the session bus) must not reach a confined program.
+void close_other_fds_on_exec() {
+  if (::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
+  const long most = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+  for (int fd = 3; fd < most; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 // In the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void become_child(const ProcessOptions& options, const ChildEnds& ends,
                                const std::string& path, char* const* argv,
@@ -150,6 +159,7 @@ std::vector<Limit> rlimits_of(const ProcessLimits& limits) {
       ::dup2(fd == 2 ? ends.err : ends.out, fd);
     }
   }
+  close_other_fds_on_exec();
   int err = 0;
   if (options.working_dir && ::chdir(options.working_dir->c_str()) != 0) err = errno;
   for (const auto& limit : limits) {
