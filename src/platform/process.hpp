@@ -25,7 +25,9 @@ enum class ProcessOutput {
   capture_apart,  // standard error only: a pipe of its own, kept in error_output
 };
 
-// Limits the child and everything it starts inherits; none by default.
+// Limits the child and everything it starts inherits; none by default. A
+// child started with limits also gets none of our descriptors besides its
+// standard three, whoever opened them without close-on-exec.
 struct ProcessLimits {
   std::optional<std::uint64_t> cpu_seconds;
   std::optional<std::uint64_t> memory_bytes;  // address space of each process

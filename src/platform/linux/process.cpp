@@ -131,16 +131,17 @@ std::vector<Limit> rlimits_of(const ProcessLimits& limits) {
 
 // A descriptor some library opened without close-on-exec (a socket to the
 // display or the session bus) must not reach a confined program.
-void close_other_fds_on_exec() {
+// `most_fds` is read before the fork; the kernel's call makes it needless
+// from Linux 5.11 on.
+void close_other_fds_on_exec(long most_fds) {
   if (::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
-  const long most = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
-  for (int fd = 3; fd < most; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  for (int fd = 3; fd < most_fds; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
 // In the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void become_child(const ProcessOptions& options, const ChildEnds& ends,
                                const std::string& path, char* const* argv,
-                               const std::vector<Limit>& limits, int report) {
+                               const std::vector<Limit>& limits, long most_fds, int report) {
   if (options.own_session) {
     ::setsid();
   } else {
@@ -159,7 +160,7 @@ void close_other_fds_on_exec() {
       ::dup2(fd == 2 ? ends.err : ends.out, fd);
     }
   }
-  close_other_fds_on_exec();
+  close_other_fds_on_exec(most_fds);
   int err = 0;
   if (options.working_dir && ::chdir(options.working_dir->c_str()) != 0) err = errno;
   for (const auto& limit : limits) {
@@ -180,6 +181,7 @@ int spawn_limited(const ProcessOptions& options, const ChildEnds& ends, pid_t* p
   if (path.empty()) return ENOENT;
   auto argv = argv_of(options);
   const auto limits = rlimits_of(options.limits);
+  const long most_fds = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return errno;
   const pid_t child = ::fork();
@@ -189,7 +191,7 @@ int spawn_limited(const ProcessOptions& options, const ChildEnds& ends, pid_t* p
     ::close(report[1]);
     return err;
   }
-  if (child == 0) become_child(options, ends, path, argv.data(), limits, report[1]);
+  if (child == 0) become_child(options, ends, path, argv.data(), limits, most_fds, report[1]);
   ::close(report[1]);
   int err = 0;
   ssize_t n;
