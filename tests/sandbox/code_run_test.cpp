@@ -101,10 +101,15 @@ TEST_F(SandboxRun, AGigabyteOfOutputIsDrainedWithBoundedMemory) {
 // The processes whose command line holds `mark`.
 int processes_marked(const std::string& mark) {
   int found = 0;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream in(entry.path() / "cmdline");
-    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (cmdline.find(mark) != std::string::npos) ++found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    // A process that ends while it is read fails the read: it is not counted.
+    try {
+      std::ifstream in(entry.path() / "cmdline");
+      std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (cmdline.find(mark) != std::string::npos) ++found;
+    } catch (const std::exception&) {
+    }
   }
   return found;
 }
@@ -120,13 +125,12 @@ bool within(std::chrono::seconds limit, Check check) {
 }
 
 TEST_F(SandboxRun, TheTimeLimitEndsTheProgramAndEverythingItStarted) {
-  place.time_limit = 4s;
+  place.time_limit = 8s;  // time for the interpreter to start its child on a busy machine
   const std::string mark = "30." + std::to_string(::getpid()) + "7";
   const std::string program = "import os, time\nif os.fork() == 0:\n    os.execv('/bin/sleep', "
                               "['sleep', '" + mark + "'])\ntime.sleep(30)\n";
   auto ran = std::async(std::launch::async, [&] { return run("sleeper.py", program); });
-  EXPECT_TRUE(within(10s, [&] { return processes_marked("sleep\0" + mark) > 0 ||
-                                       processes_marked(mark) > 0; }))
+  EXPECT_TRUE(within(15s, [&] { return processes_marked(mark) > 0; }))
       << "the program's child never started";
   auto r = ran.get();
   ASSERT_FALSE(r);
