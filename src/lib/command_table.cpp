@@ -13,6 +13,7 @@ CommandTable make_command_table() {
   add_guide_commands(table);
   add_board_commands(table);
   add_agent_commands(table);
+  add_sandbox_commands(table);
   return table;
 }
 

@@ -18,5 +18,6 @@ void add_voice_commands(CommandTable& table);
 void add_guide_commands(CommandTable& table);
 void add_board_commands(CommandTable& table);
 void add_agent_commands(CommandTable& table);
+void add_sandbox_commands(CommandTable& table);
 
 }  // namespace mentovo

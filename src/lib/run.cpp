@@ -9,10 +9,12 @@
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/page_assets.hpp"
+#include "lib/sandbox_hooks.hpp"
 #include "lib/setup.hpp"
 #include "lib/shortcuts.hpp"
 #include "lib/window_ops.hpp"
 #include "platform/crash.hpp"
+#include "platform/linux/bubblewrap_isolation.hpp"
 #include "platform/linux/gio_app_launcher.hpp"
 #include "platform/linux/glib_main_thread.hpp"
 #include "platform/linux/gtk/gtk_shell.hpp"
@@ -139,6 +141,8 @@ std::shared_ptr<const Services> make_services(Shell& shell, std::shared_ptr<UiaW
   auto services = std::make_shared<Services>();
   services->desktop = shell.desktop;
   services->keyboard = make_onboard_keyboard();
+  services->isolation = make_bubblewrap_isolation();
+  add_sandbox_hooks(services->ask);
   if (!shell.desktop) return services;
   std::shared_ptr<ScreenCapture> capture = x11::X11ScreenCapture::open();
   if (!capture) return services;

@@ -11,6 +11,7 @@
 #include "input/push_to_talk.hpp"
 #include "lib/error_report.hpp"
 #include "platform/desktop_windows.hpp"
+#include "platform/isolation.hpp"
 #include "platform/onscreen_keyboard.hpp"
 
 namespace mentovo {
@@ -24,6 +25,8 @@ struct Services {
   AskServices ask;
   // None: the on-screen keyboard button fails with a message.
   std::shared_ptr<OnscreenKeyboard> keyboard;
+  // Where sandbox code runs; none: `code_run` refuses to run anything.
+  std::shared_ptr<Isolation> isolation;
   std::shared_ptr<PushToTalk> push_to_talk = std::make_shared<PushToTalk>();
   std::shared_ptr<ErrorReporter> errors = std::make_shared<ErrorReporter>();
 };

@@ -2,8 +2,9 @@
 // A child program started from an argument vector, never through a shell.
 // Its standard input reads nothing; its output goes where the caller says,
 // a captured output is kept up to a cap; it runs in a process group of its
-// own, so a time limit ends it together with everything it started; and it
-// is always reaped, by whoever waits for it or by a ProcessReaper.
+// own, so a time limit ends it together with everything it started; it may
+// run under resource limits; and it is always reaped, by whoever waits for it
+// or by a ProcessReaper.
 
 #include <chrono>
 #include <cstddef>
@@ -21,6 +22,19 @@ enum class ProcessOutput {
   inherit,  // our own standard output or error
   discard,  // nowhere
   capture,  // the pipe that wait() reads; standard error joins standard output
+  capture_apart,  // standard error only: a pipe of its own, kept in error_output
+};
+
+// Limits the child and everything it starts inherits; none by default. A
+// child started with limits also gets none of our descriptors besides its
+// standard three, whoever opened them without close-on-exec.
+struct ProcessLimits {
+  std::optional<std::uint64_t> cpu_seconds;
+  std::optional<std::uint64_t> memory_bytes;  // address space of each process
+  std::optional<std::uint64_t> file_bytes;    // largest file it may write
+  std::optional<std::uint64_t> open_files;
+
+  bool any() const { return cpu_seconds || memory_bytes || file_bytes || open_files; }
 };
 
 struct ProcessOptions {
@@ -33,6 +47,8 @@ struct ProcessOptions {
   // A session of its own instead of only a group: the child outlives us and
   // gets no signal meant for our terminal.
   bool own_session = false;
+  std::optional<std::string> working_dir;  // else ours
+  ProcessLimits limits;
 };
 
 struct ProcessExit {
@@ -40,7 +56,8 @@ struct ProcessExit {
   int signal = 0;          // the signal that ended it, else 0
   bool timed_out = false;  // the time limit ended its group
   std::string output;      // what was captured, at most output_cap bytes
-  bool truncated = false;  // more output came than the cap keeps
+  std::string error_output;  // standard error captured apart, at most output_cap bytes
+  bool truncated = false;  // more output came than the cap keeps, on either pipe
 };
 
 class Process {

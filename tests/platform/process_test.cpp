@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -132,6 +133,54 @@ TEST(Process, StartsInAGroupOrSessionOfItsOwn) {
     EXPECT_EQ(stat->pgrp, process->pid()) << own_session;
     EXPECT_EQ(stat->session == process->pid(), own_session);
   }
+}
+
+TEST(Process, StandardErrorApartAndAWorkingFolderWithOrWithoutLimits) {
+  for (bool limited : {false, true}) {
+    auto options = shell("pwd; echo err >&2; exit 4");
+    options.err = ProcessOutput::capture_apart;
+    options.working_dir = "/usr";
+    if (limited) options.limits.file_bytes = 1 << 20;
+    auto exit = run(options);
+    EXPECT_EQ(exit.output, "/usr\n") << limited;
+    EXPECT_EQ(exit.error_output, "err\n") << limited;
+    EXPECT_EQ(exit.code, 4) << limited;
+  }
+}
+
+TEST(Process, LimitsHoldInTheChildAndWhatItStarts) {
+  auto options = shell("ulimit -t; ulimit -v; ulimit -f; ulimit -n; ulimit -c");
+  options.limits = {.cpu_seconds = 7, .memory_bytes = 512ull << 20, .file_bytes = 1 << 20,
+                    .open_files = 64};
+  auto exit = run(options);
+  // ulimit counts memory in KiB and file sizes in 512-byte blocks.
+  EXPECT_EQ(exit.output, "7\n524288\n2048\n64\n0\n");
+
+  // A descriptor opened without close-on-exec stays behind.
+  int leaked[2];
+  ASSERT_EQ(::pipe(leaked), 0);
+  options = shell("ls /proc/self/fd");
+  options.limits.open_files = 64;
+  exit = run(options);
+  ::close(leaked[0]);
+  ::close(leaked[1]);
+  EXPECT_EQ(exit.output.find(std::to_string(leaked[1])), std::string::npos) << exit.output;
+
+  options = ProcessOptions{};
+  options.argv = {"mentovo-no-such-program"};
+  options.limits.open_files = 64;
+  bool missing = false;
+  auto process = Process::start(options, &missing);
+  EXPECT_FALSE(process.ok());
+  EXPECT_TRUE(missing);
+
+  options.argv = {"/bin/sleep", "30"};
+  options.out = ProcessOutput::discard;
+  auto sleeper = Process::start(options);
+  ASSERT_TRUE(sleeper.ok()) << sleeper.error();
+  auto group = proc_stat(sleeper->pid());
+  ASSERT_TRUE(group.has_value());
+  EXPECT_EQ(group->pgrp, sleeper->pid());
 }
 
 TEST(Process, AMissingProgramIsToldApart) {

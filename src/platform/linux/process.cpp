@@ -1,15 +1,18 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -35,7 +38,14 @@ void close_fd(int& fd) {
 
 std::string system_error(int err) { return std::strerror(err); }
 
-void route(posix_spawn_file_actions_t* actions, int fd, ProcessOutput where, int pipe_end) {
+// The pipe ends the child writes to: standard output, and standard error
+// when it is captured apart.
+struct ChildEnds {
+  int out = -1;
+  int err = -1;
+};
+
+void route(posix_spawn_file_actions_t* actions, int fd, ProcessOutput where, const ChildEnds& ends) {
   switch (where) {
     case ProcessOutput::inherit:
       break;
@@ -43,19 +53,32 @@ void route(posix_spawn_file_actions_t* actions, int fd, ProcessOutput where, int
       posix_spawn_file_actions_addopen(actions, fd, "/dev/null", O_WRONLY, 0);
       break;
     case ProcessOutput::capture:
-      posix_spawn_file_actions_adddup2(actions, pipe_end, fd);
+      posix_spawn_file_actions_adddup2(actions, ends.out, fd);
+      break;
+    case ProcessOutput::capture_apart:
+      posix_spawn_file_actions_adddup2(actions, fd == 2 ? ends.err : ends.out, fd);
       break;
   }
 }
 
+std::vector<char*> argv_of(const ProcessOptions& options) {
+  std::vector<char*> argv;
+  for (const auto& arg : options.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
 // Starts the child in a group (or session) of its own, its input on
 // /dev/null and its output routed as asked. The errno of the failure, or 0.
-int spawn(const ProcessOptions& options, int pipe_end, pid_t* pid) {
+int spawn(const ProcessOptions& options, const ChildEnds& ends, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  route(&actions, 1, options.out, pipe_end);
-  route(&actions, 2, options.err, pipe_end);
+  route(&actions, 1, options.out, ends);
+  route(&actions, 2, options.err, ends);
+  if (options.working_dir) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
+  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   if (options.own_session) {
@@ -64,13 +87,126 @@ int spawn(const ProcessOptions& options, int pipe_end, pid_t* pid) {
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
   }
-  std::vector<char*> argv;
-  for (const auto& arg : options.argv) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
+  auto argv = argv_of(options);
   const int err = posix_spawnp(pid, argv[0], &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return err;
+}
+
+// argv[0] looked up on PATH as execvp would, before a fork: the forked
+// child may only make calls that are safe after fork in a threaded program.
+std::string program_path(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = dirs.find(':', start);
+    std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (end == std::string::npos) return {};
+    start = end + 1;
+  }
+}
+
+struct Limit {
+  int resource;
+  rlimit value;
+};
+
+std::vector<Limit> rlimits_of(const ProcessLimits& limits) {
+  std::vector<Limit> out;
+  auto add = [&](int resource, const std::optional<std::uint64_t>& value) {
+    if (value) out.push_back({resource, {static_cast<rlim_t>(*value), static_cast<rlim_t>(*value)}});
+  };
+  add(RLIMIT_CPU, limits.cpu_seconds);
+  add(RLIMIT_AS, limits.memory_bytes);
+  add(RLIMIT_FSIZE, limits.file_bytes);
+  add(RLIMIT_NOFILE, limits.open_files);
+  out.push_back({RLIMIT_CORE, {0, 0}});
+  return out;
+}
+
+// A descriptor some library opened without close-on-exec (a socket to the
+// display or the session bus) must not reach a confined program.
+// `most_fds` is read before the fork; the kernel's call makes it needless
+// from Linux 5.11 on.
+void close_other_fds_on_exec(long most_fds) {
+  if (::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
+  for (int fd = 3; fd < most_fds; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// In the forked child: only async-signal-safe calls until exec.
+[[noreturn]] void become_child(const ProcessOptions& options, const ChildEnds& ends,
+                               const std::string& path, char* const* argv,
+                               const std::vector<Limit>& limits, long most_fds, int report) {
+  if (options.own_session) {
+    ::setsid();
+  } else {
+    ::setpgid(0, 0);
+  }
+  const int null_in = ::open("/dev/null", O_RDONLY);
+  if (null_in >= 0) ::dup2(null_in, 0);
+  for (int fd : {1, 2}) {
+    const ProcessOutput where = fd == 1 ? options.out : options.err;
+    if (where == ProcessOutput::discard) {
+      const int null_out = ::open("/dev/null", O_WRONLY);
+      if (null_out >= 0) ::dup2(null_out, fd);
+    } else if (where == ProcessOutput::capture) {
+      ::dup2(ends.out, fd);
+    } else if (where == ProcessOutput::capture_apart) {
+      ::dup2(fd == 2 ? ends.err : ends.out, fd);
+    }
+  }
+  close_other_fds_on_exec(most_fds);
+  int err = 0;
+  if (options.working_dir && ::chdir(options.working_dir->c_str()) != 0) err = errno;
+  for (const auto& limit : limits) {
+    if (err == 0 && ::setrlimit(limit.resource, &limit.value) != 0) err = errno;
+  }
+  if (err == 0) {
+    ::execve(path.c_str(), argv, environ);
+    err = errno;
+  }
+  (void)!::write(report, &err, sizeof err);
+  ::_exit(127);
+}
+
+// The same start as spawn(), with resource limits, which posix_spawn cannot
+// set: a fork whose child reports a failed exec through a close-on-exec pipe.
+int spawn_limited(const ProcessOptions& options, const ChildEnds& ends, pid_t* pid) {
+  const std::string path = program_path(options.argv[0]);
+  if (path.empty()) return ENOENT;
+  auto argv = argv_of(options);
+  const auto limits = rlimits_of(options.limits);
+  const long most_fds = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    const int err = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return err;
+  }
+  if (child == 0) become_child(options, ends, path, argv.data(), limits, most_fds, report[1]);
+  ::close(report[1]);
+  int err = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &err, sizeof err);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof err) && err != 0) {
+    int status;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return err;
+  }
+  *pid = child;
+  return 0;
 }
 
 }  // namespace
@@ -78,6 +214,7 @@ int spawn(const ProcessOptions& options, int pipe_end, pid_t* pid) {
 struct Process::State {
   pid_t pid = -1;
   int out = -1;    // our end of the capture pipe
+  int err = -1;    // our end of standard error's own pipe
   int pidfd = -1;  // readable once the child has ended
   bool reaped = false;
   int status = 0;
@@ -86,6 +223,7 @@ struct Process::State {
 
   ~State() {
     close_fd(out);
+    close_fd(err);
     close_fd(pidfd);
   }
 
@@ -104,19 +242,20 @@ struct Process::State {
 
   void kill_group() { ::kill(-pid, SIGKILL); }
 
-  // Reads what is ready; closes the pipe at its end.
-  void read_output(ProcessExit& exit) {
+  // Reads what is ready into `into`, keeping at most the cap; closes the
+  // pipe at its end.
+  void read_pipe(int& fd, std::string& into, bool& truncated) {
     char buf[65536];
-    ssize_t n = ::read(out, buf, sizeof buf);
+    ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
-      close_fd(out);
+      close_fd(fd);
       return;
     }
-    const std::size_t room = output_cap - std::min(output_cap, exit.output.size());
+    const std::size_t room = output_cap - std::min(output_cap, into.size());
     const std::size_t keep = std::min(room, static_cast<std::size_t>(n));
-    exit.output.append(buf, keep);
-    if (keep < static_cast<std::size_t>(n)) exit.truncated = true;
+    into.append(buf, keep);
+    if (keep < static_cast<std::size_t>(n)) truncated = true;
   }
 
   int poll_timeout(bool ended) const {
@@ -133,16 +272,29 @@ struct Process::State {
 Result<Process> Process::start(const ProcessOptions& options, bool* program_missing) {
   if (program_missing) *program_missing = false;
   if (options.argv.empty()) return fail("No program was given.");
-  int ends[2] = {-1, -1};
-  const bool capture =
-      options.out == ProcessOutput::capture || options.err == ProcessOutput::capture;
-  if (capture && ::pipe2(ends, O_CLOEXEC) != 0) return fail(system_error(errno));
+  int out_ends[2] = {-1, -1};
+  int err_ends[2] = {-1, -1};
+  const bool capture = options.out == ProcessOutput::capture ||
+                       options.out == ProcessOutput::capture_apart ||
+                       options.err == ProcessOutput::capture;
+  const bool apart = options.err == ProcessOutput::capture_apart;
+  if (capture && ::pipe2(out_ends, O_CLOEXEC) != 0) return fail(system_error(errno));
+  if (apart && ::pipe2(err_ends, O_CLOEXEC) != 0) {
+    const int err = errno;
+    close_fd(out_ends[0]);
+    close_fd(out_ends[1]);
+    return fail(system_error(err));
+  }
   auto state = std::make_unique<State>();
-  state->out = ends[0];
+  state->out = out_ends[0];
+  state->err = err_ends[0];
   state->output_cap = options.output_cap;
   if (options.time_limit) state->deadline = Clock::now() + *options.time_limit;
-  const int err = spawn(options, ends[1], &state->pid);
-  close_fd(ends[1]);
+  const ChildEnds ends{out_ends[1], err_ends[1]};
+  const int err = options.limits.any() ? spawn_limited(options, ends, &state->pid)
+                                       : spawn(options, ends, &state->pid);
+  close_fd(out_ends[1]);
+  close_fd(err_ends[1]);
   if (err != 0) {
     if (program_missing) *program_missing = err == ENOENT;
     return fail(system_error(err));
@@ -167,22 +319,29 @@ ProcessExit Process::wait() {
   ProcessExit exit;
   State& s = *state_;
   bool ended = s.reaped;
-  while (s.out >= 0 || !ended) {
+  while (s.out >= 0 || s.err >= 0 || !ended) {
     if (s.deadline && Clock::now() >= *s.deadline) {
       exit.timed_out = true;
       break;
     }
     const int timeout = s.poll_timeout(ended);
-    pollfd fds[2];
+    pollfd fds[3];
     nfds_t n = 0;
+    const int out_at = s.out >= 0 ? static_cast<int>(n) : -1;
     if (s.out >= 0) fds[n++] = {s.out, POLLIN, 0};
+    const int err_at = s.err >= 0 ? static_cast<int>(n) : -1;
+    if (s.err >= 0) fds[n++] = {s.err, POLLIN, 0};
     if (!ended && s.pidfd >= 0) fds[n++] = {s.pidfd, POLLIN, 0};
     if (::poll(fds, n, timeout) < 0 && errno != EINTR) break;
-    if (s.out >= 0 && fds[0].revents != 0) s.read_output(exit);
+    if (out_at >= 0 && fds[out_at].revents != 0) s.read_pipe(s.out, exit.output, exit.truncated);
+    if (err_at >= 0 && fds[err_at].revents != 0) {
+      s.read_pipe(s.err, exit.error_output, exit.truncated);
+    }
     if (!ended) ended = s.reap(false);
   }
   if (exit.timed_out) s.kill_group();
   close_fd(s.out);
+  close_fd(s.err);
   s.reap(true);
   if (WIFEXITED(s.status)) exit.code = WEXITSTATUS(s.status);
   if (WIFSIGNALED(s.status)) exit.signal = WTERMSIG(s.status);
@@ -254,6 +413,7 @@ void ProcessReaper::adopt(Process child) {
   std::unique_ptr<Process::State> s = std::move(child.state_);
   if (!s) return;
   close_fd(s->out);
+  close_fd(s->err);
   {
     std::lock_guard<std::mutex> g(state_->mutex);
     state_->children.push_back(std::move(s));

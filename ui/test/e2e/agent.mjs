@@ -2,24 +2,14 @@
 // confirm card is cancelled when a newer question arrives, Yes answers the
 // newer question by its id, and the step bar counts the steps and clears.
 import assert from 'node:assert/strict'
-import { bridgeStub, launch, serve, suite, until } from './harness.mjs'
+import { calls, fire, launch, openHomePanel, serve, suite, until } from './harness.mjs'
 
 const site = await serve(process.env.MENTOVO_DIST || new URL('../../dist', import.meta.url).pathname)
 const browser = await launch()
 const replies = { get_config: { value: { introSeen: true, speak: false, seeScreen: true } } }
 
-const fire = (page, ...events) => page.evaluate((evs) => evs.forEach((e) => window.__fire(e)), events)
 const texts = (page, sel) => page.evaluate((s) => [...document.querySelectorAll(s)].map((e) => e.textContent.trim()), sel)
-const calls = (page, name) => page.evaluate((n) => window.__calls.filter((c) => c.name === n).map((c) => c.args), name)
-
-async function openPanel() {
-  const page = await browser.context.newPage()
-  page.on('pageerror', (e) => console.error('page error:', e.message))
-  await page.addInitScript(bridgeStub, { replies, storage: { 'qev.tourSeen': '1' } })
-  await page.goto(`${site.url}/panel.html`)
-  await until(page, () => document.querySelector('.composer'), null, 'home view', 10_000)
-  return page
-}
+const openPanel = () => openHomePanel(browser, site, replies)
 
 const { test, run } = suite()
 

@@ -106,6 +106,20 @@ export function bridgeStub(cfg) {
   Object.defineProperty(window, 'speechSynthesis', { value: synth, configurable: true })
 }
 
+// Pushes "qev" events to the page, and reads back its calls of one command.
+export const fire = (page, ...events) => page.evaluate((evs) => evs.forEach((e) => window.__fire(e)), events)
+export const calls = (page, name) => page.evaluate((n) => window.__calls.filter((c) => c.name === n).map((c) => c.args), name)
+
+// The panel on its home view, its tour seen, with the bridge stub's replies.
+export async function openHomePanel(browser, site, replies) {
+  const page = await browser.context.newPage()
+  page.on('pageerror', (e) => console.error('page error:', e.message))
+  await page.addInitScript(bridgeStub, { replies, storage: { 'qev.tourSeen': '1' } })
+  await page.goto(`${site.url}/panel.html`)
+  await until(page, () => document.querySelector('.composer'), null, 'home view', 10_000)
+  return page
+}
+
 export async function until(page, fn, arg, what, ms = 5000) {
   const end = Date.now() + ms
   for (;;) {

@@ -271,7 +271,8 @@ test('a code card runs after the confirmation and shows the output', async () =>
     void d.accept()
   })
   await page.click('.msg-code button:has-text("Run")')
-  await until(page, () => document.querySelector('.msg-code .out')?.textContent.includes('time limit'), null, 'run output')
+  // No exit code: a signal ended the program (the time limit is a refusal of its own).
+  await until(page, () => document.querySelector('.msg-code .out.failed')?.textContent === 'hi\nStopped before it finished.', null, 'run output')
   assert.equal(dialogs[0], 'Run hello.py on this computer?\nIt runs in your Documents › Mentovo Sandbox folder for up to 20 seconds. Only run code you are happy with.')
   assert.deepEqual(await calls(page, 'code_run'), [{ file: 'hello.py' }])
   await page.close()
