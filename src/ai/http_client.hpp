@@ -1,8 +1,8 @@
 #pragma once
 // The process's one HTTP client: a shared connection cache, fixed connect and
-// keep-alive settings, a whole-request deadline per request, no redirects and
-// no retries. SSL_CERT_FILE names an extra CA bundle trusted besides the
-// system's.
+// keep-alive settings, a whole-request deadline per request, no redirects
+// (unless a download asks) and no retries. SSL_CERT_FILE names an extra CA
+// bundle trusted besides the system's.
 
 #include <chrono>
 #include <memory>
@@ -27,6 +27,8 @@ struct HttpRequest {
   std::string body;                  // sent when `form` is empty and method is POST
   std::vector<MultipartPart> form;   // a multipart body when not empty
   std::chrono::milliseconds timeout{60'000};
+  // Off for the maker's server; downloads may follow a few, to https only.
+  bool follow_https_redirects = false;
 };
 
 // Receives the response as it arrives; runs on the requesting thread.

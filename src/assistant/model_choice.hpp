@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <string>
 
-namespace mentovo {
+#include "ai/model_names.hpp"
 
-inline constexpr const char* kSmartModel = "claude-sonnet-5-5";
-inline constexpr const char* kQuickModel = "claude-haiku-5-5";
+namespace mentovo {
 
 struct ModelChoice {
   std::string model;

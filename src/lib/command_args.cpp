@@ -131,6 +131,13 @@ Result<std::optional<bool>> CommandArgs::optional_boolean(std::string_view key) 
   return std::optional<bool>((*v)->get<bool>());
 }
 
+Result<std::optional<double>> CommandArgs::optional_number(std::string_view key) const {
+  MENTOVO_TRY(v, find(key, false));
+  if (*v == nullptr) return std::optional<double>{};
+  if (!(*v)->is_number()) return mismatch(key, **v, "f64");
+  return std::optional<double>((*v)->get<double>());
+}
+
 Result<std::optional<json>> CommandArgs::optional_array(std::string_view key) const {
   MENTOVO_TRY(v, find(key, false));
   if (*v == nullptr) return std::optional<json>{};

@@ -29,6 +29,7 @@ class CommandArgs {
 
   Result<std::optional<std::string>> optional_string(std::string_view key) const;
   Result<std::optional<bool>> optional_boolean(std::string_view key) const;
+  Result<std::optional<double>> optional_number(std::string_view key) const;
   Result<std::optional<nlohmann::json>> optional_array(std::string_view key) const;
 
  private:

@@ -9,6 +9,7 @@ CommandTable make_command_table() {
   add_state_commands(table);
   add_assistant_commands(table);
   add_open_commands(table);
+  add_create_commands(table);
   add_voice_commands(table);
   add_guide_commands(table);
   add_board_commands(table);

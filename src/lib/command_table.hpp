@@ -14,6 +14,7 @@ void add_window_commands(CommandTable& table);
 void add_state_commands(CommandTable& table);
 void add_assistant_commands(CommandTable& table);
 void add_open_commands(CommandTable& table);
+void add_create_commands(CommandTable& table);
 void add_voice_commands(CommandTable& table);
 void add_guide_commands(CommandTable& table);
 void add_board_commands(CommandTable& table);

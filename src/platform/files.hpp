@@ -23,6 +23,18 @@ std::optional<std::string> read(const std::filesystem::path& path);
 Status write_atomic(const std::filesystem::path& path, std::string_view data,
                     unsigned mode = 0600);
 
+enum class NewFile { kWritten, kExists, kFailed };
+
+struct NewFileOutcome {
+  NewFile kind = NewFile::kFailed;
+  std::string error;  // the system's text when kFailed
+};
+
+// Creates `path` only when nothing is there (not even a link) and writes all
+// of `data`; a failed write removes the file again.
+NewFileOutcome write_new(const std::filesystem::path& path, std::string_view data,
+                         unsigned mode = 0600);
+
 bool remove(const std::filesystem::path& path);
 
 bool rename(const std::filesystem::path& from, const std::filesystem::path& to);

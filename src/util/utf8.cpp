@@ -5,11 +5,10 @@
 #include <memory>
 
 namespace mentovo::utf8 {
-namespace {
 
 // GLib's g_unichar_isspace misses some White_Space members and includes none
 // outside it; the property list is short, so spell it out.
-bool is_white_space(gunichar c) {
+bool is_white_space(char32_t c) {
   switch (c) {
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
     case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
@@ -19,6 +18,8 @@ bool is_white_space(gunichar c) {
       return c >= 0x2000 && c <= 0x200A;
   }
 }
+
+namespace {
 
 struct Cursor {
   std::string_view text;
@@ -119,6 +120,46 @@ std::string make_valid(std::string_view text) {
     c.pos += len;
   }
   return out;
+}
+
+std::u32string decode(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (Cursor c{text}; !c.done();) {
+    gunichar ch;
+    c.pos += c.next(&ch);
+    out.push_back(static_cast<char32_t>(ch));
+  }
+  return out;
+}
+
+std::string encode(std::u32string_view chars) {
+  std::string out;
+  out.reserve(chars.size());
+  char buf[6];
+  for (char32_t ch : chars) {
+    const gint n = g_unichar_to_utf8(static_cast<gunichar>(ch), buf);
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+bool is_alphanumeric(char32_t c) {
+  switch (g_unichar_type(static_cast<gunichar>(c))) {
+    case G_UNICODE_LOWERCASE_LETTER:
+    case G_UNICODE_MODIFIER_LETTER:
+    case G_UNICODE_OTHER_LETTER:
+    case G_UNICODE_TITLECASE_LETTER:
+    case G_UNICODE_UPPERCASE_LETTER:
+    case G_UNICODE_DECIMAL_NUMBER:
+    case G_UNICODE_LETTER_NUMBER:
+    case G_UNICODE_OTHER_NUMBER:
+    case G_UNICODE_SPACING_MARK:
+    case G_UNICODE_NON_SPACING_MARK:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace mentovo::utf8

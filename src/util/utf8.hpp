@@ -29,4 +29,14 @@ std::vector<std::string> split_words(std::string_view text);
 // Text with invalid sequences replaced by U+FFFD.
 std::string make_valid(std::string_view text);
 
+// Code points; invalid sequences become U+FFFD.
+std::u32string decode(std::string_view text);
+std::string encode(std::u32string_view chars);
+
+// A letter or a number in the Unicode sense; combining marks count, so that
+// words of scripts that write vowels as marks stay whole.
+bool is_alphanumeric(char32_t c);
+
+bool is_white_space(char32_t c);
+
 }  // namespace mentovo::utf8

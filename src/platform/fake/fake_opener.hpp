@@ -16,6 +16,15 @@ class FakeOpener final : public Opener {
     opened_.push_back(target);
     return works;
   }
+  bool reveal(const std::string& file) override {
+    std::lock_guard<std::mutex> g(mutex_);
+    revealed_.push_back(file);
+    return works;
+  }
+  std::vector<std::string> revealed() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return revealed_;
+  }
   std::vector<std::string> opened() const {
     std::lock_guard<std::mutex> g(mutex_);
     return opened_;
@@ -25,6 +34,7 @@ class FakeOpener final : public Opener {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> opened_;
+  std::vector<std::string> revealed_;
 };
 
 }  // namespace mentovo::fake

@@ -85,6 +85,25 @@ Status write_atomic(const std::filesystem::path& path, std::string_view data, un
   return fail(error_text(err));
 }
 
+NewFileOutcome write_new(const std::filesystem::path& path, std::string_view data,
+                         unsigned mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
+  if (fd < 0) {
+    if (errno == EEXIST) return {NewFile::kExists, {}};
+    return {NewFile::kFailed, error_text(errno)};
+  }
+  bool ok = write_all(fd, data);
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok) return {NewFile::kWritten, {}};
+  ::unlink(path.c_str());
+  return {NewFile::kFailed, error_text(err)};
+}
+
 bool remove(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }
 
 bool rename(const std::filesystem::path& from, const std::filesystem::path& to) {
