@@ -126,6 +126,20 @@ test('General: turning usage sharing off calls set_prefs; Quit calls quit', asyn
   await page.close()
 })
 
+test('keyboard: End in the tab bar opens General and twelve Tabs reach Quit', async () => {
+  // The display test drives the real panel with these same keys.
+  const page = await openPanel()
+  await page.click('button[aria-label="Settings"]')
+  await until(page, () => document.activeElement?.getAttribute('role') === 'tab', null, 'the chosen tab focused')
+  await page.keyboard.press('End')
+  assert.equal(await page.textContent('[role="tab"][aria-selected="true"]'), ' General')
+  for (let i = 0; i < 12; i++) await page.keyboard.press('Tab')
+  assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Quit')
+  await page.keyboard.press('Enter')
+  assert.equal((await calls(page, 'quit')).length, 1)
+  await page.close()
+})
+
 test('Brain: the read-out follows get_config and a style choice is sent', async () => {
   const page = await openPanel()
   await openTab(page, 'Brain')
