@@ -5,6 +5,7 @@
 // bundle trusted besides the system's.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@ class HttpBodySink {
   // False stops the transfer; the request then ends as kBodyFailed with `why`.
   virtual bool on_data(std::string_view bytes) = 0;
   std::string why;
+  // The size the response head declares (Content-Length); set before on_head.
+  std::optional<std::uint64_t> declared_length;
 };
 
 struct HttpOutcome {

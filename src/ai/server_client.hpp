@@ -62,5 +62,7 @@ class ServerClient {
 // Fire and forget: POST {base}/event in the background; nothing happens
 // without a stored key, and the outcome is never reported.
 void send_server_event(const std::shared_ptr<ServerClient>& server, nlohmann::json body);
+// The same, waited for: for a report that must leave before the process ends.
+void send_server_event_now(ServerClient& server, const nlohmann::json& body);
 
 }  // namespace mentovo

@@ -7,14 +7,27 @@
 
 namespace mentovo {
 
-void send_server_event(const std::shared_ptr<ServerClient>& server, nlohmann::json body) {
-  if (server->access_key().empty()) return;
+namespace {
+
+ServerCall event_call(const nlohmann::json& body) {
   ServerCall call;
   call.path = std::string(paths::kEvent);
   call.timeout = timeouts::kEvent;
   call.json_body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return call;
+}
+
+}  // namespace
+
+void send_server_event(const std::shared_ptr<ServerClient>& server, nlohmann::json body) {
+  if (server->access_key().empty()) return;
   server->runtime().tasks.post(
-      [server, call = std::move(call)] { (void)call_server(*server, call); });
+      [server, call = event_call(body)] { (void)call_server(*server, call); });
+}
+
+void send_server_event_now(ServerClient& server, const nlohmann::json& body) {
+  if (server.access_key().empty()) return;
+  (void)call_server(server, event_call(body));
 }
 
 }  // namespace mentovo

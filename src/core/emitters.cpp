@@ -205,4 +205,17 @@ void emit_focus(Core& core) { emit_bare(core, "focus"); }
 
 void emit_pen(Core& core, bool on) { emit_event(core, {{"type", "pen"}, {"on", on}}); }
 
+void emit_update_download(Core& core, std::uint64_t got, std::optional<std::uint64_t> total,
+                          std::int64_t pct) {
+  emit_event(core, {{"type", "update_progress"},
+                    {"stage", "download"},
+                    {"got", got},
+                    {"total", total ? json(*total) : json(nullptr)},
+                    {"pct", pct}});
+}
+
+void emit_update_install(Core& core) {
+  emit_event(core, {{"type", "update_progress"}, {"stage", "install"}, {"pct", 100}});
+}
+
 }  // namespace mentovo

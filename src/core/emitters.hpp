@@ -90,4 +90,10 @@ void emit_target(Core& core, const std::optional<std::string>& title);
 void emit_focus(Core& core);
 void emit_pen(Core& core, bool on);
 
+// ---- updates ----
+// total is null when the download declares no size; pct is -1 then.
+void emit_update_download(Core& core, std::uint64_t got, std::optional<std::uint64_t> total,
+                          std::int64_t pct);
+void emit_update_install(Core& core);
+
 }  // namespace mentovo

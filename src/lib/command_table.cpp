@@ -15,6 +15,7 @@ CommandTable make_command_table() {
   add_board_commands(table);
   add_agent_commands(table);
   add_sandbox_commands(table);
+  add_update_commands(table);
   return table;
 }
 

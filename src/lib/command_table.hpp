@@ -20,5 +20,6 @@ void add_guide_commands(CommandTable& table);
 void add_board_commands(CommandTable& table);
 void add_agent_commands(CommandTable& table);
 void add_sandbox_commands(CommandTable& table);
+void add_update_commands(CommandTable& table);
 
 }  // namespace mentovo

@@ -32,11 +32,28 @@ std::optional<nlohmann::json> ErrorReporter::report(bool sharing, std::string_vi
                         {"v", kVersion}};
 }
 
+namespace {
+
+std::optional<nlohmann::json> counted_report(Core& core, ErrorReporter& reporter,
+                                             std::string_view kind, std::string_view app,
+                                             std::string_view note) {
+  bool sharing = core.prefs.with([](const Config& c) { return c.share_usage; });
+  return reporter.report(sharing, kind, app, note);
+}
+
+}  // namespace
+
 void send_error_report(Core& core, ErrorReporter& reporter, std::string_view kind,
                        std::string_view app, std::string_view note) {
-  bool sharing = core.prefs.with([](const Config& c) { return c.share_usage; });
-  if (auto body = reporter.report(sharing, kind, app, note)) {
+  if (auto body = counted_report(core, reporter, kind, app, note)) {
     send_server_event(core.server, std::move(*body));
+  }
+}
+
+void send_error_report_now(Core& core, ErrorReporter& reporter, std::string_view kind,
+                           std::string_view app, std::string_view note) {
+  if (auto body = counted_report(core, reporter, kind, app, note)) {
+    send_server_event_now(*core.server, *body);
   }
 }
 

@@ -36,5 +36,8 @@ class ErrorReporter {
 // Core's server client.
 void send_error_report(Core& core, ErrorReporter& reporter, std::string_view kind,
                        std::string_view app, std::string_view note);
+// The same, waited for: the process ends right after it.
+void send_error_report_now(Core& core, ErrorReporter& reporter, std::string_view kind,
+                           std::string_view app, std::string_view note);
 
 }  // namespace mentovo

@@ -12,6 +12,7 @@
 #include "lib/sandbox_hooks.hpp"
 #include "lib/setup.hpp"
 #include "lib/shortcuts.hpp"
+#include "platform/program_file.hpp"
 #include "lib/window_ops.hpp"
 #include "platform/crash.hpp"
 #include "platform/linux/bubblewrap_isolation.hpp"
@@ -57,6 +58,7 @@ struct Shell {
   Guarded<std::shared_ptr<Core>> core;
   std::shared_ptr<GtkShell> gtk;
   std::unique_ptr<XHotkeys> hotkeys;
+  std::shared_ptr<TrayIcon> tray;
   std::shared_ptr<DesktopWindows> desktop = x11::X11DesktopWindows::open();
   std::shared_ptr<Folders> folders = make_xdg_folders();
 };
@@ -112,7 +114,9 @@ ShellServices shell_services(Shell& shell) {
     if (!icon) fatal("icon");
     TraySpec tray{kTrayId, *icon, kTrayTooltip, {}, std::move(on_item)};
     for (const auto& item : kTrayItems) tray.items.push_back({item.id, item.text});
-    return show_tray(std::move(tray));
+    MENTOVO_TRY(shown, show_tray(std::move(tray)));
+    shell.tray = std::move(*shown);
+    return ok_status();
   };
   s.given_access_key = shell.given_access_key;
   s.startup_task = run_startup_task;
@@ -139,6 +143,14 @@ void add_screen_hooks(AskServices& ask, const std::shared_ptr<DesktopWindows>& d
 // windows, their pixels with ours taken out, and their controls.
 std::shared_ptr<const Services> make_services(Shell& shell, std::shared_ptr<UiaWorker> uia) {
   auto services = std::make_shared<Services>();
+  // Read before anything can replace the file.
+  services->updates.program = this_program_file();
+  services->updates.quiet_shell = [&shell] {
+    make_glib_main_thread()->post([&shell] {
+      shell.hotkeys->ungrab_all();
+      if (shell.tray) shell.tray->remove();
+    });
+  };
   services->desktop = shell.desktop;
   services->keyboard = make_onboard_keyboard();
   services->isolation = make_bubblewrap_isolation();

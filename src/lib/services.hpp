@@ -10,11 +10,25 @@
 #include "assistant/ask_services.hpp"
 #include "input/push_to_talk.hpp"
 #include "lib/error_report.hpp"
+#include "lib/update/update_flow.hpp"
 #include "platform/desktop_windows.hpp"
 #include "platform/isolation.hpp"
 #include "platform/onscreen_keyboard.hpp"
 
 namespace mentovo {
+
+class ProgramFile;
+
+// What updates need from the shell: the built-in configuration, the slot of
+// the update found, the program's own file, and the shell's quietening.
+struct UpdateServices {
+  UpdaterConfig config = builtin_updater_config();
+  std::shared_ptr<PendingUpdate> slot = std::make_shared<PendingUpdate>();
+  // None: an install fails with a message and nothing is replaced.
+  std::shared_ptr<ProgramFile> program;
+  // Unregisters every global shortcut and removes the tray icon.
+  std::function<void()> quiet_shell;
+};
 
 struct Services {
   // Other applications' windows; none without a desktop, and then the
@@ -29,6 +43,7 @@ struct Services {
   std::shared_ptr<Isolation> isolation;
   std::shared_ptr<PushToTalk> push_to_talk = std::make_shared<PushToTalk>();
   std::shared_ptr<ErrorReporter> errors = std::make_shared<ErrorReporter>();
+  UpdateServices updates;
 };
 
 }  // namespace mentovo

@@ -7,6 +7,7 @@
 #include "ask_fixture.hpp"
 #include "assistant/model_choice.hpp"
 #include "brain/prompt_builders.hpp"
+#include "core/settings_view.hpp"
 #include "core/stop_all.hpp"
 
 namespace mentovo {
@@ -349,6 +350,25 @@ TEST_F(AskTaskTest, UnreachableServerIsTheUsersMessage) {
   ask("Hello");
   EXPECT_EQ(trace().back(), "mood:idle");
   EXPECT_EQ(trace()[trace().size() - 2], "error:The AI service had a problem (500). Please try again.");
+}
+
+TEST_F(AskTaskTest, AQuestionAfterUsageSharingIsTurnedOffSendsNoUsageReport) {
+  core->prefs.with([](Config& p) { p.see_screen = false; });
+  chat_reply(kHello);
+  auto usage_reports = [this] {
+    desk.runtime->tasks.wait_idle();
+    return requests_to("/event").size();
+  };
+  ask("What is a leaf?");
+  ASSERT_EQ(usage_reports(), 1u) << "sharing is on by default";
+
+  // What the Settings view's "Share usage" switch sends.
+  auto view = set_prefs(core, json{{"shareUsage", false}}, [](std::shared_ptr<Core>) {});
+  ASSERT_TRUE(view) << view.error();
+  EXPECT_EQ((*view)["shareUsage"], false);
+  ask("What is a root?");
+  EXPECT_EQ(requests_to("/anthropic/v1/messages").size(), 2u);
+  EXPECT_EQ(usage_reports(), 1u);
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ TEST_F(PageEventsTest, TheEmittersSendExactlyTheListedProgramEvents) {
   emit_target(c, std::nullopt);
   emit_focus(c);
   emit_pen(c, true);
+  emit_update_download(c, 1, std::nullopt, -1);
+  emit_update_install(c);
 
   std::set<std::string> sent;
   for (const json& e : desktop.events->qev()) sent.insert(e.at("type").get<std::string>());

@@ -30,9 +30,9 @@ class OpenLinkCommand : public ::testing::Test {
     dispatcher.manage(core);
   }
 
-  CommandReply call(json args) {
+  CommandReply call(json args, const std::string& name = "open_link") {
     std::vector<CommandReply> got;
-    dispatch(dispatcher, {"open_link", std::move(args), "panel"},
+    dispatch(dispatcher, {name, std::move(args), "panel"},
              [&](CommandReply r) { got.push_back(std::move(r)); });
     EXPECT_EQ(got.size(), 1u);
     return got.empty() ? CommandReply(fail("no reply")) : got.front();
@@ -81,6 +81,26 @@ TEST_F(OpenLinkCommand, OnlyCleanHttpsLinksReachTheHandler) {
   }
   EXPECT_EQ(opener->opened(),
             (std::vector<std::string>{"https://", "https://example.com/a?q=é", longest}));
+}
+
+TEST_F(OpenLinkCommand, ContactOpensTheMakersPageOrAChatWithAPreparedMessage) {
+  auto opener = std::make_shared<fake::FakeOpener>();
+  use(opener);
+  for (const char* kind : {"site", "call", "chat"}) {
+    auto reply = call({{"kind", kind}}, "contact");
+    ASSERT_TRUE(reply.ok()) << kind << ": " << reply.error();
+    EXPECT_EQ(reply.value(), nullptr);
+  }
+  auto opened = opener->opened();
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_TRUE(opened[0].ends_with("#talk")) << opened[0];
+  EXPECT_NE(opened[1].find("15-minute%20call"), std::string::npos) << opened[1];
+  EXPECT_NE(opened[2].find("Mentovo%20beta"), std::string::npos) << opened[2];
+  for (const auto& url : opened) EXPECT_TRUE(url.starts_with("https://")) << url;
+
+  // A handler that fails is not the page's concern.
+  opener->works = false;
+  EXPECT_TRUE(call({{"kind", "chat"}}, "contact").ok());
 }
 
 TEST_F(OpenLinkCommand, HandlerFailureIsReplied) {

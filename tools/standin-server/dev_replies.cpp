@@ -1,5 +1,11 @@
 #include "dev_replies.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
 namespace mentovo::standin {
 namespace {
 
@@ -129,6 +135,47 @@ const char* credential_of(const std::string& method, const std::string& path) {
   return "x-api-key";
 }
 
+namespace {
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool plain_file_name(const std::string& name) {
+  if (name.empty() || name.front() == '.') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+  });
+}
+
+}  // namespace
+
+Reply DevReplies::update_description() const {
+  if (!updates_dir_.empty()) {
+    if (auto text = read_file(updates_dir_ / "update.json")) {
+      Reply r;
+      r.body = std::move(*text);
+      return r;
+    }
+  }
+  Reply none;
+  none.status = 204;
+  none.content_type.clear();
+  return none;
+}
+
+Reply DevReplies::update_file(const std::string& name) const {
+  std::optional<std::string> bytes;
+  if (!updates_dir_.empty() && plain_file_name(name)) bytes = read_file(updates_dir_ / name);
+  if (!bytes) return error_reply(404, "No update file " + name + ".");
+  Reply r;
+  r.content_type = "application/octet-stream";
+  r.body = std::move(*bytes);
+  return r;
+}
+
 Reply DevReplies::memory(const json& body) {
   std::lock_guard<std::mutex> g(mutex_);
   std::string action = body.is_object() ? body.value("action", std::string()) : std::string();
@@ -177,12 +224,8 @@ Reply DevReplies::answer(const Request& request) {
           "<!doctype html><title>Mentovo phone</title><p>" + dev("No phone page here.") + "</p>";
       return r;
     }
-    if (p.rfind("/update/", 0) == 0) {
-      Reply r;
-      r.status = 204;
-      r.content_type.clear();
-      return r;
-    }
+    if (p.rfind("/update/", 0) == 0) return update_description();
+    if (p.rfind("/updates/", 0) == 0) return update_file(p.substr(9));
     return error_reply(404, "Nothing at " + p + ".");
   }
   if (request.method != "POST") return error_reply(405, "Only GET and POST are served.");

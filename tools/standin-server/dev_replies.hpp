@@ -2,6 +2,7 @@
 // Replies of the stand-in server when no script rule answers: plain,
 // clearly marked development answers on every path the program uses.
 
+#include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -13,9 +14,16 @@ namespace mentovo::standin {
 class DevReplies {
  public:
   Reply answer(const Request& request);
+  // The update endpoint answers DIR/update.json when it exists (else 204)
+  // and /updates/NAME serves the file DIR/NAME.
+  void serve_updates_from(std::filesystem::path dir) { updates_dir_ = std::move(dir); }
 
  private:
   Reply memory(const nlohmann::json& body);
+  Reply update_description() const;
+  Reply update_file(const std::string& name) const;
+
+  std::filesystem::path updates_dir_;
 
   std::mutex mutex_;
   nlohmann::json memory_items_ = nlohmann::json::array();

@@ -122,6 +122,7 @@ std::unique_ptr<Server> Server::start(const Options& options) {
   std::signal(SIGPIPE, SIG_IGN);
   auto impl = std::make_unique<Impl>();
   impl->options = options;
+  impl->dev.serve_updates_from(options.state_dir / "updates");
   impl->certs = ensure_certificates(options.state_dir);
   if (options.script) impl->script.load(*options.script);
   impl->log_file.open(options.state_dir / "requests.jsonl", std::ios::app);

@@ -68,6 +68,9 @@ export type ProgramEvent =
   | { type: 'target'; title: string | null }
   | { type: 'focus' }
   | { type: 'pen'; on: boolean }
+  // total is null when the download declares no size; pct -1 when unknown.
+  | { type: 'update_progress'; stage: 'download'; got: number; total: number | null; pct: number }
+  | { type: 'update_progress'; stage: 'install'; pct: 100 }
 
 // Sent by one page to the others; the program passes them on unread.
 export type PagesEvent =
@@ -92,7 +95,7 @@ export const PROGRAM_EVENT_TYPES = Object.keys({
   agent: 1, board_card: 1, brain: 1, code: 1, confirm: 1, dictate: 1, done: 1, episode_chapter: 1, error: 1, focus: 1,
   guide_away: 1, guide_back: 1, guide_end: 1, hotkeys: 1, lesson: 1, model_delta: 1, model_failed: 1,
   mood: 1, note: 1, pen: 1, point: 1, ptt: 1, say_delta: 1, say_done: 1, scene: 1, sources: 1, status: 1,
-  step: 1, target: 1, topic: 1, turn: 1,
+  step: 1, target: 1, topic: 1, turn: 1, update_progress: 1,
 } satisfies Record<ProgramEvent['type'], 1>)
 export const PAGES_EVENT_TYPES = Object.keys({
   handask: 1, handcircle: 1, handconfirm: 1, handmouse: 1, handstop: 1, laser: 1, mouth: 1, voice: 1,

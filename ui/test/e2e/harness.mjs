@@ -45,6 +45,26 @@ export async function launch() {
   return { context, close: async () => { await context.close(); rmSync(profile, { recursive: true, force: true }) } }
 }
 
+// A browser whose microphone plays the given WAV file, allowed for `origin`.
+export async function launchWithMicrophone(profile, wav, origin, permissions = []) {
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(),
+    headless: true,
+    viewport: { width: 420, height: 720 },
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--autoplay-policy=no-user-gesture-required',
+      '--use-fake-ui-for-media-stream',
+      '--use-fake-device-for-media-stream',
+      `--use-file-for-fake-audio-capture=${wav}`,
+    ],
+  })
+  await context.grantPermissions(['microphone', ...permissions], { origin })
+  return context
+}
+
 // The stand-in for the program's bridge, with a call log, scripted replies,
 // an event trigger and a speech recorder.
 export function bridgeStub(cfg) {

@@ -7,29 +7,14 @@ import { execFileSync } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { chromium } from 'playwright-core'
-import { bridgeStub, chromiumPath, serve, suite, until } from './harness.mjs'
+import { bridgeStub, launchWithMicrophone, serve, suite, until } from './harness.mjs'
 
 const work = mkdtempSync(join(tmpdir(), 'mentovo-voice-'))
 const wav = join(work, 'speech.wav')
 execFileSync('espeak-ng', ['-w', wav, 'Why is the sky blue?'])
 
 const site = await serve(new URL('../../dist', import.meta.url).pathname)
-const context = await chromium.launchPersistentContext(join(work, 'profile'), {
-  executablePath: chromiumPath(),
-  headless: true,
-  viewport: { width: 420, height: 720 },
-  args: [
-    '--no-sandbox',
-    '--disable-gpu',
-    '--no-first-run',
-    '--autoplay-policy=no-user-gesture-required',
-    '--use-fake-ui-for-media-stream',
-    '--use-fake-device-for-media-stream',
-    `--use-file-for-fake-audio-capture=${wav}`,
-  ],
-})
-await context.grantPermissions(['microphone'], { origin: site.url })
+const context = await launchWithMicrophone(join(work, 'profile'), wav, site.url)
 
 const replies = {
   get_config: { value: { introSeen: true, speak: false } },

@@ -33,7 +33,11 @@ GdkPixbuf* draw_icon(int size) {
   return pixbuf;
 }
 
-struct TrayState {
+struct TrayState final : TrayIcon {
+  explicit TrayState(TraySpec s) : spec(std::move(s)) {}
+  void remove() override {
+    if (indicator != nullptr) app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE);
+  }
   TraySpec spec;
   AppIndicator* indicator = nullptr;
 };
@@ -57,9 +61,9 @@ std::optional<std::filesystem::path> install_default_icon(const std::filesystem:
   return file;
 }
 
-Status show_tray(TraySpec spec) {
-  // The tray lives as long as the program.
-  auto* state = new TrayState{std::move(spec), nullptr};
+Result<std::shared_ptr<TrayIcon>> show_tray(TraySpec spec) {
+  // The menu's handlers point at the state, which lives as long as the program.
+  auto* state = new TrayState(std::move(spec));
   GtkWidget* menu = gtk_menu_new();
   for (const auto& item : state->spec.items) {
     GtkWidget* entry = gtk_menu_item_new_with_label(item.text.c_str());
@@ -77,7 +81,7 @@ Status show_tray(TraySpec spec) {
   app_indicator_set_title(state->indicator, state->spec.title.c_str());
   app_indicator_set_menu(state->indicator, GTK_MENU(menu));
   app_indicator_set_status(state->indicator, APP_INDICATOR_STATUS_ACTIVE);
-  return ok_status();
+  return std::shared_ptr<TrayIcon>(state, [](TrayIcon*) {});
 }
 
 }  // namespace mentovo

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,14 @@ struct TraySpec {
 // it as a PNG in `folder` for the tray. None when it cannot be made.
 std::optional<std::filesystem::path> install_default_icon(const std::filesystem::path& folder);
 
-Status show_tray(TraySpec spec);
+// The icon shown; it lives as long as the program unless removed.
+class TrayIcon {
+ public:
+  virtual ~TrayIcon() = default;
+  // Takes the icon off the tray; main thread.
+  virtual void remove() = 0;
+};
+
+Result<std::shared_ptr<TrayIcon>> show_tray(TraySpec spec);
 
 }  // namespace mentovo
