@@ -55,16 +55,20 @@ struct Config {
   float read_pace = 0.0f;
   float read_warmth = 0.0f;
   bool see_screen = true;
+  // Members of the file that this version does not know, kept as they were
+  // so that a newer version's settings survive a save by this one.
+  std::map<std::string, nlohmann::json> unknown_keys;
 
   bool operator==(const Config&) const = default;
 };
 
 // The strict reader: empty when the text is refused (wrong types, duplicate
 // keys, trailing content, nesting past 128 levels, a byte-order mark).
+// Members it does not know are kept in unknown_keys.
 std::optional<Config> config_from_text(std::string_view text);
 
-// The exact file layout: two-space indent, members in field order, no
-// line break after the closing brace.
+// The exact file layout: two-space indent, members in field order (unknown
+// ones last, by name), no line break after the closing brace.
 std::string config_to_text(const Config& config);
 
 }  // namespace mentovo

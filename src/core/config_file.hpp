@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/config.hpp"
+#include "util/guarded.hpp"
 #include "util/result.hpp"
 
 namespace mentovo {
@@ -21,17 +22,29 @@ class Core;
 // names no configuration folder: the preferences then live in memory only.
 std::optional<std::filesystem::path> config_path(const Folders& folders);
 
+// Larger files are not read: they are kept, and the defaults are used.
+inline constexpr std::size_t kConfigMaxBytes = 4u << 20;
+
 // What the program knows about its file between the start and the first save.
+// config.json may be a symbolic link: it is read through it, and saves
+// replace the file it points at, so the link stays.
 class ConfigFile {
  public:
-  // Reads config.json; a missing, unreadable or refused file gives the
-  // defaults. A refused file is remembered so the first save keeps it.
+  // Reads config.json; a missing file gives the defaults. A file that
+  // cannot be read or used (unreadable, refused, too large) gives the
+  // defaults too and is remembered so that the first save moves it aside
+  // instead of overwriting it; the user is told once (take_notice).
+  // Clears the temporary files a crash during a save left behind.
   Config load(const Folders& folders);
 
   // Writes the record whole: saves are serialised, each through a
   // temporary file renamed over config.json, mode 0600. Without a
   // configuration folder there is nothing to write and nothing fails.
+  // Something other than a file in config.json's place fails the save.
   Status save(const Folders& folders, const Clock& clock, const Config& config);
+
+  // The text for the panel about the file read at start, once.
+  std::optional<std::string> take_notice() { return notice_.replace(std::nullopt); }
 
   // Held around copy-and-write so that the newest record is the one that
   // lands last.
@@ -40,6 +53,7 @@ class ConfigFile {
  private:
   std::mutex save_mutex_;
   std::atomic<bool> keep_refused_{false};
+  Guarded<std::optional<std::string>> notice_;
 };
 
 // Copies the record under the prefs lock and writes it; a failure is the

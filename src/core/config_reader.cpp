@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/config.hpp"
+#include "util/utf8.hpp"
 
 namespace mentovo {
 namespace {
@@ -233,11 +234,22 @@ const Field kFields[] = {
 
 constexpr std::size_t kFieldCount = sizeof(kFields) / sizeof(kFields[0]);
 
+bool is_known_key(const std::string& key) {
+  for (const auto& f : kFields) {
+    if (key == f.key) return true;
+  }
+  return false;
+}
+
 std::optional<Config> from_object(const json& doc) {
   Config c;
   for (const auto& f : kFields) {
     auto it = doc.find(f.key);
     if (it != doc.end() && !f.read(*it, c)) return std::nullopt;
+  }
+  for (const auto& [key, value] : doc.items()) {
+    // A name that is not UTF-8 could not be written back as itself.
+    if (!is_known_key(key) && utf8::is_valid(key)) c.unknown_keys.emplace(key, value);
   }
   return c;
 }

@@ -18,6 +18,11 @@ ordered float_value(float f) {
   return std::strtod(std::string(buf, res.ptr).c_str(), nullptr);
 }
 
+// Free-form values keep nlohmann's sorted key order.
+ordered free_form(const nlohmann::json& value) {
+  return ordered::parse(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 ordered mcp_server(const McpServer& s) {
   ordered o = ordered::object();
   o["name"] = s.name;
@@ -58,8 +63,7 @@ std::string config_to_text(const Config& c) {
   o["mcp_perms"] = ordered::object();
   for (const auto& [tool, perm] : c.mcp_perms) o["mcp_perms"][tool] = perm;
   o["user_skills"] = ordered::array();
-  // Free-form records keep nlohmann's sorted key order.
-  for (const auto& skill : c.user_skills) o["user_skills"].push_back(ordered::parse(skill.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+  for (const auto& skill : c.user_skills) o["user_skills"].push_back(free_form(skill));
   o["skills_off"] = c.skills_off;
   o["brain_on"] = c.brain_on;
   o["brain_style"] = c.brain_style;
@@ -69,6 +73,9 @@ std::string config_to_text(const Config& c) {
   o["read_pace"] = float_value(c.read_pace);
   o["read_warmth"] = float_value(c.read_warmth);
   o["see_screen"] = c.see_screen;
+  for (const auto& [key, value] : c.unknown_keys) {
+    if (!o.contains(key)) o[key] = free_form(value);
+  }
   return o.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

@@ -117,6 +117,14 @@ Result<json> CommandArgs::value(std::string_view key) const {
   return **v;
 }
 
+Result<json> CommandArgs::value_or_null(std::string_view key) const {
+  if (args_ != nullptr && args_->is_object()) {
+    auto it = args_->find(key);
+    if (it != args_->end() && it->is_null()) return json(nullptr);
+  }
+  return value(key);
+}
+
 Result<std::optional<std::string>> CommandArgs::optional_string(std::string_view key) const {
   MENTOVO_TRY(v, find(key, false));
   if (*v == nullptr) return std::optional<std::string>{};

@@ -26,6 +26,8 @@ class CommandArgs {
   Result<nlohmann::json> object(std::string_view key) const;
   // Any JSON value, required.
   Result<nlohmann::json> value(std::string_view key) const;
+  // Any JSON value, JSON null included: fails only when the key is missing.
+  Result<nlohmann::json> value_or_null(std::string_view key) const;
 
   Result<std::optional<std::string>> optional_string(std::string_view key) const;
   Result<std::optional<bool>> optional_boolean(std::string_view key) const;

@@ -32,7 +32,8 @@ Result<json> stop(CommandContext& c) {
 Result<json> read_config(CommandContext& c) { return get_config(*c.core); }
 
 Result<json> change_prefs(CommandContext& c) {
-  MENTOVO_TRY(prefs, c.args.object("prefs"));
+  // Any value: one that is not an object changes nothing.
+  MENTOVO_TRY(prefs, c.args.value_or_null("prefs"));
   return set_prefs(c.core, *prefs, clear_memory_task);
 }
 
@@ -51,12 +52,28 @@ Result<json> agent_confirm(CommandContext& c) {
   return json(nullptr);
 }
 
+// Far more than the tools of every connector a user sets up; pages cannot
+// grow the record past it with made-up tool names.
+constexpr std::size_t kMaxToolPermissions = 500;
+constexpr const char* kTooManyPermissions =
+    "Mentovo keeps at most 500 tool permissions, so this one was not stored.";
+
+// A tool already listed can always change; a new one needs room.
+bool store_tool_permission(Config& config, const std::string& key, const std::string& perm) {
+  auto it = config.mcp_perms.find(key);
+  if (it == config.mcp_perms.end() && config.mcp_perms.size() >= kMaxToolPermissions) return false;
+  config.mcp_perms[key] = perm;
+  return true;
+}
+
 Result<json> mcp_perm(CommandContext& c) {
   MENTOVO_TRY(tool, c.args.string("tool"));
   MENTOVO_TRY(perm, c.args.string("perm"));
   if (*perm != "allow" && *perm != "deny" && *perm != "ask") return fail("ask, allow or deny");
   std::string key = utf8::cut(*tool, 100);
-  c.core->prefs.with([&](Config& config) { config.mcp_perms[key] = *perm; });
+  bool stored = c.core->prefs.with(
+      [&](Config& config) { return store_tool_permission(config, key, *perm); });
+  if (!stored) return fail(kTooManyPermissions);
   MENTOVO_TRY_STATUS(save_prefs(*c.core));
   return json(nullptr);
 }

@@ -105,28 +105,6 @@ App make_app(Shell& shell) {
   return app;
 }
 
-ShellServices shell_services(Shell& shell) {
-  ShellServices s;
-  s.grab_hotkey = [&shell](std::string_view text) { return shell.hotkeys->grab(text); };
-  s.show_tray = [&shell](std::function<void(const std::string&)> on_item) -> Status {
-    auto folder = shell.folders->data_dir();
-    auto icon = folder ? install_default_icon(*folder) : std::nullopt;
-    if (!icon) fatal("icon");
-    TraySpec tray{kTrayId, *icon, kTrayTooltip, {}, std::move(on_item)};
-    for (const auto& item : kTrayItems) tray.items.push_back({item.id, item.text});
-    MENTOVO_TRY(shown, show_tray(std::move(tray)));
-    shell.tray = std::move(*shown);
-    return ok_status();
-  };
-  s.given_access_key = shell.given_access_key;
-  s.startup_task = run_startup_task;
-  s.manage = [&shell](const std::shared_ptr<Core>& core) {
-    shell.core.replace(core);
-    shell.dispatcher->manage(core);
-  };
-  return s;
-}
-
 // The hooks that act on what the questions look at.
 void add_screen_hooks(AskServices& ask, const std::shared_ptr<DesktopWindows>& desktop) {
   ask.locate_target = [desktop = ask.screen->desktop](Core& core, const GuideStep& step,
@@ -188,19 +166,51 @@ ScreenThreadHooks screen_thread_hooks(const Services& services) {
   return hooks;
 }
 
+Status spawned(const char* name, bool started) {
+  if (started) return ok_status();
+  return fail(std::string("thread ") + name + " could not be started");
+}
+
 // Once, after the panel exists; each thread keeps its own share of Core.
-void start_screen_threads(Shell& shell, const ScreenThreadHooks& hooks) {
-  std::shared_ptr<Core> core = shell.core.copy();
-  if (!core) return;
-  spawn_named_thread("qev-warm", [core] { open_overlay_windows(*core); });
+Status start_screen_threads(Shell& shell, const ScreenThreadHooks& hooks,
+                            const std::shared_ptr<Core>& core) {
+  MENTOVO_TRY_STATUS(
+      spawned("qev-warm", spawn_named_thread("qev-warm", [core] { open_overlay_windows(*core); })));
   if (shell.desktop) {
-    spawn_named_thread("qev-input", [core, desktop = shell.desktop, click = hooks.click] {
-      cursor_thread(*core, *desktop, [core, click](double x, double y) { click(core, x, y); });
-    });
+    MENTOVO_TRY_STATUS(spawned(
+        "qev-input",
+        spawn_named_thread("qev-input", [core, desktop = shell.desktop, click = hooks.click] {
+          cursor_thread(*core, *desktop, [core, click](double x, double y) { click(core, x, y); });
+        })));
   }
-  spawn_named_thread("qev-track", [core, tick = hooks.tick] {
-    guide_tick_thread(*core, [core, tick] { tick(core); });
-  });
+  return spawned("qev-track", spawn_named_thread("qev-track", [core, tick = hooks.tick] {
+                   guide_tick_thread(*core, [core, tick] { tick(core); });
+                 }));
+}
+
+ShellServices shell_services(Shell& shell) {
+  ShellServices s;
+  s.grab_hotkey = [&shell](std::string_view text) { return shell.hotkeys->grab(text); };
+  s.show_tray = [&shell](std::function<void(const std::string&)> on_item) -> Status {
+    auto folder = shell.folders->data_dir();
+    auto icon = folder ? install_default_icon(*folder) : std::nullopt;
+    if (!icon) fatal("icon");
+    TraySpec tray{kTrayId, *icon, kTrayTooltip, {}, std::move(on_item)};
+    for (const auto& item : kTrayItems) tray.items.push_back({item.id, item.text});
+    MENTOVO_TRY(shown, show_tray(std::move(tray)));
+    shell.tray = std::move(*shown);
+    return ok_status();
+  };
+  s.given_access_key = shell.given_access_key;
+  s.start_threads = [&shell](const std::shared_ptr<Core>& core) {
+    return start_screen_threads(shell, screen_thread_hooks(*shell.services), core);
+  };
+  s.startup_task = run_startup_task;
+  s.manage = [&shell](const std::shared_ptr<Core>& core) {
+    shell.core.replace(core);
+    shell.dispatcher->manage(core);
+  };
+  return s;
 }
 
 }  // namespace
@@ -241,7 +251,6 @@ int run() {
   make_glib_main_thread()->post([&shell] {
     Status ready = setup(make_app(shell), shell.services, shell_services(shell));
     if (!ready) fatal("Failed to setup app: " + ready.error());
-    start_screen_threads(shell, screen_thread_hooks(*shell.services));
   });
   run_main_loop();
   // Work still running (a server call of the start-up task, say) is not

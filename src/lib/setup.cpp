@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "core/config_file.hpp"
 #include "core/core.hpp"
 #include "core/emitters.hpp"
 #include "lib/crash_report.hpp"
@@ -44,12 +45,15 @@ Status setup(App app, std::shared_ptr<const Services> services, const ShellServi
   }
 
   emit_hotkeys(*core, register_hotkeys(shell));
+  // Held until the panel's page has loaded, like every early event.
+  if (auto notice = core->prefs_file.take_notice()) emit_note(*core, *notice);
 
   if (shell.show_tray) {
     Status tray = shell.show_tray(
         [core, services](const std::string& id) { on_tray_menu(core, *services, id); });
     if (!tray) return tray;
   }
+  if (shell.start_threads) MENTOVO_TRY_STATUS(shell.start_threads(core));
   if (shell.startup_task) {
     core->app.runtime->tasks.post([core, task = shell.startup_task] { task(core); });
   }

@@ -25,6 +25,9 @@ struct ShellServices {
   std::function<void(const std::shared_ptr<Core>&)> manage;
   // The access key the environment gave at start, already taken out of it.
   std::string given_access_key;
+  // Starts the screen threads ("qev-warm", "qev-input", "qev-track"), each
+  // with its share of Core; a thread that cannot start is setup's error.
+  std::function<Status(const std::shared_ptr<Core>&)> start_threads;
   // The start-up task; runs on a task worker and is not waited for.
   std::function<void(const std::shared_ptr<Core>&)> startup_task;
 };

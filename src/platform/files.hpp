@@ -12,11 +12,40 @@
 
 namespace mentovo::files {
 
-// Creates the folder and missing parents with mode 0700. False on failure.
+// Creates the folder and missing parents with mode 0700; an existing folder
+// of ours that others may enter is tightened to 0700. False on failure.
 bool make_private_dir(const std::filesystem::path& dir);
+
+// make_private_dir, and whatever is already inside (written by a library that
+// follows the umask) loses its group and other permissions. Links are not
+// followed. False when the folder cannot be made.
+bool make_private_tree(const std::filesystem::path& dir);
 
 // The whole file, or empty when it cannot be read (missing, a link, a folder).
 std::optional<std::string> read(const std::filesystem::path& path);
+
+// Why a file the user keeps (such as config.json) gave no text.
+enum class ReadTrouble { none, missing, unreadable, not_a_file, too_big };
+
+struct UserFileText {
+  std::optional<std::string> text;
+  ReadTrouble trouble = ReadTrouble::none;
+  std::string reason;  // the system's words, empty when there is no trouble
+};
+
+// The whole file, following symbolic links (the user's own, as dotfile
+// managers keep them). A link to nothing counts as missing; a file longer
+// than max_bytes is not read.
+UserFileText read_user_file(const std::filesystem::path& path, std::size_t max_bytes);
+
+// Where a write to `path` lands: the file a chain of symbolic links ends at
+// (relative targets taken from each link's folder), or `path` itself.
+// Fails on a loop or an overly long chain.
+Result<std::filesystem::path> link_target(const std::filesystem::path& path);
+
+// Removes the temporary files write_atomic left beside `path` when a crash
+// came between writing and renaming. Returns how many went.
+std::size_t remove_stale_temporaries(const std::filesystem::path& path);
 
 // Writes through a temporary file in the same folder, syncs and renames it
 // over `path`. The file gets `mode`.
@@ -37,6 +66,6 @@ NewFileOutcome write_new(const std::filesystem::path& path, std::string_view dat
 
 bool remove(const std::filesystem::path& path);
 
-bool rename(const std::filesystem::path& from, const std::filesystem::path& to);
+Status rename(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace mentovo::files

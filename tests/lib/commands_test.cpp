@@ -91,6 +91,30 @@ TEST_F(CommandsTest, McpPermStoresTheFirst100Characters) {
   EXPECT_EQ(saved->mcp_perms, perms);
 }
 
+TEST_F(CommandsTest, McpPermKeepsAtMost500ToolsButAListedOneCanChange) {
+  core->prefs.with([](Config& c) {
+    for (int i = 0; i < 499; ++i) c.mcp_perms["srv.t" + std::to_string(i)] = "allow";
+  });
+  ASSERT_TRUE(call("mcp_perm", {{"tool", "srv.last"}, {"perm", "ask"}}).ok());
+  EXPECT_EQ(call("mcp_perm", {{"tool", "srv.one-more"}, {"perm", "allow"}}).error(),
+            "Mentovo keeps at most 500 tool permissions, so this one was not stored.");
+  EXPECT_TRUE(call("mcp_perm", {{"tool", "srv.t7"}, {"perm", "deny"}}).ok());
+  auto perms = core->prefs.copy().mcp_perms;
+  EXPECT_EQ(perms.size(), 500u);
+  EXPECT_EQ(perms.at("srv.t7"), "deny");
+  EXPECT_FALSE(perms.contains("srv.one-more"));
+}
+
+TEST_F(CommandsTest, SetPrefsTakesAnyValueAndChangesNothingForOneThatIsNoObject) {
+  ASSERT_TRUE(call("set_prefs", {{"prefs", {{"name", "Ada"}}}}).ok());
+  for (const json& prefs : {json("name"), json(5), json(nullptr), json::array({"name", "Bo"}),
+                            json(true)}) {
+    auto view = call("set_prefs", {{"prefs", prefs}});
+    ASSERT_TRUE(view.ok()) << prefs.dump() << ": " << view.error();
+    EXPECT_EQ(view.value()["name"], "Ada") << prefs.dump();
+  }
+}
+
 TEST_F(CommandsTest, AFailedSettingsSaveIsTheCallersError) {
   ASSERT_TRUE(call("skill_add", {{"name", "a.md"}, {"text", "# Alpha\nFirst recipe here"}}).ok());
   // A file where the configuration folder should be: every save fails, also for root.

@@ -97,5 +97,41 @@ TEST_F(SetupTest, ACrashFileIsReadOnceAndRemoved) {
   EXPECT_FALSE(std::filesystem::exists(crash));
 }
 
+TEST_F(SetupTest, ASettingsFileThatCannotBeUsedIsToldToThePanelOnce) {
+  auto config = config_path(*desktop.folders);
+  std::filesystem::create_directories(*config);  // a folder where the file should be
+  ASSERT_TRUE(setup(desktop.app(), program, services()).ok());
+  std::vector<json> notes;
+  for (const auto& e : desktop.events->qev()) {
+    if (e.value("type", "") == "note") notes.push_back(e);
+  }
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0]["text"].get<std::string>().find("couldn't use your settings file"),
+            std::string::npos);
+  EXPECT_FALSE(core->prefs_file.take_notice());
+}
+
+TEST_F(SetupTest, AScreenThreadThatCannotStartFailsSetup) {
+  ShellServices s = services();
+  int asked = 0;
+  s.start_threads = [&asked](const std::shared_ptr<Core>& c) -> Status {
+    ++asked;
+    EXPECT_TRUE(c);
+    return fail("thread qev-input could not be started");
+  };
+  Status result = setup(desktop.app(), program, s);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "thread qev-input could not be started");
+  EXPECT_EQ(asked, 1);
+
+  s.start_threads = [&asked](const std::shared_ptr<Core>&) -> Status {
+    ++asked;
+    return ok_status();
+  };
+  fake::FakeDesktop other;
+  EXPECT_TRUE(setup(other.app(), program, s).ok());
+  EXPECT_EQ(asked, 2);
+}
+
 }  // namespace
 }  // namespace mentovo

@@ -31,6 +31,9 @@ async function checkBridge() {
   results.get_config = await call('get_config', {});
   results.misspelt = await call('Get_config', {});
   results.missing_key = await call('report_error', {});
+  // The command channel lives in the bridge's own script world, out of the page's reach.
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  results.page_sees_channel = !!(handlers && handlers.mentovo);
   const settings = document.getElementById('settings');
   settings.textContent = results.get_config.ok
     ? JSON.stringify(results.get_config.value, null, 1)
@@ -39,6 +42,8 @@ async function checkBridge() {
        results.get_config.ok ? 'ok' : 'bad');
   line(checks, `Get_config: ${results.misspelt.error}`, results.misspelt.ok ? 'bad' : 'ok');
   line(checks, `report_error {}: ${results.missing_key.error}`, results.missing_key.ok ? 'bad' : 'ok');
+  line(checks, `channel seen by the page: ${results.page_sees_channel}`,
+       results.page_sees_channel ? 'bad' : 'ok');
 
   // Other web pages are never shown here: the shell refuses the navigation.
   const before = location.href;

@@ -70,9 +70,16 @@ stored() {
 }
 wait_for 20 stored || { find "$XDG_DATA_HOME" -type f | head -20; fail "the page's storage was not written to disk"; }
 
+# The stored chats are the user's alone: the folder is made private before
+# WebKit writes, and what an older version left open is closed at start.
+data_dir="$XDG_DATA_HOME/com.karv.mentovo"
+[ "$(stat -c %a "$data_dir")" = 700 ] || fail "the page data folder is $(stat -c %a "$data_dir"), not 700"
+
 # Started again on the same folders, the program comes back home at once.
 kill "$pid"
 wait "$pid" 2>/dev/null
+chmod -R go+rX "$data_dir"
+touch -d '-1 second' "$work/before-restart"
 panel_gone() { ! panel_shown; }
 wait_for 20 panel_gone || fail "the panel stayed after the program ended"
 : >"$work/events.jsonl"
@@ -81,4 +88,6 @@ wait_for 60 panel_shown || fail "the panel did not come back"
 wait_for 20 has_event '"type":"hotkeys"' || fail "the restarted program sent no hotkeys event"
 import -window root "$build/display/panel-restarted.png" 2>/dev/null
 kill -0 "$pid" || fail "the restarted program ended"
+left_open=$(find "$data_dir" ! -newer "$work/before-restart" -perm /077 | head -5)
+[ -z "$left_open" ] || fail "page data still open to others after a start: $left_open"
 echo "ok - the built panel answers a typed question and comes back after a restart"

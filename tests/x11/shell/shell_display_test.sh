@@ -40,6 +40,7 @@ has_event '"misspelt":{"error":"Command Get_config not found","ok":false}' ||
   fail "misspelt command reply"
 has_event 'command report_error missing required key place","ok":false}' ||
   fail "missing argument reply"
+has_event '"page_sees_channel":false' || fail "the page's own scripts can reach the command channel"
 has_event '"navigation":{"href":"mentovo://app/panel.html","refused":true}' ||
   fail "a navigation to an https page was not refused"
 

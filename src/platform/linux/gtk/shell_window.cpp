@@ -1,7 +1,10 @@
 #include "platform/linux/gtk/shell_window.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 
+#include "platform/files.hpp"
 #include "platform/linux/c_callback.hpp"
 #include "platform/linux/glib_ptr.hpp"
 #include "platform/linux/gtk/bridge_script.hpp"
@@ -250,19 +253,57 @@ void on_destroyed(GtkWidget*, gpointer data) {
   w.shell->forget(w.label);  // deletes w
 }
 
-std::string bridge_source(const std::string& label) {
-  return "((LABEL) => {" + std::string(kBridgeScript) + "})(" + dump(json(label)) + ");";
+// The names of the DOM events between the two bridge scripts of one window:
+// unguessable, so the pages' scripts cannot speak to the channel directly.
+struct BridgeEvents {
+  std::string call, answer, event;
+};
+
+BridgeEvents secret_event_names() {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  auto name = [](const char* kind) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "mentovo-%s-%016llx%016llx", kind,
+                  static_cast<unsigned long long>(rng()), static_cast<unsigned long long>(rng()));
+    return std::string(buf);
+  };
+  return {name("call"), name("answer"), name("event")};
 }
 
-WebKitUserContentManager* make_content_manager(ShellWindow& w) {
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  std::string source = bridge_source(w.label);
-  WebKitUserScript* script = webkit_user_script_new(
-      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      nullptr, nullptr);
+std::string world_source(const BridgeEvents& names) {
+  return "((CALL, ANSWER, EVENT) => {" + std::string(kBridgeWorldScript) + "})(" +
+         dump(json(names.call)) + "," + dump(json(names.answer)) + "," + dump(json(names.event)) +
+         ");";
+}
+
+std::string page_source(const std::string& label, const BridgeEvents& names) {
+  return "((LABEL, CALL, ANSWER, EVENT) => {" + std::string(kBridgeScript) + "})(" +
+         dump(json(label)) + "," + dump(json(names.call)) + "," + dump(json(names.answer)) + "," +
+         dump(json(names.event)) + ");";
+}
+
+// world null: the page's own world.
+void add_top_frame_script(WebKitUserContentManager* content, const std::string& source,
+                          const char* world) {
+  constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+  constexpr auto time = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+  WebKitUserScript* script =
+      world != nullptr
+          ? webkit_user_script_new_for_world(source.c_str(), frames, time, world, nullptr, nullptr)
+          : webkit_user_script_new(source.c_str(), frames, time, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "mentovo", nullptr);
+}
+
+// The channel is registered in the bridge's own world only: the pages reach
+// it through the relay script alone, never as window.webkit.messageHandlers.
+WebKitUserContentManager* make_content_manager(ShellWindow& w) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  BridgeEvents names = secret_event_names();
+  add_top_frame_script(content, world_source(names), kBridgeWorld);
+  add_top_frame_script(content, page_source(w.label, names), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "mentovo",
+                                                                          kBridgeWorld);
   g_signal_connect(content, "script-message-with-reply-received::mentovo",
                    G_CALLBACK(guarded<on_page_message>), &w);
   return content;
@@ -350,6 +391,10 @@ void connect_window(ShellWindow& w) {
 WebKitWebContext* make_web_context(GtkShell::Impl& shell) {
   WebKitWebsiteDataManager* data = nullptr;
   if (shell.options.data_dir) {
+    // The pages keep the user's chats here: private before WebKit writes,
+    // and anything an earlier run left open to others is closed.
+    files::make_private_tree(*shell.options.data_dir);
+    files::make_private_dir(*shell.options.data_dir / "cache");
     std::string base = shell.options.data_dir->string();
     std::string cache = (*shell.options.data_dir / "cache").string();
     data = webkit_website_data_manager_new("base-data-directory", base.c_str(),
@@ -407,7 +452,7 @@ void deliver_to_page(ShellWindow& w, const std::string& event, const std::string
   g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
   g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload.c_str()));
   webkit_web_view_call_async_javascript_function(w.view, kDeliverScript, -1,
-                                                 g_variant_builder_end(&args), nullptr, nullptr,
+                                                 g_variant_builder_end(&args), kBridgeWorld, nullptr,
                                                  nullptr, nullptr, nullptr);
 }
 
