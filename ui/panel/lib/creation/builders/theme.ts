@@ -1,0 +1,11 @@
+// One look for every file the panel builds.
+export const NAVY = '0B0E1A'
+export const ACCENT = '5B8CFF'
+export const INK = '1A1F33'
+export const MUTED = '5A6178'
+export const RULE = 'D9DEEA'
+export const LIGHT = 'B8C6FF'
+export const PALE = 'DDE3F5'
+export const FOOT = '8A93B0'
+export const OFFICE_FONT = 'Segoe UI'
+export const CERT_LINE = 'Not an accredited qualification'
