@@ -28,7 +28,20 @@ export function setChatHooks(h: Partial<typeof hooks>): void {
   Object.assign(hooks, h)
 }
 
-export const pending = reactive({ create: null as null | { kind: FileKind; prompt: string }, lesson: '' })
+export interface CreateRequest {
+  kind: FileKind
+  prompt: string
+  autostart?: boolean
+}
+
+// `opened` counts openings so the Create view starts fresh each time.
+export const pending = reactive({ create: null as null | CreateRequest, lesson: '', opened: 0 })
+
+export function openCreateView(request: CreateRequest | null): void {
+  pending.create = request
+  pending.opened += 1
+  state.view = 'create'
+}
 
 const wait = (ms: number) => new Promise<void>((r) => setTimeout(r, ms))
 
@@ -49,10 +62,7 @@ export const chat = createChat(state, {
   invoke: (name, args) => invokeCommand(name, args),
   speech,
   awardXp,
-  openCreate: (kind, prompt) => {
-    pending.create = { kind, prompt }
-    state.view = 'create'
-  },
+  openCreate: (kind, prompt) => openCreateView({ kind, prompt, autostart: true }),
   openLesson: (topic) => {
     pending.lesson = topic
     state.view = 'lesson'
