@@ -4,7 +4,7 @@
 // without a picture says so.
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { bridgeStub, calls, launch, serve, shotsDir, suite, until } from './harness.mjs'
+import { calls, launch, openHomePanel, serve, shotsDir, suite, until } from './harness.mjs'
 
 const site = await serve(process.env.MENTOVO_DIST || new URL('../../dist', import.meta.url).pathname)
 const browser = await launch()
@@ -24,15 +24,7 @@ const BUDGET = {
 }
 const PATH = '/home/u/Documents/Mentovo Creations/Letter to my landlord.docx'
 
-async function openPanel(replies) {
-  const page = await browser.context.newPage()
-  page.on('pageerror', (e) => console.error('page error:', e.message))
-  const all = { get_config: { value: { introSeen: true, speak: false } }, ...replies }
-  await page.addInitScript(bridgeStub, { replies: all, storage: { 'qev.tourSeen': '1' } })
-  await page.goto(`${site.url}/panel.html`)
-  await until(page, () => document.querySelector('.composer'), null, 'home view', 10_000)
-  return page
-}
+const openPanel = (replies) => openHomePanel(browser, site, { get_config: { value: { introSeen: true, speak: false } }, ...replies })
 
 const shot = (page, name) => page.screenshot({ path: join(shotsDir(), name) })
 
