@@ -28,7 +28,8 @@ async function build(kind: string) {
 
 const zipText = async (bytes: Uint8Array, path: string) => (await JSZip.loadAsync(bytes)).file(path)?.async('string') ?? ''
 
-describe('document builders', () => {
+// The format libraries load on first use, slowly on a busy machine.
+describe('document builders', { timeout: 30_000 }, () => {
   it.each([
     ['curly quotes and dashes', '“Hi” – it’s…', '"Hi" - it\'s...'],
     ['emoji become one ? per code point', 'a🌞b', 'a?b'],

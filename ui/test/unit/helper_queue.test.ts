@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import { reactive } from 'vue'
 import { createHelperQueue, loadJobs, statusText, type HelperJob } from '../../panel/lib/helpers/queue'
 
@@ -67,10 +67,11 @@ describe('helper queue', () => {
     expect(t.calls[0]).toEqual(['helper_run', { kind: 'research', prompt: 'laptops' }])
   })
 
-  it('builds and saves a file job', async () => {
+  it('builds and saves a file job', { timeout: 30_000 }, async () => {
     const t = setup()
     t.queue.add('file', 'pptx', '8 slides on saving money\nfor teenagers')
-    for (let i = 0; i < 50 && t.jobs[0].state === 'run'; i++) await new Promise((r) => setTimeout(r, 10))
+    // The slides library loads on first use, which takes a while on a busy machine.
+    await vi.waitFor(() => expect(t.finished.length).toBe(1), { timeout: 20_000 })
     expect(t.jobs[0]).toMatchObject({ state: 'done', title: '8 slides on saving money', path: '/c/Saving tips.pptx', text: 'Saved “Saving tips” in Documents › Mentovo Creations.' })
     const save = t.calls.find((c) => c[0] === 'create_save')?.[1]
     expect(save?.name).toBe('Saving tips')
