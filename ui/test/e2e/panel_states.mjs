@@ -147,6 +147,16 @@ test('"Do it for me" is disabled while busy and a press when free sends the ques
   await page.close()
 })
 
+test('a view not in this version says so and leads back to the chat', async () => {
+  const page = await openPanel()
+  await page.click('button[aria-label="QevBots"]')
+  await until(page, () => document.querySelector('.pending-view'), null, 'pending view')
+  assert.match(await page.textContent('.pending-view'), /The bot team isn't in this version of Mentovo yet\./)
+  await page.click('.pending-view button')
+  await until(page, () => document.querySelector('.composer'), null, 'back home')
+  await page.close()
+})
+
 await run(async () => {
   await browser.close()
   await site.close()
