@@ -104,11 +104,13 @@ TEST_F(AskTaskTest, MinimisedWindowIsAnsweredAsText) {
 class NewerQuestionAtCapture final : public OwnWindows {
  public:
   explicit NewerQuestionAtCapture(Core& core) : core_(core) {}
-  int hide_for_capture() override {
+
+ protected:
+  std::vector<std::string> hide_shown() override {
     ++core_.request_seq;
-    return 0;
+    return {};
   }
-  void show_hidden() override {}
+  void show_again(const std::vector<std::string>&) override {}
 
  private:
   Core& core_;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/fake/fake_screen.hpp"
 #include "screen/look/image_scale.hpp"
@@ -158,7 +162,62 @@ TEST(CaptureWithoutOwnWindows, HidesAndShowsAroundTheShot) {
   EXPECT_FALSE(capture_without_own_windows(desktop, clock, {0, 0, 100, 100}, 1280));
   EXPECT_EQ(own->shown(), 3);  // back on screen after a failed capture too
   EXPECT_EQ(own->hides(), 3);
-  EXPECT_EQ(own->shows(), 3);
+  EXPECT_EQ(own->shows(), 2);  // nothing to bring back after the first
+}
+
+// A screen whose captures wait for each other, so that two shots are taken
+// while both captures hold our windows hidden; it notes how many of ours
+// were on screen at each shot.
+class OverlappingShots final : public ScreenCapture {
+ public:
+  explicit OverlappingShots(std::shared_ptr<fake::FakeOwnWindows> own) : own_(std::move(own)) {}
+  Result<std::vector<MonitorRect>> monitors() override { return inner_.monitors(); }
+  Result<Unit> capture(const MonitorRect& m, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                       std::uint32_t h, ScreenImage& into) override {
+    std::unique_lock<std::mutex> l(mutex_);
+    ++inside_;
+    both_.notify_all();
+    both_.wait_for(l, std::chrono::seconds(5), [&] { return inside_ >= 2; });
+    shown_at_shot_.push_back(own_->shown());
+    l.unlock();
+    return inner_.capture(m, x, y, w, h, into);
+  }
+  std::vector<int> shown_at_shots() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return shown_at_shot_;
+  }
+
+ private:
+  std::shared_ptr<fake::FakeOwnWindows> own_;
+  fake::FakeScreenCapture inner_;
+  std::mutex mutex_;
+  std::condition_variable both_;
+  int inside_ = 0;
+  std::vector<int> shown_at_shot_;
+};
+
+TEST(CaptureWithoutOwnWindows, OverlappingCapturesEachGetACleanShotAndTheLastShowsAgain) {
+  auto own = std::make_shared<fake::FakeOwnWindows>();
+  own->set_shown(3);
+  auto screen = std::make_shared<OverlappingShots>(own);
+  Desktop desktop{nullptr, screen, own};
+  auto shoot = [&] {
+    fake::FakeClock clock;
+    EXPECT_TRUE(capture_without_own_windows(desktop, clock, {0, 0, 100, 100}, 1280));
+  };
+  std::thread first(shoot), second(shoot);
+  first.join();
+  second.join();
+  EXPECT_EQ(screen->shown_at_shots(), (std::vector<int>{0, 0}));
+  EXPECT_EQ(own->shown(), 3);
+  EXPECT_EQ(own->hides(), 1);
+  EXPECT_EQ(own->shows(), 1);
+
+  // A later capture hides them afresh.
+  fake::FakeClock clock;
+  ASSERT_TRUE(capture_without_own_windows(desktop, clock, {0, 0, 100, 100}, 1280));
+  EXPECT_EQ(own->hides(), 2);
+  EXPECT_EQ(own->shown(), 3);
 }
 
 TEST(ScaleImage, TriangleFilterAveragesAndKeepsFlatColour) {

@@ -191,19 +191,19 @@ std::vector<FakeScreenCapture::Taken> FakeScreenCapture::taken() const {
   return taken_;
 }
 
-int FakeOwnWindows::hide_for_capture() {
+std::vector<std::string> FakeOwnWindows::hide_shown() {
   std::lock_guard<std::mutex> g(mutex_);
   ++hides_;
-  hidden_ = shown_;
+  std::vector<std::string> labels;
+  for (int i = 0; i < shown_; ++i) labels.push_back("own" + std::to_string(i));
   shown_ = 0;
-  return hidden_;
+  return labels;
 }
 
-void FakeOwnWindows::show_hidden() {
+void FakeOwnWindows::show_again(const std::vector<std::string>& labels) {
   std::lock_guard<std::mutex> g(mutex_);
   ++shows_;
-  shown_ += hidden_;
-  hidden_ = 0;
+  shown_ += static_cast<int>(labels.size());
 }
 
 void FakeOwnWindows::set_shown(int count) {

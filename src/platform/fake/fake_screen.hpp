@@ -94,20 +94,22 @@ class FakeScreenCapture final : public ScreenCapture {
   std::vector<Taken> taken_;
 };
 
+// Counts windows, not labels: shown() is how many are on screen; hides()
+// and shows() how often they were taken off and brought back.
 class FakeOwnWindows final : public OwnWindows {
  public:
-  int hide_for_capture() override;
-  void show_hidden() override;
-
   void set_shown(int count);
   int shown() const;
   int hides() const;
   int shows() const;
 
+ protected:
+  std::vector<std::string> hide_shown() override;
+  void show_again(const std::vector<std::string>& labels) override;
+
  private:
   mutable std::mutex mutex_;
   int shown_ = 0;
-  int hidden_ = 0;
   int hides_ = 0;
   int shows_ = 0;
 };

@@ -97,18 +97,16 @@ class RedWindow final : public OwnWindows {
     XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
   }
-  int hide_for_capture() override {
-    if (!mapped_) return 0;
+
+ protected:
+  std::vector<std::string> hide_shown() override {
+    if (!mapped_) return {};
     XUnmapWindow(display_, window_);
     wait_for(UnmapNotify);
     mapped_ = false;
-    hidden_ = true;
-    return 1;
+    return {"red"};
   }
-  void show_hidden() override {
-    if (hidden_) map();
-    hidden_ = false;
-  }
+  void show_again(const std::vector<std::string>&) override { map(); }
 
  private:
   void map() {
@@ -128,7 +126,6 @@ class RedWindow final : public OwnWindows {
   Display* display_;
   Window window_;
   bool mapped_ = false;
-  bool hidden_ = false;
 };
 
 class X11Screen : public ::testing::Test {

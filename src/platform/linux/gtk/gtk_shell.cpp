@@ -437,22 +437,6 @@ void GtkShell::show_windows_again(const std::vector<std::string>& labels) {
   });
 }
 
-int GtkOwnWindows::hide_for_capture() {
-  std::vector<std::string> hidden = shell_->hide_shown_windows();
-  std::lock_guard<std::mutex> g(mutex_);
-  hidden_ = std::move(hidden);
-  return static_cast<int>(hidden_.size());
-}
-
-void GtkOwnWindows::show_hidden() {
-  std::vector<std::string> labels;
-  {
-    std::lock_guard<std::mutex> g(mutex_);
-    labels.swap(hidden_);
-  }
-  if (!labels.empty()) shell_->show_windows_again(labels);
-}
-
 bool save_screen_png(const std::filesystem::path& path) {
   GdkWindow* root = gdk_get_default_root_window();
   if (root == nullptr) return false;

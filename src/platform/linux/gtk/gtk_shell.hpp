@@ -106,13 +106,15 @@ class GtkShell final : public Windows, public EventSink {
 class GtkOwnWindows final : public OwnWindows {
  public:
   explicit GtkOwnWindows(std::shared_ptr<GtkShell> shell) : shell_(std::move(shell)) {}
-  int hide_for_capture() override;
-  void show_hidden() override;
+
+ protected:
+  std::vector<std::string> hide_shown() override { return shell_->hide_shown_windows(); }
+  void show_again(const std::vector<std::string>& labels) override {
+    shell_->show_windows_again(labels);
+  }
 
  private:
   std::shared_ptr<GtkShell> shell_;
-  std::mutex mutex_;
-  std::vector<std::string> hidden_;
 };
 
 // Saves the whole screen as a PNG (display tests).
