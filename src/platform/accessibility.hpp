@@ -43,8 +43,10 @@ class Accessibility {
   virtual bool start() = 0;
   // The on-screen descendants of the window, in tree order; empty when the
   // window cannot be found or read. Bounded in time, so a hung application
-  // cannot hold the caller.
-  virtual std::vector<AccessibleNode> on_screen_descendants(const WindowInfo& window) = 0;
+  // cannot hold the caller. Reading may stop once max nodes that an element
+  // list keeps (named or of a kept type, at least 3 by 3 pixels) are read.
+  virtual std::vector<AccessibleNode> on_screen_descendants(const WindowInfo& window,
+                                                            std::size_t max) = 0;
 };
 
 }  // namespace mentovo

@@ -247,7 +247,8 @@ bool FakeAccessibility::start() {
   return startable_;
 }
 
-std::vector<AccessibleNode> FakeAccessibility::on_screen_descendants(const WindowInfo& window) {
+std::vector<AccessibleNode> FakeAccessibility::on_screen_descendants(const WindowInfo& window,
+                                                                    std::size_t) {
   std::unique_lock<std::mutex> l(mutex_);
   ++calls_;
   released_.wait(l, [&] { return !stalled_; });

@@ -118,7 +118,8 @@ class FakeOwnWindows final : public OwnWindows {
 class FakeAccessibility final : public Accessibility {
  public:
   bool start() override;
-  std::vector<AccessibleNode> on_screen_descendants(const WindowInfo& window) override;
+  std::vector<AccessibleNode> on_screen_descendants(const WindowInfo& window,
+                                                    std::size_t max) override;
 
   struct Node {
     std::string name;

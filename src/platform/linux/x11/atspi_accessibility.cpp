@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "platform/linux/x11/atspi_naming.hpp"
 #include "platform/linux/x11/atspi_roles.hpp"
 #include "platform/linux/x11/dbus_batch.hpp"
 
@@ -21,6 +22,10 @@ constexpr const char* kCollection = "org.a11y.atspi.Collection";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 // A live rectangle is awaited for less than its caller's 400 ms.
 constexpr int kRectTimeoutMs = 300;
+// Rectangles are asked in slices, so that reading stops near the cap.
+constexpr std::size_t kRectSlice = 250;
+// A walked tree beyond this is not read further.
+constexpr std::size_t kMaxWalked = 6000;
 
 using Ref = AtspiAccessibility::Ref;
 
@@ -63,6 +68,27 @@ std::string string_property(GVariant* all, const char* key) {
   glib::Ptr<GVariant> dict(g_variant_get_child_value(all, 0));
   glib::Ptr<GVariant> v(g_variant_lookup_value(dict.get(), key, G_VARIANT_TYPE_STRING));
   return v ? g_variant_get_string(v.get(), nullptr) : std::string();
+}
+
+// The path of the "Parent" entry of an Accessible GetAll reply.
+std::string parent_path_property(GVariant* all) {
+  if (all == nullptr) return {};
+  glib::Ptr<GVariant> dict(g_variant_get_child_value(all, 0));
+  glib::Ptr<GVariant> v(g_variant_lookup_value(dict.get(), "Parent", G_VARIANT_TYPE("(so)")));
+  if (!v) return {};
+  const char* bus = nullptr;
+  const char* path = nullptr;
+  g_variant_get(v.get(), "(&s&o)", &bus, &path);
+  return path;
+}
+
+// The number inside a "(v)" reply; none when it holds no double.
+std::optional<double> double_in_variant(GVariant* reply) {
+  GVariant* raw = nullptr;
+  g_variant_get(reply, "(v)", &raw);
+  glib::Ptr<GVariant> v(raw);
+  if (!g_variant_is_of_type(v.get(), G_VARIANT_TYPE_DOUBLE)) return std::nullopt;
+  return g_variant_get_double(v.get());
 }
 
 // The string inside a "(v)" reply, or empty when it holds another type.
@@ -116,8 +142,8 @@ bool kept_when_unnamed(const std::string& type) {
 
 class AtspiElement final : public AccessibleElement {
  public:
-  AtspiElement(GDBusConnection* bus, Ref ref)
-      : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), ref_(std::move(ref)) {}
+  AtspiElement(GDBusConnection* bus, Ref ref, ExtentsMapping mapping)
+      : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), ref_(std::move(ref)), mapping_(mapping) {}
 
   std::optional<AccessibleRect> current_rect() override {
     glib::Ptr<GVariant> reply(g_dbus_connection_call_sync(
@@ -125,12 +151,15 @@ class AtspiElement final : public AccessibleElement {
         g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)),
         G_VARIANT_TYPE("((iiii))"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kRectTimeoutMs, nullptr,
         nullptr));
-    return rect_of(reply.get());
+    std::optional<AccessibleRect> r = rect_of(reply.get());
+    if (r) r = mapping_.apply(*r);
+    return r;
   }
 
  private:
   glib::Object<GDBusConnection> bus_;
   Ref ref_;
+  ExtentsMapping mapping_;
 };
 
 std::string a11y_bus_address(GDBusConnection* session) {
@@ -228,12 +257,15 @@ std::vector<Ref> AtspiAccessibility::frames_of(std::int64_t pid, Deadline deadli
   return frames;
 }
 
-// The application's top-level object for the X window: the same title,
-// else the active one, else the one whose extents lie closest.
-std::optional<Ref> AtspiAccessibility::frame_for(const WindowInfo& window, Deadline deadline) {
+// The application's top-level object for the X window. Two windows of one
+// process may share a title (terminals, file managers, "New Tab"): among
+// the frames of that title (or all, when none has it) the one whose
+// extents lie on the window wins; window-relative extents cannot tell, so
+// then the active frame does.
+std::optional<AtspiAccessibility::Frame> AtspiAccessibility::frame_for(const WindowInfo& window,
+                                                                       Deadline deadline) {
   std::vector<Ref> frames = frames_of(window.pid, deadline);
   if (frames.empty()) return std::nullopt;
-  if (frames.size() == 1) return frames[0];
   std::vector<DbusCall> ask;
   for (const Ref& f : frames) {
     ask.push_back(call(f, kProperties, "Get", g_variant_new("(ss)", kAccessible, "Name"), "(v)"));
@@ -243,41 +275,58 @@ std::optional<Ref> AtspiAccessibility::frame_for(const WindowInfo& window, Deadl
                        "((iiii))"));
   }
   auto replies = call_all(bus_.get(), std::move(ask), deadline);
-  std::optional<std::size_t> by_title, active, nearest;
-  double best = 0;
+  struct Candidate {
+    std::size_t index;
+    bool titled;
+    bool active;
+    std::optional<AccessibleRect> extents;
+  };
+  std::vector<Candidate> shown;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     std::string name;
     if (GVariant* r = replies[i * 3].get()) name = string_in_variant(r);
     const std::uint64_t states = states_of(replies[i * 3 + 1].get());
     if (!has_state(states, ATSPI_STATE_SHOWING)) continue;
-    if (!by_title && name == window.title) by_title = i;
-    if (!active && has_state(states, ATSPI_STATE_ACTIVE)) active = i;
-    if (auto r = rect_of(replies[i * 3 + 2].get())) {
-      const double d = std::abs(r->left - window.rect.x) + std::abs(r->top - window.rect.y) +
-                       std::abs(r->right - window.rect.x - window.rect.w) +
-                       std::abs(r->bottom - window.rect.y - window.rect.h);
-      if (!nearest || d < best) {
-        nearest = i;
-        best = d;
-      }
+    shown.push_back({i, name == window.title, has_state(states, ATSPI_STATE_ACTIVE),
+                     rect_of(replies[i * 3 + 2].get())});
+  }
+  if (std::any_of(shown.begin(), shown.end(), [](const Candidate& c) { return c.titled; })) {
+    std::erase_if(shown, [](const Candidate& c) { return !c.titled; });
+  }
+  if (shown.empty()) return std::nullopt;
+  const Candidate* best = nullptr;
+  double best_distance = 0;
+  for (const Candidate& c : shown) {
+    if (!c.extents) continue;
+    std::optional<double> d = frame_distance(*c.extents, window.rect);
+    if (d && (!best || *d < best_distance)) {
+      best = &c;
+      best_distance = *d;
     }
   }
-  if (by_title) return frames[*by_title];
-  if (active) return frames[*active];
-  if (nearest) return frames[*nearest];
-  return std::nullopt;
+  if (best == nullptr) {
+    auto active = std::find_if(shown.begin(), shown.end(), [](const Candidate& c) { return c.active; });
+    best = active != shown.end() ? &*active : &shown.front();
+  }
+  Frame frame{frames[best->index], {}};
+  if (best->extents) frame.mapping = mapping_for_frame(*best->extents, window.rect);
+  return frame;
 }
 
-std::vector<Ref> AtspiAccessibility::matches(const Ref& frame, std::vector<unsigned> states,
-                                             Deadline deadline) {
-  auto reply = call_all(bus_.get(), {call(frame, kCollection, "GetMatches", state_rule(states), "(a(so))")},
+// The nodes in the SHOWING state by one collection query; none when the
+// application offers no collection.
+std::optional<std::vector<Ref>> AtspiAccessibility::shown_matches(const Ref& frame,
+                                                                  Deadline deadline) {
+  auto reply = call_all(bus_.get(),
+                        {call(frame, kCollection, "GetMatches", state_rule({ATSPI_STATE_SHOWING}),
+                              "(a(so))")},
                         deadline);
-  std::vector<Ref> out = refs_of(reply[0].get());
-  return out;
+  if (!reply[0]) return std::nullopt;
+  return refs_of(reply[0].get());
 }
 
 // The application's cache (offered once an event listener is registered)
-// gives names, roles and states of the whole tree in one call. Empty when
+// gives names, roles and states of the whole tree in one call. None when
 // the application has no cache.
 std::optional<std::vector<AtspiAccessibility::NodeInfo>> AtspiAccessibility::shown_from_cache(
     const Ref& frame, Deadline deadline) {
@@ -318,27 +367,23 @@ std::optional<std::vector<AtspiAccessibility::NodeInfo>> AtspiAccessibility::sho
 
   // Tree order: each node before its children, children by their index.
   std::vector<NodeInfo> out;
-  std::vector<const Item*> stack;
+  std::vector<std::pair<const Item*, std::string>> stack;  // with the parent's path
   auto push_children = [&](const std::string& parent) {
     auto it = children.find(parent);
     if (it == children.end()) return;
     std::sort(it->second.begin(), it->second.end(),
               [](const Item& a, const Item& b) { return a.index < b.index; });
-    for (auto c = it->second.rbegin(); c != it->second.rend(); ++c) stack.push_back(&*c);
+    for (auto c = it->second.rbegin(); c != it->second.rend(); ++c) stack.emplace_back(&*c, parent);
   };
   push_children(frame.path);
   std::set<std::string> seen;
   while (!stack.empty()) {
-    const Item* item = stack.back();
+    auto [item, parent] = stack.back();
     stack.pop_back();
     if (!seen.insert(item->path).second) continue;
     const bool showing = has_state(item->states, ATSPI_STATE_SHOWING);
     if (showing) {
-      out.push_back({{frame.bus, item->path},
-                     item->name,
-                     control_type_for_role(item->role, has_state(item->states, ATSPI_STATE_EDITABLE)),
-                     "",
-                     has_state(item->states, ATSPI_STATE_ENABLED)});
+      out.push_back({{frame.bus, item->path}, parent, item->name, item->role, item->states, ""});
     }
     // Some containers (lists, tables) keep their children out of the cache
     // (a count of -1): their part of the tree is read through queries.
@@ -346,7 +391,7 @@ std::optional<std::vector<AtspiAccessibility::NodeInfo>> AtspiAccessibility::sho
     const std::size_t known = cached_children == children.end() ? 0 : cached_children->second.size();
     if (item->child_count < 0 || static_cast<std::size_t>(item->child_count) > known) {
       if (showing) {
-        for (NodeInfo& n : shown_from_queries({frame.bus, item->path}, deadline)) {
+        for (NodeInfo& n : shown_from_queries({frame.bus, item->path}, deadline).value_or(std::vector<NodeInfo>{})) {
           if (seen.insert(n.ref.path).second) out.push_back(std::move(n));
         }
       }
@@ -357,103 +402,207 @@ std::optional<std::vector<AtspiAccessibility::NodeInfo>> AtspiAccessibility::sho
   return out;
 }
 
-// One collection query per state and a few calls per node: for
-// applications without a cache.
-std::vector<AtspiAccessibility::NodeInfo> AtspiAccessibility::shown_from_queries(
+// One collection query and a few calls per node, for applications without
+// a cache; none when there is no collection either.
+std::optional<std::vector<AtspiAccessibility::NodeInfo>> AtspiAccessibility::shown_from_queries(
     const Ref& frame, Deadline deadline) {
-  std::vector<Ref> shown = matches(frame, {ATSPI_STATE_SHOWING}, deadline);
-  std::set<std::string> enabled, editable;
-  for (Ref& r : matches(frame, {ATSPI_STATE_SHOWING, ATSPI_STATE_ENABLED}, deadline)) enabled.insert(r.path);
-  for (Ref& r : matches(frame, {ATSPI_STATE_SHOWING, ATSPI_STATE_EDITABLE}, deadline)) editable.insert(r.path);
+  std::optional<std::vector<Ref>> shown = shown_matches(frame, deadline);
+  if (!shown) return std::nullopt;
   std::vector<DbusCall> ask;
-  ask.reserve(shown.size() * 2);
-  for (const Ref& r : shown) {
+  ask.reserve(shown->size() * 3);
+  for (const Ref& r : *shown) {
     ask.push_back(call(r, kProperties, "GetAll", g_variant_new("(s)", kAccessible), "(a{sv})"));
     ask.push_back(call(r, kAccessible, "GetRole", nullptr, "(u)"));
+    ask.push_back(call(r, kAccessible, "GetState", nullptr, "(au)"));
   }
   auto replies = call_all(bus_.get(), std::move(ask), deadline);
   std::vector<NodeInfo> out;
-  out.reserve(shown.size());
-  for (std::size_t i = 0; i < shown.size(); ++i) {
+  out.reserve(shown->size());
+  for (std::size_t i = 0; i < shown->size(); ++i) {
     NodeInfo node;
-    node.ref = shown[i];
-    node.name = string_property(replies[i * 2].get(), "Name");
-    node.automation_id = string_property(replies[i * 2].get(), "AccessibleId");
-    if (GVariant* r = replies[i * 2 + 1].get()) {
-      guint32 role = 0;
-      g_variant_get(r, "(u)", &role);
-      node.control_type = control_type_for_role(role, editable.contains(shown[i].path));
-    }
+    node.ref = (*shown)[i];
+    GVariant* all = replies[i * 3].get();
+    node.name = string_property(all, "Name");
+    node.automation_id = string_property(all, "AccessibleId");
+    node.parent = parent_path_property(all);
+    if (GVariant* r = replies[i * 3 + 1].get()) g_variant_get(r, "(u)", &node.role);
     // An unreadable state counts as enabled.
-    node.enabled = enabled.empty() || enabled.contains(shown[i].path);
+    node.states = replies[i * 3 + 2] ? states_of(replies[i * 3 + 2].get())
+                                     : (std::uint64_t{1} << ATSPI_STATE_ENABLED);
     out.push_back(std::move(node));
   }
   return out;
 }
 
-std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const WindowInfo& window) {
-  std::vector<AccessibleNode> out;
-  if (window.pid <= 0) return out;
-  // The accessibility bus can be restarted under us.
-  if ((!bus_ || g_dbus_connection_is_closed(bus_.get())) && !connect()) return out;
-  const Deadline deadline = std::chrono::steady_clock::now() + limit_;
-  std::optional<Ref> frame = frame_for(window, deadline);
-  if (!frame) return out;
+// GTK 4 offers neither cache nor collection: the tree is walked level by
+// level, each level's questions sent together. It marks no child SHOWING,
+// so when nothing below the frame is, every node counts as shown; the
+// element list's window filter drops what lies outside.
+std::vector<AtspiAccessibility::NodeInfo> AtspiAccessibility::shown_from_walk(const Ref& frame,
+                                                                              Deadline deadline) {
+  std::map<std::string, std::vector<Ref>> children;  // by parent path
+  std::map<std::string, NodeInfo> info;               // by path
+  std::vector<Ref> level{frame};
+  std::size_t total = 0;
+  while (!level.empty() && total < kMaxWalked && std::chrono::steady_clock::now() < deadline) {
+    std::vector<DbusCall> ask;
+    for (const Ref& r : level) ask.push_back(call(r, kAccessible, "GetChildren", nullptr, "(a(so))"));
+    auto child_replies = call_all(bus_.get(), std::move(ask), deadline);
+    std::vector<Ref> next;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      for (Ref& c : refs_of(child_replies[i].get())) {
+        if (info.contains(c.path) || total >= kMaxWalked) continue;
+        info[c.path] = NodeInfo{c, level[i].path, "", 0, 0, ""};
+        children[level[i].path].push_back(c);
+        next.push_back(std::move(c));
+        ++total;
+      }
+    }
+    std::vector<DbusCall> details;
+    for (const Ref& r : next) {
+      details.push_back(call(r, kProperties, "Get", g_variant_new("(ss)", kAccessible, "Name"), "(v)"));
+      details.push_back(call(r, kAccessible, "GetRole", nullptr, "(u)"));
+      details.push_back(call(r, kAccessible, "GetState", nullptr, "(au)"));
+    }
+    auto replies = call_all(bus_.get(), std::move(details), deadline);
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      NodeInfo& n = info[next[i].path];
+      if (GVariant* r = replies[i * 3].get()) n.name = string_in_variant(r);
+      if (GVariant* r = replies[i * 3 + 1].get()) g_variant_get(r, "(u)", &n.role);
+      n.states = states_of(replies[i * 3 + 2].get());
+    }
+    level = std::move(next);
+  }
+  const bool marks_showing = std::any_of(info.begin(), info.end(), [](const auto& entry) {
+    return has_state(entry.second.states, ATSPI_STATE_SHOWING);
+  });
 
-  std::vector<NodeInfo> nodes;
-  bool from_cache = false;
-  if (auto cached = use_cache_ ? shown_from_cache(*frame, deadline) : std::nullopt) {
-    nodes = std::move(*cached);
-    from_cache = true;
-  } else {
-    nodes = shown_from_queries(*frame, deadline);
+  std::vector<NodeInfo> out;
+  std::vector<const Ref*> stack;
+  auto push_children = [&](const std::string& parent) {
+    auto it = children.find(parent);
+    if (it == children.end()) return;
+    for (auto c = it->second.rbegin(); c != it->second.rend(); ++c) stack.push_back(&*c);
+  };
+  push_children(frame.path);
+  while (!stack.empty()) {
+    const Ref* r = stack.back();
+    stack.pop_back();
+    const NodeInfo& n = info[r->path];
+    if (!marks_showing || has_state(n.states, ATSPI_STATE_SHOWING)) out.push_back(n);
+    push_children(r->path);
+  }
+  return out;
+}
+
+std::vector<AtspiAccessibility::NodeInfo> AtspiAccessibility::read_nodes(const Ref& frame,
+                                                                         Deadline deadline) {
+  std::optional<std::vector<NodeInfo>> nodes;
+  if (use_cache_) nodes = shown_from_cache(frame, deadline);
+  if (!nodes) nodes = shown_from_queries(frame, deadline);
+  if (!nodes) nodes = shown_from_walk(frame, deadline);
+  return std::move(*nodes);
+}
+
+// Types, enabled flags and names of the nodes, then their rectangles in
+// screen pixels, read in slices until max of them can be kept.
+std::vector<AccessibleNode> AtspiAccessibility::describe(std::vector<NodeInfo> nodes,
+                                                         const Frame& frame, std::size_t max,
+                                                         Deadline deadline) {
+  std::map<std::string, std::size_t> index_of;
+  for (std::size_t i = 0; i < nodes.size(); ++i) index_of[nodes[i].ref.path] = i;
+  std::vector<NamingNode> naming(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    auto parent = index_of.find(nodes[i].parent);
+    unsigned parent_role = 0;
+    if (parent != index_of.end()) {
+      naming[i].parent = parent->second;
+      parent_role = nodes[parent->second].role;
+    }
+    naming[i].name = nodes[i].name;
+    naming[i].control_type = control_type_for_role(
+        nodes[i].role, has_state(nodes[i].states, ATSPI_STATE_EDITABLE), parent_role);
   }
 
-  // The cache carries no automation id: ask it where it decides whether an
-  // unnamed node is kept.
-  if (from_cache) {
-    std::vector<DbusCall> ask;
-    std::vector<std::size_t> asked;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      if (!blank(nodes[i].name) || kept_when_unnamed(nodes[i].control_type)) continue;
+  // Unnamed sliders and spin buttons are named by their value; other
+  // unnamed nodes, when no content names them, by their automation id.
+  std::vector<DbusCall> ask;
+  std::vector<std::size_t> asked;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (!blank(nodes[i].name) && !is_placeholder_name(nodes[i].name)) continue;
+    if (named_by_value(naming[i].control_type)) {
+      ask.push_back(call(nodes[i].ref, kProperties, "Get",
+                         g_variant_new("(ss)", "org.a11y.atspi.Value", "CurrentValue"), "(v)"));
+      asked.push_back(i);
+    } else if (nodes[i].automation_id.empty() && !kept_when_unnamed(naming[i].control_type)) {
       ask.push_back(call(nodes[i].ref, kProperties, "Get",
                          g_variant_new("(ss)", kAccessible, "AccessibleId"), "(v)"));
       asked.push_back(i);
     }
-    auto replies = call_all(bus_.get(), std::move(ask), deadline);
-    for (std::size_t k = 0; k < asked.size(); ++k) {
-      if (GVariant* r = replies[k].get()) nodes[asked[k]].automation_id = string_in_variant(r);
+  }
+  auto replies = call_all(bus_.get(), std::move(ask), deadline);
+  for (std::size_t k = 0; k < asked.size(); ++k) {
+    GVariant* r = replies[k].get();
+    if (r == nullptr) continue;
+    const std::size_t i = asked[k];
+    if (named_by_value(naming[i].control_type)) {
+      naming[i].value = double_in_variant(r);
+    } else {
+      nodes[i].automation_id = string_in_variant(r);
+    }
+  }
+  std::vector<std::string> names = names_with_content(naming);
+
+  std::vector<std::optional<AccessibleRect>> rects(nodes.size());
+  std::size_t keepable = 0;
+  std::size_t read_to = 0;  // nodes before this one have been asked
+  while (read_to < nodes.size() && keepable < max && std::chrono::steady_clock::now() < deadline) {
+    std::vector<DbusCall> slice;
+    std::vector<std::size_t> sliced;
+    for (; read_to < nodes.size() && sliced.size() < kRectSlice; ++read_to) {
+      if (blank(names[read_to]) && nodes[read_to].automation_id.empty() &&
+          !kept_when_unnamed(naming[read_to].control_type)) {
+        continue;
+      }
+      slice.push_back(call(nodes[read_to].ref, kComponent, "GetExtents",
+                           g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)),
+                           "((iiii))"));
+      sliced.push_back(read_to);
+    }
+    auto slice_replies = call_all(bus_.get(), std::move(slice), deadline);
+    for (std::size_t k = 0; k < sliced.size(); ++k) {
+      std::optional<AccessibleRect> r = rect_of(slice_replies[k].get());
+      if (!r) continue;
+      r = frame.mapping.apply(*r);
+      rects[sliced[k]] = r;
+      if (r->right - r->left + 1 > 2 && r->bottom - r->top + 1 > 2) ++keepable;
     }
   }
 
-  // Rectangles only for nodes that can be kept at all.
-  std::vector<DbusCall> ask;
-  std::vector<std::size_t> asked;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const NodeInfo& n = nodes[i];
-    if (blank(n.name) && n.automation_id.empty() && !kept_when_unnamed(n.control_type)) continue;
-    ask.push_back(call(n.ref, kComponent, "GetExtents",
-                       g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)),
-                       "((iiii))"));
-    asked.push_back(i);
-  }
-  auto replies = call_all(bus_.get(), std::move(ask), deadline);
-  if (std::chrono::steady_clock::now() >= deadline) return out;
-  std::vector<std::optional<AccessibleRect>> rects(nodes.size());
-  for (std::size_t k = 0; k < asked.size(); ++k) rects[asked[k]] = rect_of(replies[k].get());
-
-  out.reserve(nodes.size());
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
+  std::vector<AccessibleNode> out;
+  out.reserve(read_to);
+  for (std::size_t i = 0; i < read_to; ++i) {
     AccessibleNode node;
-    node.element = std::make_shared<AtspiElement>(bus_.get(), nodes[i].ref);
-    node.name = std::move(nodes[i].name);
-    node.control_type = std::move(nodes[i].control_type);
+    node.element = std::make_shared<AtspiElement>(bus_.get(), nodes[i].ref, frame.mapping);
+    node.name = std::move(names[i]);
+    node.control_type = std::move(naming[i].control_type);
     node.automation_id = std::move(nodes[i].automation_id);
     node.rect = rects[i];
-    node.enabled = nodes[i].enabled;
+    node.enabled = usable_in_states(node.control_type, nodes[i].states);
     out.push_back(std::move(node));
   }
   return out;
+}
+
+std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const WindowInfo& window,
+                                                                      std::size_t max) {
+  if (window.pid <= 0) return {};
+  // The accessibility bus can be restarted under us.
+  if ((!bus_ || g_dbus_connection_is_closed(bus_.get())) && !connect()) return {};
+  const Deadline deadline = std::chrono::steady_clock::now() + limit_;
+  std::optional<Frame> frame = frame_for(window, deadline);
+  if (!frame) return {};
+  return describe(read_nodes(frame->ref, deadline), *frame, max, deadline);
 }
 
 }  // namespace mentovo::x11

@@ -10,6 +10,7 @@
 
 #include "platform/accessibility.hpp"
 #include "platform/linux/glib_ptr.hpp"
+#include "platform/linux/x11/atspi_extents.hpp"
 
 namespace mentovo::x11 {
 
@@ -24,7 +25,8 @@ class AtspiAccessibility final : public Accessibility {
   ~AtspiAccessibility() override;
 
   bool start() override;
-  std::vector<AccessibleNode> on_screen_descendants(const WindowInfo& window) override;
+  std::vector<AccessibleNode> on_screen_descendants(const WindowInfo& window,
+                                                    std::size_t max) override;
 
   struct Ref {
     std::string bus;
@@ -33,20 +35,29 @@ class AtspiAccessibility final : public Accessibility {
   // What is known of a node before its rectangle is asked.
   struct NodeInfo {
     Ref ref;
+    std::string parent;  // object path
     std::string name;
-    std::string control_type;
+    unsigned role = 0;
+    std::uint64_t states = 0;
     std::string automation_id;
-    bool enabled = true;
+  };
+  struct Frame {
+    Ref ref;
+    ExtentsMapping mapping;
   };
 
  private:
   using Deadline = std::chrono::steady_clock::time_point;
   bool connect();
   std::vector<Ref> frames_of(std::int64_t pid, Deadline deadline);
-  std::optional<Ref> frame_for(const WindowInfo& window, Deadline deadline);
-  std::vector<Ref> matches(const Ref& frame, std::vector<unsigned> states, Deadline deadline);
+  std::optional<Frame> frame_for(const WindowInfo& window, Deadline deadline);
+  std::optional<std::vector<Ref>> shown_matches(const Ref& frame, Deadline deadline);
   std::optional<std::vector<NodeInfo>> shown_from_cache(const Ref& frame, Deadline deadline);
-  std::vector<NodeInfo> shown_from_queries(const Ref& frame, Deadline deadline);
+  std::optional<std::vector<NodeInfo>> shown_from_queries(const Ref& frame, Deadline deadline);
+  std::vector<NodeInfo> shown_from_walk(const Ref& frame, Deadline deadline);
+  std::vector<NodeInfo> read_nodes(const Ref& frame, Deadline deadline);
+  std::vector<AccessibleNode> describe(std::vector<NodeInfo> nodes, const Frame& frame,
+                                       std::size_t max, Deadline deadline);
 
   std::chrono::milliseconds limit_;
   bool use_cache_;

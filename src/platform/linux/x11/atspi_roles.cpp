@@ -4,7 +4,16 @@
 
 namespace mentovo::x11 {
 
-std::string control_type_for_role(unsigned role, bool editable) {
+namespace {
+
+bool is_tree(unsigned role) { return role == ATSPI_ROLE_TREE || role == ATSPI_ROLE_TREE_TABLE; }
+bool is_list(unsigned role) { return role == ATSPI_ROLE_LIST || role == ATSPI_ROLE_LIST_BOX; }
+
+bool has_state(std::uint64_t bits, AtspiStateType state) { return (bits >> state) & 1; }
+
+}  // namespace
+
+std::string control_type_for_role(unsigned role, bool editable, unsigned parent_role) {
   switch (static_cast<AtspiRole>(role)) {
     case ATSPI_ROLE_PUSH_BUTTON:
     case ATSPI_ROLE_TOGGLE_BUTTON:
@@ -40,6 +49,8 @@ std::string control_type_for_role(unsigned role, bool editable) {
     case ATSPI_ROLE_TABLE: return "Table";
     case ATSPI_ROLE_TABLE_CELL:
     case ATSPI_ROLE_TABLE_ROW:
+      if (is_tree(parent_role)) return "TreeItem";
+      if (is_list(parent_role)) return "ListItem";
       return "DataItem";
     case ATSPI_ROLE_COLUMN_HEADER:
     case ATSPI_ROLE_ROW_HEADER:
@@ -104,6 +115,13 @@ std::string control_type_for_role(unsigned role, bool editable) {
     default:
       return "Custom";
   }
+}
+
+bool usable_in_states(const std::string& control_type, std::uint64_t states) {
+  if (!has_state(states, ATSPI_STATE_ENABLED) && !has_state(states, ATSPI_STATE_SENSITIVE)) {
+    return false;
+  }
+  return control_type != "Edit" || has_state(states, ATSPI_STATE_EDITABLE);
 }
 
 }  // namespace mentovo::x11
