@@ -2,9 +2,13 @@
  * Prints "ready" once shown, "clicked: <label>" for every button click and
  * "entry: <text>" whenever the entry's text changes and "released: entry" once
  * a click on the entry has ended, its press (and the focus it gives) handled.
- * With --grid it holds a 20 x 15 grid of buttons instead (about 300 controls). */
+ * With --grid it holds a 20 x 15 grid of buttons instead (about 300 controls);
+ * with --labels N a grid of N labels; with --twins two windows titled
+ * "Probe Twin", the one shown last (in front) holding "Right Only", the other
+ * "Left Only". PROBE_TITLE in the environment replaces the window's title. */
 #include <gtk/gtk.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 static void on_clicked(GtkButton* button, gpointer data) {
@@ -90,18 +94,54 @@ static void build_grid(GtkWidget* box) {
   gtk_box_pack_start(GTK_BOX(box), grid, TRUE, TRUE, 0);
 }
 
+static void build_labels(GtkWidget* box, int count) {
+  GtkWidget* grid = gtk_grid_new();
+  char label[32];
+  for (int i = 0; i < count; ++i) {
+    snprintf(label, sizeof label, "L%d", i);
+    gtk_grid_attach(GTK_GRID(grid), gtk_label_new(label), i % 50, i / 50, 1, 1);
+  }
+  gtk_box_pack_start(GTK_BOX(box), grid, TRUE, TRUE, 0);
+}
+
+static GtkWidget* twin(const char* only, int x, int y) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "Probe Twin");
+  gtk_window_set_default_size(GTK_WINDOW(window), 360, 240);
+  gtk_window_move(GTK_WINDOW(window), x, y);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  gtk_container_set_border_width(GTK_CONTAINER(box), 12);
+  gtk_box_pack_start(GTK_BOX(box), button(only), FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+  return window;
+}
+
 int main(int argc, char** argv) {
   gboolean grid = argc > 1 && strcmp(argv[1], "--grid") == 0;
+  int labels = argc > 2 && strcmp(argv[1], "--labels") == 0 ? atoi(argv[2]) : 0;
   gtk_init(&argc, &argv);
+  if (argc > 1 && strcmp(argv[1], "--twins") == 0) {
+    gtk_widget_show_all(twin("Left Only", 60, 100));
+    GtkWidget* front = twin("Right Only", 700, 160);
+    g_signal_connect(front, "map-event", G_CALLBACK(on_mapped), NULL);
+    gtk_widget_show_all(front);
+    gtk_main();
+    return 0;
+  }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), grid ? "Probe Grid" : "Probe Window");
-  gtk_window_set_default_size(GTK_WINDOW(window), grid ? 1400 : 420, grid ? 800 : 360);
+  const char* title = grid ? "Probe Grid" : labels ? "Probe Labels" : "Probe Window";
+  if (g_getenv("PROBE_TITLE") != NULL) title = g_getenv("PROBE_TITLE");
+  gtk_window_set_title(GTK_WINDOW(window), title);
+  gtk_window_set_default_size(GTK_WINDOW(window), grid || labels ? 1400 : 420, grid || labels ? 800 : 360);
   gtk_window_move(GTK_WINDOW(window), 200, 150);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   gtk_container_set_border_width(GTK_CONTAINER(box), 12);
   gtk_container_add(GTK_CONTAINER(window), box);
   if (grid) {
     build_grid(box);
+  } else if (labels > 0) {
+    build_labels(box, labels);
   } else {
     build_controls(box);
   }

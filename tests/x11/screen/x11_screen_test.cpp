@@ -417,5 +417,127 @@ TEST_F(X11Screen, AMinimisedWindowIsNotLookedAt) {
   EXPECT_TRUE(probe_window());
 }
 
+// Another application's window in front, as the tracker reads it.
+std::optional<WindowInfo> front_window(DesktopWindows& windows, const std::string& title,
+                                       std::int64_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto w = foreground_window(windows);
+    if (w && w->title == title && (pid == 0 || w->pid == pid) && w->rect.w > 50) return w;
+    std::this_thread::sleep_for(50ms);
+  }
+  return std::nullopt;
+}
+
+bool inside(const UiElement& e, const Rect& r) {
+  return e.x >= r.x && e.y >= r.y && e.x + e.w <= r.x + r.w + 1 && e.y + e.h <= r.y + r.h + 1;
+}
+
+// The list once it holds a control whose name starts with the text.
+std::vector<UiElement> list_with(UiaWorker& uia, const WindowInfo& w, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  std::vector<UiElement> list;
+  while (std::chrono::steady_clock::now() < deadline) {
+    list = uia.list_elements(w, 700);
+    for (const auto& e : list) {
+      if (e.name.rfind(text, 0) == 0) return list;
+    }
+    std::this_thread::sleep_for(200ms);
+  }
+  return list;
+}
+
+const UiElement* starting_with(const std::vector<UiElement>& list, const std::string& text,
+                               const std::string& type) {
+  for (const auto& e : list) {
+    if (e.name.rfind(text, 0) == 0 && e.control_type == type) return &e;
+  }
+  return nullptr;
+}
+
+// The tests below start applications of their own; the probe is brought
+// back in front after each.
+class X11Applications : public X11Screen {
+ protected:
+  void TearDown() override {
+    if (auto w = foreground_window(*windows_); !w || w->title != "Probe Window") {
+      for (std::uint64_t h : windows_->top_level_windows().value_or(std::vector<std::uint64_t>{})) {
+        if (windows_->window_pid(h) == probe_->pid()) windows_->activate(h);
+      }
+    }
+  }
+};
+
+TEST_F(X11Applications, TwinWindowsOfOneProcessListTheFrontOnesControls) {
+  testing::ChildProcess twins({MENTOVO_PROBE_WINDOW, "--twins"});
+  ASSERT_TRUE(twins.wait_for_line("ready", 20s));
+  auto w = front_window(*windows_, "Probe Twin", twins.pid());
+  ASSERT_TRUE(w);
+  auto list = list_with(*uia_, *w, "Right Only");
+  EXPECT_TRUE(find(list, "Right Only"));
+  EXPECT_FALSE(find(list, "Left Only")) << "the other window's controls were listed";
+}
+
+TEST_F(X11Applications, AScaledGtkWindowReportsItsControlsInPhysicalPixels) {
+  testing::ChildProcess scaled({"/usr/bin/env", "GDK_SCALE=2", "PROBE_TITLE=Probe Scaled",
+                                MENTOVO_PROBE_WINDOW});
+  ASSERT_TRUE(scaled.wait_for_line("ready", 20s));
+  auto w = front_window(*windows_, "Probe Scaled", scaled.pid());
+  ASSERT_TRUE(w);
+  EXPECT_GE(w->rect.w, 840);  // 420 logical pixels, twice
+  auto list = list_with(*uia_, *w, "Save");
+  const UiElement* save = find(list, "Save");
+  ASSERT_TRUE(save);
+  EXPECT_TRUE(inside(*save, w->rect)) << save->x << "," << save->y << " " << save->w << "x"
+                                      << save->h;
+  EXPECT_GT(save->w, 60);
+  // The rectangle lies on the button: a click at its centre presses it.
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  XTestFakeMotionEvent(d, -1, static_cast<int>(save->x + save->w / 2),
+                       static_cast<int>(save->y + save->h / 2), 0);
+  XTestFakeButtonEvent(d, 1, True, 0);
+  XTestFakeButtonEvent(d, 1, False, 0);
+  XSync(d, False);
+  XCloseDisplay(d);
+  EXPECT_TRUE(scaled.wait_for_line("clicked: Save", 5s));
+}
+
+TEST_F(X11Applications, ABigWindowGivesAtMostTheCapNeverNothing) {
+  testing::ChildProcess big({MENTOVO_PROBE_WINDOW, "--labels", "4000"});
+  ASSERT_TRUE(big.wait_for_line("ready", 30s));
+  auto w = front_window(*windows_, "Probe Labels", big.pid());
+  ASSERT_TRUE(w);
+  auto list = list_with(*uia_, *w, "L");
+  ASSERT_FALSE(list.empty());
+  EXPECT_LE(list.size(), 700u);
+  EXPECT_EQ(list.front().name.rfind("L", 0), 0u);
+}
+
+TEST_F(X11Applications, Gtk4CalculatorListsItsEqualsButtonOnTheScreen) {
+  testing::ChildProcess calculator({"/usr/bin/gnome-calculator"});
+  auto w = front_window(*windows_, "Calculator", calculator.pid());
+  ASSERT_TRUE(w) << "gnome-calculator did not come to the front";
+  // It sizes its window again after showing it: asked until the list and
+  // the window agree, as each look reads the window afresh.
+  std::vector<UiElement> list;
+  const UiElement* equals = nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    w = front_window(*windows_, "Calculator", calculator.pid());
+    ASSERT_TRUE(w);
+    list = uia_->list_elements(*w, 700);
+    equals = starting_with(list, "=", "Button");
+    if (equals && inside(*equals, w->rect)) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(equals) << list.size() << " elements";
+  EXPECT_TRUE(inside(*equals, w->rect)) << equals->x << "," << equals->y << " " << equals->w << "x"
+                                        << equals->h << " in " << w->rect.x << "," << w->rect.y
+                                        << " " << w->rect.w << "x" << w->rect.h;
+  EXPECT_GT(equals->w, 20);
+  EXPECT_TRUE(equals->enabled);
+}
+
 }  // namespace
 }  // namespace mentovo

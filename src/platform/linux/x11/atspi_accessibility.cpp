@@ -82,6 +82,14 @@ std::string parent_path_property(GVariant* all) {
   return path;
 }
 
+// The whole number inside a "(v)" reply; 0 when it holds none.
+gint32 int_in_variant(GVariant* reply) {
+  GVariant* raw = nullptr;
+  g_variant_get(reply, "(v)", &raw);
+  glib::Ptr<GVariant> v(raw);
+  return g_variant_is_of_type(v.get(), G_VARIANT_TYPE_INT32) ? g_variant_get_int32(v.get()) : 0;
+}
+
 // The number inside a "(v)" reply; none when it holds no double.
 std::optional<double> double_in_variant(GVariant* reply) {
   GVariant* raw = nullptr;
@@ -321,7 +329,6 @@ std::optional<std::vector<Ref>> AtspiAccessibility::shown_matches(const Ref& fra
                         {call(frame, kCollection, "GetMatches", state_rule({ATSPI_STATE_SHOWING}),
                               "(a(so))")},
                         deadline);
-  if (!reply[0]) return std::nullopt;
   return refs_of(reply[0].get());
 }
 
@@ -445,18 +452,35 @@ std::vector<AtspiAccessibility::NodeInfo> AtspiAccessibility::shown_from_walk(co
   std::vector<Ref> level{frame};
   std::size_t total = 0;
   while (!level.empty() && total < kMaxWalked && std::chrono::steady_clock::now() < deadline) {
+    // GTK 4.8 has no GetChildren: a count, then each child by its index.
     std::vector<DbusCall> ask;
-    for (const Ref& r : level) ask.push_back(call(r, kAccessible, "GetChildren", nullptr, "(a(so))"));
-    auto child_replies = call_all(bus_.get(), std::move(ask), deadline);
-    std::vector<Ref> next;
+    for (const Ref& r : level) {
+      ask.push_back(call(r, kProperties, "Get", g_variant_new("(ss)", kAccessible, "ChildCount"), "(v)"));
+    }
+    auto counts = call_all(bus_.get(), std::move(ask), deadline);
+    std::vector<DbusCall> ask_children;
+    std::vector<std::size_t> parent_of;
     for (std::size_t i = 0; i < level.size(); ++i) {
-      for (Ref& c : refs_of(child_replies[i].get())) {
-        if (info.contains(c.path) || total >= kMaxWalked) continue;
-        info[c.path] = NodeInfo{c, level[i].path, "", 0, 0, ""};
-        children[level[i].path].push_back(c);
-        next.push_back(std::move(c));
-        ++total;
+      const gint32 count = counts[i] ? int_in_variant(counts[i].get()) : 0;
+      for (gint32 k = 0; k < count && total + ask_children.size() < kMaxWalked; ++k) {
+        ask_children.push_back(call(level[i], kAccessible, "GetChildAtIndex", g_variant_new("(i)", k), "((so))"));
+        parent_of.push_back(i);
       }
+    }
+    auto child_replies = call_all(bus_.get(), std::move(ask_children), deadline);
+    std::vector<Ref> next;
+    for (std::size_t k = 0; k < child_replies.size(); ++k) {
+      if (!child_replies[k]) continue;
+      const char* bus = nullptr;
+      const char* path = nullptr;
+      g_variant_get(child_replies[k].get(), "((&s&o))", &bus, &path);
+      Ref c{bus, path};
+      const Ref& parent = level[parent_of[k]];
+      if (info.contains(c.path) || c.path == frame.path) continue;
+      info[c.path] = NodeInfo{c, parent.path, "", 0, 0, ""};
+      children[parent.path].push_back(c);
+      next.push_back(std::move(c));
+      ++total;
     }
     std::vector<DbusCall> details;
     for (const Ref& r : next) {
@@ -498,9 +522,11 @@ std::vector<AtspiAccessibility::NodeInfo> AtspiAccessibility::shown_from_walk(co
 std::vector<AtspiAccessibility::NodeInfo> AtspiAccessibility::read_nodes(const Ref& frame,
                                                                          Deadline deadline) {
   std::optional<std::vector<NodeInfo>> nodes;
+  // An answer without a single shown node is no answer: GTK 4 gives such
+  // empty ones.
   if (use_cache_) nodes = shown_from_cache(frame, deadline);
-  if (!nodes) nodes = shown_from_queries(frame, deadline);
-  if (!nodes) nodes = shown_from_walk(frame, deadline);
+  if (!nodes || nodes->empty()) nodes = shown_from_queries(frame, deadline);
+  if (!nodes || nodes->empty()) nodes = shown_from_walk(frame, deadline);
   return std::move(*nodes);
 }
 
@@ -606,3 +632,4 @@ std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const Wind
 }
 
 }  // namespace mentovo::x11
+
