@@ -218,7 +218,9 @@ ShellServices shell_services(Shell& shell) {
 int run() {
   // Before the accessibility worker, GTK or WebKit can start a child.
   std::string given_access_key = take_access_key_from_environment();
-  std::shared_ptr<UiaWorker> uia = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>());
+  auto desktop_switch = std::make_shared<x11::AccessibilitySwitch>();
+  std::shared_ptr<UiaWorker> uia = UiaWorker::start(
+      std::make_shared<x11::AtspiAccessibility>(std::chrono::milliseconds(5000), true, desktop_switch));
   if (!uia) fatal("uia thread");
   if (!init_gtk_main_thread()) {
     std::fprintf(stderr, "error while running Mentovo: cannot open the display\n");
@@ -255,6 +257,9 @@ int run() {
   run_main_loop();
   // Work still running (a server call of the start-up task, say) is not
   // waited for: everything worth keeping was saved when it changed.
+  // The exit skips destructors: the user's accessibility setting is put
+  // back by hand.
+  desktop_switch->restore();
   std::fflush(nullptr);
   std::_Exit(shell.gtk->exit_code());
 }

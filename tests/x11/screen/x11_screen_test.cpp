@@ -128,6 +128,39 @@ class RedWindow final : public OwnWindows {
   bool mapped_ = false;
 };
 
+// The user's accessibility key as the settings hold it; empty when unreadable.
+std::string accessibility_key() {
+  std::string out;
+  if (FILE* p = popen("gsettings get org.gnome.desktop.interface toolkit-accessibility 2>/dev/null", "r")) {
+    char buf[64];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+bool key_becomes(const std::string& value) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (accessibility_key() != value) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// Runs before the suite below starts its own worker.
+TEST(AccessibilitySwitch, TheUsersSettingIsPutBackWhenTheReaderEnds) {
+  const std::string before = accessibility_key();
+  ASSERT_EQ(before, "false") << "run with settings of a fresh user";
+  auto reader = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>());
+  ASSERT_TRUE(reader);
+  reader->list_elements(WindowInfo{}, 700);  // served once started
+  EXPECT_TRUE(key_becomes("true")) << "the switch was never turned on";
+  reader.reset();
+  EXPECT_TRUE(key_becomes(before)) << "left " << accessibility_key();
+}
+
 class X11Screen : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -180,18 +180,13 @@ std::string a11y_bus_address(GDBusConnection* session) {
   return address != nullptr ? address : "";
 }
 
-// Toolkits that build their trees only on demand (browsers, Qt) look here.
-void announce_assistive_technology(GDBusConnection* session) {
-  glib::Ptr<GVariant> reply(g_dbus_connection_call_sync(
-      session, "org.a11y.Bus", "/org/a11y/bus", kProperties, "Set",
-      g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr));
-}
-
 }  // namespace
 
-AtspiAccessibility::AtspiAccessibility(std::chrono::milliseconds limit, bool use_cache)
-    : limit_(limit), use_cache_(use_cache) {}
+AtspiAccessibility::AtspiAccessibility(std::chrono::milliseconds limit, bool use_cache,
+                                       std::shared_ptr<AccessibilitySwitch> desktop_switch)
+    : limit_(limit),
+      use_cache_(use_cache),
+      switch_(desktop_switch ? std::move(desktop_switch) : std::make_shared<AccessibilitySwitch>()) {}
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 
@@ -209,7 +204,7 @@ bool AtspiAccessibility::connect() {
     glib::Object<GDBusConnection> session(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!session) return false;
     address = a11y_bus_address(session.get());
-    if (!address.empty()) announce_assistive_technology(session.get());
+    if (!address.empty()) switch_->turn_on();
   }
   if (address.empty()) return false;
   bus_.reset(g_dbus_connection_new_for_address_sync(

@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/accessibility.hpp"
 #include "platform/linux/glib_ptr.hpp"
 #include "platform/linux/x11/atspi_extents.hpp"
+#include "platform/linux/x11/atspi_switch.hpp"
 
 namespace mentovo::x11 {
 
@@ -19,9 +21,11 @@ class AtspiAccessibility final : public Accessibility {
   // limit: how long one tree read may take in all, so that a hung
   // application cannot hold the worker past its callers' waits. Without
   // use_cache every node is read through queries, as for an application
-  // that offers no cache.
+  // that offers no cache. The desktop's accessibility switch is turned on
+  // while the service lives (or until the switch is restored).
   explicit AtspiAccessibility(std::chrono::milliseconds limit = std::chrono::milliseconds(5000),
-                              bool use_cache = true);
+                              bool use_cache = true,
+                              std::shared_ptr<AccessibilitySwitch> desktop_switch = nullptr);
   ~AtspiAccessibility() override;
 
   bool start() override;
@@ -61,6 +65,7 @@ class AtspiAccessibility final : public Accessibility {
 
   std::chrono::milliseconds limit_;
   bool use_cache_;
+  std::shared_ptr<AccessibilitySwitch> switch_;
   glib::Ptr<GMainContext> context_;
   glib::Object<GDBusConnection> bus_;
   std::map<std::string, std::int64_t> pids_;  // unique bus names are never reused
