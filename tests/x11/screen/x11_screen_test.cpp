@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
 
 #include <thread>
@@ -450,13 +451,16 @@ TEST_F(X11Screen, AMinimisedWindowIsNotLookedAt) {
   EXPECT_TRUE(probe_window());
 }
 
-// Another application's window in front, as the tracker reads it.
+// Another application's window in front, as the tracker reads it: its
+// title starts with the text; any process when pid is 0.
 std::optional<WindowInfo> front_window(DesktopWindows& windows, const std::string& title,
                                        std::int64_t pid) {
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < deadline) {
     auto w = foreground_window(windows);
-    if (w && w->title == title && (pid == 0 || w->pid == pid) && w->rect.w > 50) return w;
+    if (w && w->title.rfind(title, 0) == 0 && (pid == 0 || w->pid == pid) && w->rect.w > 50) {
+      return w;
+    }
     std::this_thread::sleep_for(50ms);
   }
   return std::nullopt;
@@ -570,6 +574,76 @@ TEST_F(X11Applications, Gtk4CalculatorListsItsEqualsButtonOnTheScreen) {
                                         << " " << w->rect.w << "x" << w->rect.h;
   EXPECT_GT(equals->w, 20);
   EXPECT_TRUE(equals->enabled);
+}
+
+// A browser on a local page of three buttons: each is listed inside the
+// window. Browsers start slowly on a loaded machine; each step has its
+// deadline.
+void expect_three_buttons(UiaWorker& uia, DesktopWindows& windows) {
+  auto w = front_window(windows, "Three Buttons", 0);
+  ASSERT_TRUE(w) << "the browser window did not come to the front";
+  std::vector<UiElement> list;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  auto all_there = [&] {
+    for (const char* name : {"Alpha", "Bravo", "Charlie"}) {
+      const UiElement* b = starting_with(list, name, "Button");
+      if (!b || !inside(*b, w->rect)) return false;
+    }
+    return true;
+  };
+  while (std::chrono::steady_clock::now() < deadline) {
+    w = front_window(windows, "Three Buttons", 0);
+    ASSERT_TRUE(w);
+    list = uia.list_elements(*w, 700);
+    if (all_there()) break;
+    std::this_thread::sleep_for(300ms);
+  }
+  for (const char* name : {"Alpha", "Bravo", "Charlie"}) {
+    const UiElement* b = starting_with(list, name, "Button");
+    ASSERT_TRUE(b) << name << " missing from " << list.size() << " elements";
+    EXPECT_TRUE(inside(*b, w->rect)) << name << " at " << b->x << "," << b->y;
+    EXPECT_GT(b->w, 20) << name;
+  }
+}
+
+class Browsers : public X11Applications {
+ protected:
+  void SetUp() override {
+    X11Applications::SetUp();
+    char folder[] = "/tmp/mentovo-browser-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    folder_ = folder;
+    page_ = folder_ + "/three.html";
+    FILE* f = std::fopen(page_.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("<!doctype html><title>Three Buttons</title>"
+               "<button>Alpha</button> <button>Bravo</button> <button>Charlie</button>\n",
+               f);
+    std::fclose(f);
+  }
+  void TearDown() override {
+    X11Applications::TearDown();
+    std::system(("rm -rf '" + folder_ + "'").c_str());
+  }
+  std::string folder_, page_;
+};
+
+// Firefox builds its tree once the desktop's accessibility switch is on,
+// which the reader turned on when it started.
+TEST_F(Browsers, FirefoxListsTheButtonsOfAPage) {
+  mkdir((folder_ + "/profile").c_str(), 0700);
+  testing::ChildProcess firefox({"/usr/bin/firefox-esr", "--no-remote", "--new-instance",
+                                 "--profile", folder_ + "/profile", "file://" + page_});
+  expect_three_buttons(*uia_, *windows_);
+}
+
+// Chromium exposes web pages only when started with this flag.
+TEST_F(Browsers, ChromiumListsTheButtonsOfAPage) {
+  testing::ChildProcess chromium({"/usr/bin/chromium", "--force-renderer-accessibility",
+                                  "--no-first-run", "--no-default-browser-check",
+                                  "--no-sandbox", "--user-data-dir=" + folder_ + "/profile",
+                                  "file://" + page_});
+  expect_three_buttons(*uia_, *windows_);
 }
 
 }  // namespace
