@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "child_process.hpp"
+#include "display_session.hpp"
 #include "core/core.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/linux/x11/atspi_accessibility.hpp"
@@ -141,13 +142,7 @@ SCREEN_BENCH(BM_XdotoolAndImport);
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* display = std::getenv("DISPLAY");
-  if ((display == nullptr || *display == '\0') && std::getenv("MENTOVO_IN_SESSION") == nullptr) {
-    std::vector<char*> args{const_cast<char*>(MENTOVO_RUN_DISPLAY)};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execv(MENTOVO_RUN_DISPLAY, args.data());
-  }
+  enter_display_session(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
