@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "board/board_placement.hpp"
+#include "board/daily_card.hpp"
+#include "board/lesson.hpp"
 #include "board/place_board_window.hpp"
 #include "board/studio_claim.hpp"
 #include "core/core.hpp"
@@ -12,6 +14,7 @@
 #include "lib/command_table.hpp"
 #include "lib/services.hpp"
 #include "lib/window_ops.hpp"
+#include "util/utf8.hpp"
 
 namespace mentovo {
 namespace {
@@ -104,6 +107,35 @@ Result<json> board_ready(CommandContext& c) {
   return scene ? *scene : json(nullptr);
 }
 
+// The page keeps at most this many covered titles; a longer list would only
+// grow the prompt.
+constexpr std::size_t kCoveredEntries = 30;
+constexpr std::size_t kCoveredChars = 200;
+
+std::vector<std::string> covered_titles(const std::optional<json>& list) {
+  std::vector<std::string> out;
+  if (!list) return out;
+  for (const json& entry : *list) {
+    if (out.size() == kCoveredEntries) break;
+    if (entry.is_string()) out.push_back(utf8::cut(entry.get<std::string>(), kCoveredChars));
+  }
+  return out;
+}
+
+Result<json> lesson(CommandContext& c) {
+  MENTOVO_TRY(topic, c.args.string("topic"));
+  MENTOVO_TRY(level, c.args.i32("level"));
+  MENTOVO_TRY(covered, c.args.optional_array("covered"));
+  LessonRequest request{std::move(*topic), *level, covered_titles(*covered)};
+  return fetch_lesson(*c.core->server, request);
+}
+
+Result<json> daily_card_command(CommandContext& c) {
+  MENTOVO_TRY(today, c.args.string("today"));
+  MENTOVO_TRY(hour, c.args.i32("hour"));
+  return daily_card(*c.core, *today, *hour);
+}
+
 }  // namespace
 
 void add_board_commands(CommandTable& table) {
@@ -112,6 +144,8 @@ void add_board_commands(CommandTable& table) {
   table.push_back({"board_card", CommandKind::kAsync, board_card});
   table.push_back({"board_layout", CommandKind::kWrite, board_layout});
   table.push_back({"board_ready", CommandKind::kSync, board_ready});
+  table.push_back({"lesson", CommandKind::kAsync, lesson});
+  table.push_back({"daily_card", CommandKind::kAsync, daily_card_command});
 }
 
 }  // namespace mentovo

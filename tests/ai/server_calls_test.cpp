@@ -44,7 +44,6 @@ TEST_F(ServerCalls, EachPathCarriesItsCredential) {
   ping_server(*client_);
   ServerCall lesson;
   lesson.path = "/deepseek/chat/completions";
-  lesson.credential = Credential::kBearer;
   lesson.json_body = "{}";
   auto reply = call_server(*client_, lesson);
   ASSERT_TRUE(reply) << reply.error();
@@ -61,7 +60,7 @@ TEST_F(ServerCalls, EachPathCarriesItsCredential) {
       {"/research", "***", nullptr},
       {"/model", "***", nullptr},
       {"/status", nullptr, nullptr},
-      {"/deepseek/chat/completions", nullptr, "Bearer ***"},
+      {"/deepseek/chat/completions", "***", nullptr},
   };
   auto sent = requests();
   ASSERT_EQ(sent.size(), std::size(table));

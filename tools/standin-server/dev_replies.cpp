@@ -108,9 +108,34 @@ Reply phone_rtc(const json& body) {
   return json_reply(200, {{"ok", true}});
 }
 
+// A lesson of the usable shape, so that the panel's lesson player can be run
+// against the stand-in; its texts say that nothing was generated.
 Reply lesson() {
-  json content = {{"title", dev("Development lesson")},
-                  {"steps", json::array({{{"say", dev("No lesson generator runs here.")}}})}};
+  json box = {{"canvas", "board"},
+              {"title", dev("Development card")},
+              {"steps", json::array({{{"say", dev("A box.")},
+                                      {"shapes", json::array({{{"t", "box"},
+                                                               {"x", 380},
+                                                               {"y", 220},
+                                                               {"w", 240},
+                                                               {"h", 160},
+                                                               {"text", "idea"},
+                                                               {"c", "cyan"}}})}}})}};
+  json cards = json::array();
+  for (int i = 1; i <= 3; ++i) {
+    cards.push_back({{"title", dev("Card " + std::to_string(i))},
+                     {"body", dev("No lesson generator runs here.")},
+                     {"example", dev("An example would be here.")},
+                     {"visual", i == 1 ? box : json(nullptr)}});
+  }
+  json quiz = json::array();
+  for (int i = 1; i <= 3; ++i) {
+    quiz.push_back({{"q", dev("Question " + std::to_string(i) + ": pick the first option.")},
+                    {"options", json::array({"First", "Second", "Third"})},
+                    {"answer", 0},
+                    {"why", dev("The stand-in always marks the first option right.")}});
+  }
+  json content = {{"title", dev("Development lesson")}, {"cards", cards}, {"quiz", quiz}};
   return json_reply(
       200, {{"choices",
              json::array({{{"message", {{"role", "assistant"}, {"content", content.dump()}}}}})}});
@@ -131,6 +156,7 @@ bool has_credential(const Request& request, const std::string& kind) {
 const char* credential_of(const std::string& method, const std::string& path) {
   if (method == "GET") return "none";
   if (path == "/openai/v1/audio/transcriptions") return "bearer";
+  // The lesson relay takes the access key; a bearer token is still accepted.
   if (path == "/deepseek/chat/completions") return "either";
   return "x-api-key";
 }
