@@ -35,7 +35,7 @@ export interface CreateRequest {
 }
 
 // `opened` counts openings so the Create view starts fresh each time.
-export const pending = reactive({ create: null as null | CreateRequest, lesson: '', opened: 0 })
+export const pending = reactive({ create: null as null | CreateRequest, lesson: '', cert: '', opened: 0 })
 
 export function openCreateView(request: CreateRequest | null): void {
   pending.create = request
@@ -63,17 +63,30 @@ export const chat = createChat(state, {
   speech,
   awardXp,
   openCreate: (kind, prompt) => openCreateView({ kind, prompt, autostart: true }),
-  openLesson: (topic) => {
-    pending.lesson = topic
-    state.view = 'lesson'
-    awardXp(25)
-  },
+  openLesson: (topic) => openCourse(topic),
   focusBox: () => hooks.focusBox(),
   scrollToEnd: () => hooks.scrollToEnd(),
   wait,
   now: () => Date.now(),
   handsFreeGrace: () => {},
 })
+
+// ---- courses ----
+
+export function openCourse(topic: string): void {
+  const t = topic.trim()
+  if (!t) return
+  speech.stop()
+  pending.lesson = t
+  state.view = 'lesson'
+  awardXp(25)
+}
+
+export function openCertificate(key: string): void {
+  speech.stop()
+  pending.cert = key
+  state.view = 'cert'
+}
 
 export function setView(view: View): void {
   state.view = view
