@@ -1,11 +1,14 @@
 #include "lib/run.hpp"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "core/core.hpp"
 #include "core/server_access.hpp"
+#include "lib/command_line.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/page_assets.hpp"
@@ -29,6 +32,7 @@
 #include "board/place_board_window.hpp"
 #include "lib/services.hpp"
 #include "platform/linux/libsecret_store.hpp"
+#include "platform/linux/single_instance.hpp"
 #include "platform/linux/onboard_keyboard.hpp"
 #include "platform/linux/x11/atspi_accessibility.hpp"
 #include "platform/linux/x11/x11_clipboard.hpp"
@@ -79,6 +83,12 @@ void on_command(Shell& shell, BridgeCall call, BridgeReply reply) {
       reply(false, r.error());
     }
   });
+}
+
+// Another start of the program asked this one to show itself.
+void on_later_start(Shell& shell) {
+  std::shared_ptr<Core> core = shell.core.copy();
+  if (core) toggle_panel(*core, *shell.services, true);
 }
 
 void on_hotkey(Shell& shell, const std::string& text, bool pressed, std::uint32_t time) {
@@ -215,9 +225,18 @@ ShellServices shell_services(Shell& shell) {
 
 }  // namespace
 
-int run() {
+int run(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+  std::shared_ptr<SecretStore> secrets = make_libsecret_store();
+  if (auto job = command_line_job(args, std::cin, std::cout, std::cerr, *secrets)) return *job;
   // Before the accessibility worker, GTK or WebKit can start a child.
   std::string given_access_key = take_access_key_from_environment();
+  // Set once the shell exists; a later start is heard only on the main loop.
+  Shell* running = nullptr;
+  InstanceClaim instance = claim_single_instance(kBundleId, [&running] {
+    if (running != nullptr) on_later_start(*running);
+  });
+  if (instance.handed_over) return 0;
   std::shared_ptr<UiaWorker> uia = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>());
   if (!uia) fatal("uia thread");
   if (!init_gtk_main_thread()) {
@@ -225,6 +244,7 @@ int run() {
     return 1;
   }
   Shell shell;
+  running = &shell;
   shell.given_access_key = std::move(given_access_key);
   ShellOptions options;
   options.assets = page_assets();

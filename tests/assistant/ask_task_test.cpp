@@ -64,6 +64,27 @@ TEST_F(AskTaskTest, BlankQuestionOnlyClearsThePage) {
   EXPECT_TRUE(requests_to("/anthropic/v1/messages").empty());
 }
 
+TEST_F(AskTaskTest, WithoutAKeyNothingIsLookedAtUntilTheKeyringHasOne) {
+  editor_in_front();
+  chat_reply(kHello);
+  core->server->set_access_key("");
+  ask("What is this?");
+  EXPECT_EQ(trace(), (Trace{"turn", "point",
+                            "error:Mentovo has no access key yet, so it can't reach its server.",
+                            "mood:idle"}));
+  EXPECT_TRUE(capture->taken().empty());
+  EXPECT_TRUE(requests().empty());
+
+  // Stored by `mentovo --set-access-key` while the program runs.
+  ASSERT_TRUE(desk.secrets->save("access-key", "stored-later"));
+  desk.events->clear();
+  ask("What is this?");
+  EXPECT_EQ(streamed_text(), "Hello there.");
+  EXPECT_EQ(capture->taken().size(), 1u);
+  EXPECT_EQ(only_chat_body()["model"], kQuickModel);
+  EXPECT_EQ(core->server->access_key(), "stored-later");
+}
+
 TEST_F(AskTaskTest, PrivateWindowIsNeverCapturedAndKeepsThePenCircle) {
   windows->put(9, fake::FakeWindow{"Bitwarden vault of a very long title here", 30, {0, 0, 800, 600}});
   core->active_window.replace(
