@@ -32,6 +32,7 @@
 #include "board/place_board_window.hpp"
 #include "lib/services.hpp"
 #include "platform/linux/libsecret_store.hpp"
+#include "platform/linux/linux_platform_words.hpp"
 #include "platform/linux/single_instance.hpp"
 #include "platform/linux/onboard_keyboard.hpp"
 #include "platform/linux/x11/atspi_accessibility.hpp"
@@ -112,6 +113,7 @@ App make_app(Shell& shell) {
   app.input = x11::make_x11_input();
   app.clipboard = x11::make_x11_clipboard();
   app.keys = std::make_shared<x11::Xi2KeyWatcher>();
+  app.words = linux_platform_words(*shell.folders);
   return app;
 }
 

@@ -54,7 +54,7 @@ TEST_F(AskTaskTest, PlainQuestionLooksStreamsAndKeepsTheExchange) {
   ASSERT_TRUE(has_image(body));
   EXPECT_NE(user_text(body).find("What is this?"), std::string::npos);
   EXPECT_NE(user_text(body).find("Editor"), std::string::npos);
-  EXPECT_TRUE(starts_with(system_text(body), system_prompt({}, true)));
+  EXPECT_TRUE(starts_with(system_text(body), system_prompt({}, true, desk.words)));
   EXPECT_EQ(core->chat_history.copy(), (ChatHistory{{"What is this?", "Hello there."}}));
 }
 
@@ -104,7 +104,7 @@ TEST_F(AskTaskTest, PrivateWindowIsNeverCapturedAndKeepsThePenCircle) {
   json body = only_chat_body();
   EXPECT_FALSE(has_image(body));
   EXPECT_EQ(user_text(body), "User: What should I do?");
-  EXPECT_TRUE(starts_with(system_text(body), system_prompt({}, false)));
+  EXPECT_TRUE(starts_with(system_text(body), system_prompt({}, false, desk.words)));
   EXPECT_TRUE(core->pen_region.copy().has_value());
 }
 
@@ -151,7 +151,7 @@ TEST_F(AskTaskTest, WithoutAKnownWindowTheWholeScreenIsShownButNotKept) {
   json body = only_chat_body();
   ASSERT_TRUE(has_image(body));
   EXPECT_NE(user_text(body).find("whole screen right now"), std::string::npos);
-  EXPECT_TRUE(starts_with(system_text(body), system_prompt({}, false)));
+  EXPECT_TRUE(starts_with(system_text(body), system_prompt({}, false, desk.words)));
 }
 
 TEST_F(AskTaskTest, ScreenOffNeverCaptures) {

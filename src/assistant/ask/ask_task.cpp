@@ -135,7 +135,7 @@ void run_question(const std::shared_ptr<Core>& core, const AskServices& services
   if (!core->is_current(request)) return;
   const std::string tools = tools_text(*core, services);
   const std::string brain = brain_for_question(*core, question);
-  const std::string system = system_prompt(g.memory, screen.screen_variant) + brain + g.skill +
+  const std::string system = system_prompt(g.memory, screen.screen_variant, core->app.words) + brain + g.skill +
                              tools + (code_mode ? std::string(code_mode_text) : std::string());
 
   emit_mood(*core, "thinking");
