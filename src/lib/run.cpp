@@ -142,7 +142,7 @@ std::shared_ptr<const Services> make_services(Shell& shell, std::shared_ptr<UiaW
     });
   };
   services->desktop = shell.desktop;
-  services->keyboard = make_onboard_keyboard();
+  services->keyboard = make_onboard_keyboard(shell.desktop);
   services->isolation = make_bubblewrap_isolation();
   add_sandbox_hooks(services->ask);
   if (!shell.desktop) return services;
