@@ -66,29 +66,11 @@ fuzz:
 	  grep -E '^stat::number_of_executed_units|^Done' $(FUZZ_BUILD)/fuzz-$$t.log; \
 	done
 
-# Starts the stand-in server unless MENTOVO_SERVER is set, and a virtual
-# display with a window manager when there is no display.
+# Starts the stand-in server unless MENTOVO_SERVER is set, handing its key to
+# the program, and a virtual display with a window manager when there is no
+# display (tools/run.sh).
 run: build
-	@set -e; build="$(BUILD)"; tmp=$$(mktemp -d); pids=""; \
-	trap 'kill $$pids 2>/dev/null; rm -rf "$$tmp"' EXIT INT TERM; \
-	if [ -z "$${DISPLAY:-}" ]; then \
-	  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$$tmp/display" 2>/dev/null & pids="$$pids $$!"; \
-	  for i in $$(seq 100); do [ -s "$$tmp/display" ] && break; sleep 0.1; done; \
-	  export DISPLAY=":$$(head -1 "$$tmp/display")"; \
-	  openbox --sm-disable >/dev/null 2>&1 & pids="$$pids $$!"; \
-	  xcompmgr >/dev/null 2>&1 & pids="$$pids $$!"; \
-	  echo "run: virtual display $$DISPLAY"; \
-	fi; \
-	if [ -z "$${MENTOVO_SERVER:-}" ]; then \
-	  "$$build/mentovo-standin" --port 0 --state-dir "$$build/standin-state" >"$$tmp/standin.out" & pids="$$pids $$!"; \
-	  for i in $$(seq 100); do grep -q '^listening ' "$$tmp/standin.out" 2>/dev/null && break; sleep 0.1; done; \
-	  line=$$(head -1 "$$tmp/standin.out"); \
-	  url=$$(echo "$$line" | sed -n 's/^listening \([^ ]*\) ca=.*/\1/p'); ca="$${line##*ca=}"; \
-	  [ -n "$$url" ] || { echo "run: the stand-in server did not start"; exit 1; }; \
-	  export MENTOVO_SERVER="$$url" SSL_CERT_FILE="$$ca"; \
-	  echo "run: stand-in server $$url"; \
-	fi; \
-	"$$build/mentovo"
+	@bash tools/run.sh "$(BUILD)"
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do $$b; done

@@ -1,3 +1,3 @@
 #include "lib/run.hpp"
 
-int main() { return mentovo::run(); }
+int main(int argc, char** argv) { return mentovo::run(argc, argv); }

@@ -30,12 +30,13 @@ std::optional<WindowShot> capture_crop(Core& core, const Desktop& desktop, const
   return std::move(shot->value());
 }
 
-ChatRequest zoom_request(const WindowShot& shot, std::string_view step, std::string_view label) {
+ChatRequest zoom_request(const WindowShot& shot, std::string_view step, std::string_view label,
+                         const PlatformWords& words) {
   ChatRequest request;
   request.model = kQuickModel;
   request.effort = "low";
   request.max_tokens = kZoomMaxTokens;
-  request.system = std::string(locator_text);
+  request.system = with_platform_words(locator_text, words);
   // The crop has no element list of its own.
   request.content = nlohmann::json::array(
       {image_block(shot.jpeg),
@@ -49,7 +50,7 @@ std::optional<Rect> zoomed_look(Core& core, const Desktop& desktop, const Rect& 
                                 std::string_view step, std::string_view label) {
   std::optional<WindowShot> shot = capture_crop(core, desktop, crop);
   if (!shot) return std::nullopt;
-  Result<std::string> reply = stream_chat(*core.server, zoom_request(*shot, step, label));
+  Result<std::string> reply = stream_chat(*core.server, zoom_request(*shot, step, label, core.app.words));
   if (!reply) return std::nullopt;
   std::optional<nlohmann::json> parsed = json_from_reply(*reply);
   if (!parsed) return std::nullopt;

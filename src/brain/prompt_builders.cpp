@@ -7,6 +7,7 @@
 
 #include "brain/prompt_texts.hpp"
 #include "core/core.hpp"
+#include "platform/platform_words.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -60,9 +61,33 @@ std::string memory_block(const std::vector<std::string>& memory) {
          joined(memory, "; ");
 }
 
-std::string system_prompt(const std::vector<std::string>& memory, bool screen) {
+std::string with_platform_words(std::string_view text, const PlatformWords& words) {
+  const std::array<std::pair<std::string_view, const std::string*>, 3> marks{{
+      {"{os}", &words.os}, {"{super_key}", &words.super_key}, {"{creations}", &words.creations_folder}}};
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t next = text.find('{', at);
+    if (next == std::string_view::npos) break;
+    out.append(text.substr(at, next - at));
+    auto mark = std::find_if(marks.begin(), marks.end(),
+                             [&](const auto& m) { return text.substr(next).starts_with(m.first); });
+    if (mark == marks.end()) {
+      out.push_back('{');
+      at = next + 1;
+    } else {
+      out.append(*mark->second);
+      at = next + mark->first.size();
+    }
+  }
+  if (at < text.size()) out.append(text.substr(at));
+  return out;
+}
+
+std::string system_prompt(const std::vector<std::string>& memory, bool screen,
+                          const PlatformWords& words) {
   std::string text(persona_text);
-  text.append(memory_block(memory)).append("\n\n").append(reply_format_text);
+  text.append(memory_block(memory)).append("\n\n").append(with_platform_words(reply_format_text, words));
   if (!screen) text.append(no_screenshot_text);
   return text;
 }

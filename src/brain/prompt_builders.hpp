@@ -13,11 +13,17 @@
 namespace mentovo {
 
 struct ChatPair;
+struct PlatformWords;
+
+// `text` with the platform's words in place of "{os}", "{super_key}" and
+// "{creations}".
+std::string with_platform_words(std::string_view text, const PlatformWords& words);
 
 // System text of a question; without screen it ends with the no-screenshot
 // line. The caller appends the thinking style, the skill note, the connector
 // tools and the code mode text.
-std::string system_prompt(const std::vector<std::string>& memory, bool screen);
+std::string system_prompt(const std::vector<std::string>& memory, bool screen,
+                          const PlatformWords& words);
 
 // The remembered facts as one sentence, or "" without any.
 std::string memory_block(const std::vector<std::string>& memory);

@@ -1,6 +1,8 @@
 #pragma once
 // The fixed texts that steer the model. Each is UTF-8 and fixed for the life
-// of the program; the builders in prompt_builders.hpp fill them in.
+// of the program; the builders in prompt_builders.hpp fill them in. The
+// platform's words go where "{os}", "{super_key}" and "{creations}" stand
+// (with_platform_words).
 
 #include <string_view>
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ai/server_client.hpp"
 #include "platform/secret_store.hpp"
 #include "util/utf8.hpp"
 
@@ -31,11 +32,48 @@ std::string take_access_key_from_environment() {
 }
 
 std::string load_access_key(SecretStore& secrets, const std::string& given) {
-  if (!given.empty()) {
-    (void)secrets.save(kAccessKeySecret, given);
-    return given;
-  }
+  if (!given.empty()) return given;
   return secrets.load(kAccessKeySecret).value_or("");
+}
+
+std::string refresh_access_key(ServerClient& server, SecretStore& secrets) {
+  std::string key = server.access_key();
+  if (!key.empty()) return key;
+  key = secrets.load(kAccessKeySecret).value_or("");
+  if (!key.empty()) server.set_access_key(key);
+  return key;
+}
+
+namespace {
+
+// Keys are printable ASCII; anything else is a pasting accident (or not a
+// key) and would be sent in a header.
+bool could_be_key(std::string_view key) {
+  if (key.empty() || key.size() > 512) return false;
+  for (char c : key) {
+    if (c <= ' ' || c > '~') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Status store_access_key(SecretStore& secrets, std::string_view input) {
+  std::string_view line = input.substr(0, input.find('\n'));
+  std::string key = utf8::is_valid(line) ? utf8::trim(line) : std::string();
+  if (key.empty()) {
+    return fail("No access key was given. Pipe it in: echo \"$KEY\" | mentovo --set-access-key");
+  }
+  if (!could_be_key(key)) {
+    return fail("That is not an access key: a key is one word of printable characters.");
+  }
+  if (!secrets.save(kAccessKeySecret, key)) {
+    return fail(
+        "No keyring (Secret Service) answers in this session, so the access key was not "
+        "stored. Start a keyring such as GNOME Keyring or KeePassXC, or give the key through "
+        "MENTOVO_ACCESS_KEY each time Mentovo starts.");
+  }
+  return ok_status();
 }
 
 }  // namespace mentovo

@@ -6,7 +6,6 @@
 #include "core/core.hpp"
 #include "lib/command_table.hpp"
 #include "lib/services.hpp"
-#include "platform/run_blocking.hpp"
 #include "screen/act/onscreen_keyboard.hpp"
 
 namespace mentovo {
@@ -16,26 +15,22 @@ using nlohmann::json;
 
 constexpr const char* kNoKeyboard = "There is no on-screen keyboard on this desktop.";
 
-// The waiting for the keyboard runs on the blocking pool; no task worker is held.
+// Runs on the blocking pool: the wait for the keyboard (up to 8 s) holds no
+// task worker.
 Result<json> keyboard_toggle(CommandContext& c) {
   MENTOVO_TRY(on, c.args.optional_boolean("on"));
   const KeyboardMode mode =
       !*on ? KeyboardMode::toggle : (**on ? KeyboardMode::show : KeyboardMode::hide);
   std::shared_ptr<OnscreenKeyboard> keyboard = c.services->keyboard;
   if (!keyboard) return fail(kNoKeyboard);
-  Core& core = *c.core;
-  std::optional<Result<bool>> open = run_blocking(core.app.runtime->blocking, [&core, keyboard, mode] {
-    return set_onscreen_keyboard(*keyboard, *core.app.clock, mode);
-  });
-  if (!open) return fail("The on-screen keyboard task ended without an answer.");
-  if (!*open) return fail(open->error());
-  return json(**open);
+  MENTOVO_TRY(open, set_onscreen_keyboard(*keyboard, *c.core->app.clock, mode));
+  return json(*open);
 }
 
 }  // namespace
 
 void add_agent_commands(CommandTable& table) {
-  table.push_back({"keyboard_toggle", CommandKind::kAsync, keyboard_toggle});
+  table.push_back({"keyboard_toggle", CommandKind::kBlocking, keyboard_toggle});
 }
 
 }  // namespace mentovo

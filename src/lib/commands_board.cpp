@@ -40,18 +40,23 @@ void bring_studio_forward(Windows& w) {
 
 Result<json> open_studio(CommandContext& c) {
   Core& core = *c.core;
-  if (windows(c).exists("studio")) {
-    bring_studio_forward(windows(c));
-    return json(nullptr);
-  }
-  Status built = [&] {
-    // A build the opener thread started is waited for, not repeated.
+  // Whether this call made the window. A call that waited for another's build
+  // (a second press, or a drawn answer's opener) finds the window made and
+  // only brings it forward, so one opening is counted once.
+  Result<bool> built = [&]() -> Result<bool> {
     StudioBuildClaim claim(core);
+    if (windows(c).exists("studio")) return false;
     bool recordable = core.prefs.with([](const Config& p) { return p.recordable; });
-    return build_studio_window(core, recordable);
+    Status made = build_studio_window(core, recordable);
+    if (!made) return fail(made.error());
+    return true;
   }();
   if (!built) return fail(built.error());
-  report_usage(core, "studio", "open");
+  if (*built) {
+    report_usage(core, "studio", "open");
+  } else {
+    bring_studio_forward(windows(c));
+  }
   return json(nullptr);
 }
 

@@ -50,14 +50,17 @@ bool Dispatcher::invoke(CommandCall call, ReplyFn reply) {
     reply(fail(state_not_managed(call.name)));
     return true;
   }
-  if (command.kind != CommandKind::kAsync && command.kind != CommandKind::kWrite) {
+  if (command.kind == CommandKind::kInline || command.kind == CommandKind::kSync ||
+      command.kind == CommandKind::kTask) {
     const nlohmann::json* args = call.args ? &*call.args : nullptr;
     CommandContext context{core, services_, CommandArgs(command.name, args), call.window};
     reply(run_handler(command, context));
     return true;
   }
   auto runtime = core->app.runtime;
-  ThreadPool& pool = command.kind == CommandKind::kWrite ? runtime->writes : runtime->tasks;
+  ThreadPool& pool = command.kind == CommandKind::kWrite      ? runtime->writes
+                     : command.kind == CommandKind::kBlocking ? runtime->blocking
+                                                              : runtime->tasks;
   pool.post([command, core, services = services_, call = std::move(call),
              reply = std::move(reply)] {
     const nlohmann::json* args = call.args ? &*call.args : nullptr;

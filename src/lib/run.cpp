@@ -1,11 +1,14 @@
 #include "lib/run.hpp"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "core/core.hpp"
 #include "core/server_access.hpp"
+#include "lib/command_line.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/page_assets.hpp"
@@ -29,6 +32,8 @@
 #include "board/place_board_window.hpp"
 #include "lib/services.hpp"
 #include "platform/linux/libsecret_store.hpp"
+#include "platform/linux/linux_platform_words.hpp"
+#include "platform/linux/single_instance.hpp"
 #include "platform/linux/onboard_keyboard.hpp"
 #include "platform/linux/x11/atspi_accessibility.hpp"
 #include "platform/linux/x11/x11_clipboard.hpp"
@@ -81,6 +86,12 @@ void on_command(Shell& shell, BridgeCall call, BridgeReply reply) {
   });
 }
 
+// Another start of the program asked this one to show itself.
+void on_later_start(Shell& shell) {
+  std::shared_ptr<Core> core = shell.core.copy();
+  if (core) toggle_panel(*core, *shell.services, true);
+}
+
 void on_hotkey(Shell& shell, const std::string& text, bool pressed, std::uint32_t time) {
   std::shared_ptr<Core> core = shell.core.copy();
   if (!core) return;
@@ -102,6 +113,7 @@ App make_app(Shell& shell) {
   app.input = x11::make_x11_input();
   app.clipboard = x11::make_x11_clipboard();
   app.keys = std::make_shared<x11::Xi2KeyWatcher>();
+  app.words = linux_platform_words(*shell.folders);
   return app;
 }
 
@@ -130,7 +142,7 @@ std::shared_ptr<const Services> make_services(Shell& shell, std::shared_ptr<UiaW
     });
   };
   services->desktop = shell.desktop;
-  services->keyboard = make_onboard_keyboard();
+  services->keyboard = make_onboard_keyboard(shell.desktop);
   services->isolation = make_bubblewrap_isolation();
   add_sandbox_hooks(services->ask);
   if (!shell.desktop) return services;
@@ -215,9 +227,18 @@ ShellServices shell_services(Shell& shell) {
 
 }  // namespace
 
-int run() {
+int run(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+  std::shared_ptr<SecretStore> secrets = make_libsecret_store();
+  if (auto job = command_line_job(args, std::cin, std::cout, std::cerr, *secrets)) return *job;
   // Before the accessibility worker, GTK or WebKit can start a child.
   std::string given_access_key = take_access_key_from_environment();
+  // Set once the shell exists; a later start is heard only on the main loop.
+  Shell* running = nullptr;
+  InstanceClaim instance = claim_single_instance(kBundleId, [&running] {
+    if (running != nullptr) on_later_start(*running);
+  });
+  if (instance.handed_over) return 0;
   auto desktop_switch = std::make_shared<x11::AccessibilitySwitch>();
   std::shared_ptr<UiaWorker> uia = UiaWorker::start(
       std::make_shared<x11::AtspiAccessibility>(std::chrono::milliseconds(5000), true, desktop_switch));
@@ -227,6 +248,7 @@ int run() {
     return 1;
   }
   Shell shell;
+  running = &shell;
   shell.given_access_key = std::move(given_access_key);
   ShellOptions options;
   options.assets = page_assets();

@@ -1,7 +1,7 @@
 #pragma once
 // The handle to the desktop shell that Core and every command hold: events,
 // the main thread, folders, time, worker pools, the secret store, windows,
-// input and the clipboard.
+// input, the clipboard, and the words that name the system to the model.
 
 #include <memory>
 
@@ -12,6 +12,7 @@
 #include "platform/input.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/opener.hpp"
+#include "platform/platform_words.hpp"
 #include "platform/secret_store.hpp"
 #include "platform/thread_pool.hpp"
 #include "platform/windows.hpp"
@@ -31,6 +32,7 @@ struct App {
   std::shared_ptr<InputSynth> input;
   std::shared_ptr<Clipboard> clipboard;
   std::shared_ptr<KeyWatcher> keys;
+  PlatformWords words;
 };
 
 }  // namespace mentovo

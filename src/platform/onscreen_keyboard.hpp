@@ -9,12 +9,14 @@ namespace mentovo {
 class OnscreenKeyboard {
  public:
   virtual ~OnscreenKeyboard() = default;
-  // Whether the keyboard is running now.
+  // Whether the keyboard's window is shown now (a keyboard running hidden is
+  // not open).
   virtual bool is_open() = 0;
   // Starts the keyboard program without waiting for it; fails when it is
   // not installed or cannot be started.
   virtual Status start() = 0;
-  // Asks every running keyboard to close; does not wait for it.
+  // Asks the keyboards this program started to close (never one the user
+  // started); does not wait for them.
   virtual void request_close() = 0;
 };
 

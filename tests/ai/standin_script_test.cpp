@@ -2,6 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "access_key.hpp"
+#include "dev_replies.hpp"
 #include "request_record.hpp"
 #include "script.hpp"
 
@@ -53,6 +59,39 @@ TEST(StandinScript, StreamsAndBadScripts) {
   EXPECT_THROW(s.load(json::parse(R"([{"reply": {}}])")), std::exception);
   EXPECT_THROW(s.load(json::parse(R"([{"path": "/x", "reply": {"chunks": [{"hex": "zz"}]}}])")),
                std::exception);
+}
+
+TEST(StandinKey, AKeptKeyIsTheOnlyOneThatPasses) {
+  auto dir = std::filesystem::temp_directory_path() / ("standin-key-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string key = load_or_make_access_key(dir / "access-key");
+  EXPECT_EQ(key.size(), 56u);
+  // Kept: the next start hands out the same key.
+  EXPECT_EQ(load_or_make_access_key(dir / "access-key"), key);
+  EXPECT_EQ(std::filesystem::status(dir / "access-key").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::remove_all(dir);
+
+  DevReplies keyed(key), open;
+  struct Case {
+    std::map<std::string, std::string> headers;
+    int keyed_status, open_status;
+  };
+  const std::vector<Case> cases = {
+      {{{"x-api-key", key}}, 200, 200},
+      {{{"x-api-key", "other"}}, 401, 200},
+      {{{"x-api-key", key + "x"}}, 401, 200},
+      {{}, 401, 401},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keyed.answer(post("/research", R"({"q":"x"})", c.headers)).status, c.keyed_status);
+    EXPECT_EQ(open.answer(post("/research", R"({"q":"x"})", c.headers)).status, c.open_status);
+  }
+  Request status;
+  status.method = "GET";
+  status.path = "/status";
+  EXPECT_EQ(keyed.answer(status).status, 200);
 }
 
 TEST(StandinRecord, CredentialsAreHidden) {

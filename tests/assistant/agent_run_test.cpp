@@ -1,6 +1,8 @@
 // The do-it agent against a scripted model on the fake desktop and clock.
 
 #include "assistant/agent/agent_run.hpp"
+#include "brain/prompt_builders.hpp"
+#include "brain/prompt_texts.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -125,8 +127,7 @@ TEST_F(AgentRunTest, ClickTypeEnterBatchActsWithItsPausesAndRemembersEachStep) {
   EXPECT_EQ(body["max_tokens"], 700);
   EXPECT_EQ(body["stream"], false);
   EXPECT_EQ(body["output_config"]["effort"], "low");
-  EXPECT_THAT(body["system"][0]["text"].get<std::string>(),
-              ::testing::StartsWith("You are Mentovo's hands:"));
+  EXPECT_EQ(body["system"][0]["text"], with_platform_words(hands_text, desk.words));
   EXPECT_EQ(body["messages"][0]["content"][0]["source"]["media_type"], "image/jpeg");
   EXPECT_EQ(round_text(0), "GOAL: search for cats\nDone so far:\n\nNow: app code, window \"Editor\", "
                            "screenshot 800x600 px.\nELEMENTS:\n(none)");

@@ -54,7 +54,7 @@ TEST_F(AskTaskTest, PlainQuestionLooksStreamsAndKeepsTheExchange) {
   ASSERT_TRUE(has_image(body));
   EXPECT_NE(user_text(body).find("What is this?"), std::string::npos);
   EXPECT_NE(user_text(body).find("Editor"), std::string::npos);
-  EXPECT_TRUE(starts_with(system_text(body), system_prompt({}, true)));
+  EXPECT_TRUE(starts_with(system_text(body), system_prompt({}, true, desk.words)));
   EXPECT_EQ(core->chat_history.copy(), (ChatHistory{{"What is this?", "Hello there."}}));
 }
 
@@ -62,6 +62,27 @@ TEST_F(AskTaskTest, BlankQuestionOnlyClearsThePage) {
   ask(" \n\t ");
   EXPECT_EQ(trace(), (Trace{"turn", "point"}));
   EXPECT_TRUE(requests_to("/anthropic/v1/messages").empty());
+}
+
+TEST_F(AskTaskTest, WithoutAKeyNothingIsLookedAtUntilTheKeyringHasOne) {
+  editor_in_front();
+  chat_reply(kHello);
+  core->server->set_access_key("");
+  ask("What is this?");
+  EXPECT_EQ(trace(), (Trace{"turn", "point",
+                            "error:Mentovo has no access key yet, so it can't reach its server.",
+                            "mood:idle"}));
+  EXPECT_TRUE(capture->taken().empty());
+  EXPECT_TRUE(requests().empty());
+
+  // Stored by `mentovo --set-access-key` while the program runs.
+  ASSERT_TRUE(desk.secrets->save("access-key", "stored-later"));
+  desk.events->clear();
+  ask("What is this?");
+  EXPECT_EQ(streamed_text(), "Hello there.");
+  EXPECT_EQ(capture->taken().size(), 1u);
+  EXPECT_EQ(only_chat_body()["model"], kQuickModel);
+  EXPECT_EQ(core->server->access_key(), "stored-later");
 }
 
 TEST_F(AskTaskTest, PrivateWindowIsNeverCapturedAndKeepsThePenCircle) {
@@ -83,7 +104,7 @@ TEST_F(AskTaskTest, PrivateWindowIsNeverCapturedAndKeepsThePenCircle) {
   json body = only_chat_body();
   EXPECT_FALSE(has_image(body));
   EXPECT_EQ(user_text(body), "User: What should I do?");
-  EXPECT_TRUE(starts_with(system_text(body), system_prompt({}, false)));
+  EXPECT_TRUE(starts_with(system_text(body), system_prompt({}, false, desk.words)));
   EXPECT_TRUE(core->pen_region.copy().has_value());
 }
 
@@ -132,7 +153,7 @@ TEST_F(AskTaskTest, WithoutAKnownWindowTheWholeScreenIsShownButNotKept) {
   json body = only_chat_body();
   ASSERT_TRUE(has_image(body));
   EXPECT_NE(user_text(body).find("whole screen right now"), std::string::npos);
-  EXPECT_TRUE(starts_with(system_text(body), system_prompt({}, false)));
+  EXPECT_TRUE(starts_with(system_text(body), system_prompt({}, false, desk.words)));
 }
 
 TEST_F(AskTaskTest, ScreenOffNeverCaptures) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
+#include "brain/prompt_builders.hpp"
 #include "brain/prompt_texts.hpp"
 #include "guide_fixture.hpp"
 #include "lib/command_table.hpp"
@@ -113,7 +114,7 @@ TEST_F(GuideStepTest, WithoutALabelHitTheQuickModelLooksAtTheWindow) {
   EXPECT_EQ(body["model"], "claude-haiku-5-5");
   EXPECT_EQ(body["max_tokens"], 200);
   EXPECT_EQ(body["output_config"], (json{{"effort", "low"}}));
-  EXPECT_EQ(body["system"][0]["text"], std::string(locator_text));
+  EXPECT_EQ(body["system"][0]["text"], with_platform_words(locator_text, desk.words));
   const json& content = body["messages"][0]["content"];
   ASSERT_EQ(content.size(), 2u);
   EXPECT_EQ(content[0]["source"]["media_type"], "image/jpeg");

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ask_fixture.hpp"
+#include "brain/prompt_builders.hpp"
 #include "brain/prompt_texts.hpp"
 
 namespace mentovo {
@@ -63,7 +64,7 @@ TEST_F(LocateTargetService, ZoomedLookAsksTheQuickModelAboutTheCrop) {
   EXPECT_EQ(body["max_tokens"], 200);
   EXPECT_EQ(body["output_config"], (json{{"effort", "low"}}));
   EXPECT_EQ(body["stream"], false);
-  EXPECT_EQ(body["system"][0]["text"], std::string(locator_text));
+  EXPECT_EQ(body["system"][0]["text"], with_platform_words(locator_text, desk.words));
   const json& content = body["messages"][0]["content"];
   ASSERT_EQ(content.size(), 2u);
   EXPECT_EQ(content[0]["type"], "image");

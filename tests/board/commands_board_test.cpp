@@ -255,5 +255,31 @@ TEST_F(BoardCommandsTest, TwoRacingRequestsBuildOneStudio) {
   }
 }
 
+TEST_F(BoardCommandsTest, TwoRacingOpenStudioCallsCountOneOpening) {
+  App app = desktop.app();
+  app.windows = std::make_shared<testing::SlowBuildWindows>(desktop.windows);
+  core = Core::create(app, {.server_base = server_->base_url(), .access_key = "k"});
+  dispatcher.manage(core);
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    windows().destroy("studio");
+    windows().clear_log();
+    server_->clear_requests();
+    std::latch start(2);
+    CommandReply other = fail("not run");
+    std::thread second([&] {
+      start.arrive_and_wait();
+      other = call("open_studio");
+    });
+    start.arrive_and_wait();
+    auto reply = call("open_studio");
+    second.join();
+    EXPECT_TRUE(reply.ok() && other.ok());
+    EXPECT_EQ(builds_of("studio"), 1);
+    EXPECT_EQ(usage(), (std::vector<json>{{{"kind", "studio"}, {"topic", "open"}}}));
+    if (HasFailure()) break;
+  }
+}
+
 }  // namespace
 }  // namespace mentovo

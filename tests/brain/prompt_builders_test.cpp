@@ -8,6 +8,7 @@
 
 #include "brain/prompt_texts.hpp"
 #include "core/core.hpp"
+#include "platform/platform_words.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -35,15 +36,40 @@ TEST(PromptBuilders, SystemPromptForEachMemoryAndScreen) {
     bool screen;
     std::string expected;
   };
+  const PlatformWords words{"Linux", "super", "~/Documents/Mentovo Creations"};
+  const std::string format = with_platform_words(reply_format_text, words);
   const Case cases[] = {
-      {{}, true, cat({persona_text, "\n\n", reply_format_text})},
-      {{}, false, cat({persona_text, "\n\n", reply_format_text, no_screenshot_text})},
+      {{}, true, cat({persona_text, "\n\n", format})},
+      {{}, false, cat({persona_text, "\n\n", format, no_screenshot_text})},
       {{"Profile: Aina", "Work: runs a bakery"},
        true,
-       cat({persona_text, memory_sentence, "Profile: Aina; Work: runs a bakery", "\n\n",
-            reply_format_text})},
+       cat({persona_text, memory_sentence, "Profile: Aina; Work: runs a bakery", "\n\n", format})},
   };
-  for (const auto& c : cases) EXPECT_EQ(system_prompt(c.memory, c.screen), c.expected);
+  for (const auto& c : cases) EXPECT_EQ(system_prompt(c.memory, c.screen, words), c.expected);
+  EXPECT_NE(format.find("saved in ~/Documents/Mentovo Creations."), std::string::npos);
+}
+
+TEST(PromptBuilders, PlatformWordsFillEveryMarkAndNothingElse) {
+  const PlatformWords words{"Linux", "super", "~/Documents/Mentovo Creations"};
+  struct Case {
+    std::string_view text, expected;
+  };
+  const Case cases[] = {
+      {"a {os} app", "a Linux app"},
+      {"{super_key} shortcuts; {super_key}", "super shortcuts; super"},
+      {"saved in {creations}.", "saved in ~/Documents/Mentovo Creations."},
+      {R"({"found":false} {} {os)", R"({"found":false} {} {os)"},
+      {"{{os}}", "{Linux}"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(with_platform_words(c.text, words), c.expected) << c.text;
+  // No text the model gets keeps a mark or names another system.
+  for (std::string_view text : {reply_format_text, locator_text, hands_text}) {
+    const std::string filled = with_platform_words(text, words);
+    for (std::string_view left : {"{os}", "{super_key}", "{creations}", "Windows", "win ", "Documents\\"}) {
+      EXPECT_EQ(filled.find(left), std::string::npos) << left;
+    }
+  }
 }
 
 TEST(PromptBuilders, MemoryBlockJoinsItemsInOrder) {

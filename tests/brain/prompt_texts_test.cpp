@@ -77,7 +77,7 @@ TEST(PromptTexts, ReplyFormatSectionsComeInOrder) {
       "<say>",
       "</say>\n<json>",
       "Modes:",
-      "Documents\\Mentovo Creations",
+      "saved in {creations}.",
       "ANSWER THE QUESTION THAT WAS ASKED.",
       "- \"guide\":",
       "- \"draw\":",
@@ -153,11 +153,12 @@ TEST(PromptTexts, QuotedSentencesAreExact) {
       {studio_rules_text,
        R"({"say":"what you say out loud, 2-6 sentences","title":"short title",)"
        R"("steps":[{"say":"one sentence","shapes":[...]}],"model":""})"},
-      {locator_text, "You find one thing on a screenshot of a Windows app or website."},
+      {locator_text, "You find one thing on a screenshot of a {os} app or website."},
       {locator_text, R"({"found":false,"id":"","box":null})"},
       {hands_text,
-       "You are Mentovo's hands: you operate the user's Windows computer to finish their goal "
+       "You are Mentovo's hands: you operate the user's {os} computer to finish their goal "
        "quickly while they watch."},
+      {hands_text, "ctrl+t new tab, {super_key} shortcuts are not allowed)."},
       {daily_card_text, "You are Mentovo by KARV, a friendly AI teacher."},
       {daily_card_text, "Today: 3 Excel shortcuts for your sales report"},
   };

@@ -58,7 +58,7 @@ TEST(CoreCreate, StoredServerPreferenceNeverChoosesTheServer) {
   EXPECT_EQ(core->server->base(), default_server_base());
 }
 
-TEST(AccessKey, EnvironmentKeyWinsIsStoredAndLeavesTheEnvironment) {
+TEST(AccessKey, EnvironmentKeyWinsForThisRunAndLeavesTheEnvironment) {
   fake::MemorySecrets secrets;
   ::unsetenv("MENTOVO_ACCESS_KEY");
   EXPECT_EQ(load_access_key(secrets, take_access_key_from_environment()), "");
@@ -69,7 +69,9 @@ TEST(AccessKey, EnvironmentKeyWinsIsStoredAndLeavesTheEnvironment) {
   // Children started from now on inherit no key.
   EXPECT_EQ(std::getenv("MENTOVO_ACCESS_KEY"), nullptr);
   EXPECT_EQ(load_access_key(secrets, given), "from-env");
-  EXPECT_EQ(load_access_key(secrets, take_access_key_from_environment()), "from-env");
+  // The stored key stays for the runs without one in the environment.
+  EXPECT_EQ(secrets.load(kAccessKeySecret), "stored");
+  EXPECT_EQ(load_access_key(secrets, take_access_key_from_environment()), "stored");
 }
 
 }  // namespace

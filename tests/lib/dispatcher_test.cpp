@@ -187,6 +187,32 @@ TEST_F(DispatcherTest, WriteCommandsRunOffTheCallingThreadOneAtATimeInCallOrder)
   for (int n : asked) EXPECT_EQ(replies[static_cast<std::size_t>(n)].value(), n);
 }
 
+TEST_F(DispatcherTest, LongWaitsHoldNoTaskWorker) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  CommandTable table = probe_table(asks);
+  table.push_back({"wait", CommandKind::kBlocking, [released](CommandContext&) -> Result<json> {
+                     released.wait();
+                     return json(true);
+                   }});
+  Dispatcher d(std::move(table), shell.services);
+  d.manage(shell.core);
+  std::atomic<int> waited{0};
+  // As many waits as there are task workers, and more.
+  for (int i = 0; i < 6; ++i) dispatch(d, {"wait", json::object(), "handmouse"}, [&](CommandReply) { ++waited; });
+  std::promise<CommandReply> later;
+  auto got = later.get_future();
+  dispatch(d, {"later", json{{"on", true}}, "panel"},
+           [&](CommandReply r) { later.set_value(std::move(r)); });
+  const bool answered = got.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(waited, 0);
+  release.set_value();
+  shell.desktop.runtime->blocking.wait_idle();
+  EXPECT_EQ(waited, 6);
+  if (answered) EXPECT_EQ(got.get().value(), "panel");
+}
+
 TEST(CommandTable, EveryRowIsOneOfThe72Commands) {
   static const std::set<std::string> kNames = {
       "ask", "quit", "stop_all", "get_config", "set_prefs", "guide_next", "guide_repeat",

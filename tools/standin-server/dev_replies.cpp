@@ -6,6 +6,8 @@
 #include <iterator>
 #include <optional>
 
+#include "access_key.hpp"
+
 namespace mentovo::standin {
 namespace {
 
@@ -141,16 +143,6 @@ Reply lesson() {
              json::array({{{"message", {{"role", "assistant"}, {"content", content.dump()}}}}})}});
 }
 
-bool has_credential(const Request& request, const std::string& kind) {
-  bool key = !request.header("x-api-key").empty();
-  const std::string& auth = request.header("authorization");
-  bool bearer = auth.size() > 7 && auth.compare(0, 7, "Bearer ") == 0;
-  if (kind == "x-api-key") return key;
-  if (kind == "bearer") return bearer;
-  if (kind == "either") return key || bearer;
-  return true;
-}
-
 }  // namespace
 
 const char* credential_of(const std::string& method, const std::string& path) {
@@ -200,6 +192,19 @@ Reply DevReplies::update_file(const std::string& name) const {
   r.content_type = "application/octet-stream";
   r.body = std::move(*bytes);
   return r;
+}
+
+bool DevReplies::has_credential(const Request& request, const std::string& kind) const {
+  const std::string& key = request.header("x-api-key");
+  const std::string& auth = request.header("authorization");
+  std::string bearer = auth.size() > 7 && auth.compare(0, 7, "Bearer ") == 0 ? auth.substr(7) : "";
+  auto accepted = [this](const std::string& given) {
+    return !given.empty() && (!access_key_ || same_key(given, *access_key_));
+  };
+  if (kind == "x-api-key") return accepted(key);
+  if (kind == "bearer") return accepted(bearer);
+  if (kind == "either") return accepted(key) || accepted(bearer);
+  return true;
 }
 
 Reply DevReplies::memory(const json& body) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "reply.hpp"
 #include "request_record.hpp"
@@ -13,6 +15,11 @@ namespace mentovo::standin {
 
 class DevReplies {
  public:
+  // With a key, a call that needs a credential must present that one; without,
+  // any key will do.
+  explicit DevReplies(std::optional<std::string> access_key = std::nullopt)
+      : access_key_(std::move(access_key)) {}
+
   Reply answer(const Request& request);
   // The update endpoint answers DIR/update.json when it exists (else 204)
   // and /updates/NAME serves the file DIR/NAME.
@@ -25,6 +32,9 @@ class DevReplies {
 
   std::filesystem::path updates_dir_;
 
+  bool has_credential(const Request& request, const std::string& kind) const;
+
+  const std::optional<std::string> access_key_;
   std::mutex mutex_;
   nlohmann::json memory_items_ = nlohmann::json::array();
   std::string about_;

@@ -1,4 +1,4 @@
-// mentovo-standin --port N --state-dir DIR [--script FILE]
+// mentovo-standin --port N --state-dir DIR [--script FILE] [--key-file FILE]
 // The local https stand-in for the maker's server.
 
 #include <cstdio>
@@ -12,7 +12,7 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: mentovo-standin --port N --state-dir DIR [--script FILE]\n";
+  std::cerr << "usage: mentovo-standin --port N --state-dir DIR [--script FILE] [--key-file FILE]\n";
   return 2;
 }
 
@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
       have_port = true;
     } else if (arg == "--state-dir") {
       options.state_dir = value;
+    } else if (arg == "--key-file") {
+      options.key_file = value;
     } else if (arg == "--script") {
       std::ifstream in(value);
       if (!in) {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "access_key.hpp"
 #include "certificates.hpp"
 #include "dev_replies.hpp"
 #include "script.hpp"
@@ -54,7 +55,7 @@ struct Server::Impl {
   std::thread thread;
   std::atomic<bool> stopping{false};
   Script script;
-  DevReplies dev;
+  std::optional<DevReplies> dev;
   mutable std::mutex log_mutex;
   std::vector<nlohmann::json> log;
   std::ofstream log_file;
@@ -82,7 +83,7 @@ struct Server::Impl {
     Request request = request_of(req);
     record(request);
     std::optional<Reply> scripted = script.answer(request);
-    Reply reply = scripted ? std::move(*scripted) : dev.answer(request);
+    Reply reply = scripted ? std::move(*scripted) : dev->answer(request);
     if (reply.delay_ms > 0 && !pause(reply.delay_ms)) return;
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
@@ -122,8 +123,10 @@ std::unique_ptr<Server> Server::start(const Options& options) {
   std::signal(SIGPIPE, SIG_IGN);
   auto impl = std::make_unique<Impl>();
   impl->options = options;
-  impl->dev.serve_updates_from(options.state_dir / "updates");
   impl->certs = ensure_certificates(options.state_dir);
+  impl->dev.emplace(options.key_file ? std::optional(load_or_make_access_key(*options.key_file))
+                                     : std::nullopt);
+  impl->dev->serve_updates_from(options.state_dir / "updates");
   if (options.script) impl->script.load(*options.script);
   impl->log_file.open(options.state_dir / "requests.jsonl", std::ios::app);
   if (!impl->log_file) throw std::runtime_error("cannot write requests.jsonl in the state folder");

@@ -173,7 +173,7 @@ class Agent {
     request.model = run_.max_smart || run_.failures >= 2 ? kSmartModel : kQuickModel;
     request.max_tokens = kReplyTokens;
     request.effort = "low";
-    request.system = std::string(hands_text);
+    request.system = with_platform_words(hands_text, core_.app.words);
     request.content = json::array({image_block(run_.look.shot.jpeg),
                                    {{"type", "text"}, {"text", agent_round_text(run_)}}});
     Result<std::string> text = stream_chat(*core_.server, request);

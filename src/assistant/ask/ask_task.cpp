@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/say_extractor.hpp"
+#include "ai/server_errors.hpp"
 #include "ai/stream_chat.hpp"
 #include "assistant/model_choice.hpp"
 #include "assistant/ask/reply_dispatch.hpp"
@@ -18,6 +19,7 @@
 #include "brain/prompt_texts.hpp"
 #include "core/core.hpp"
 #include "core/emitters.hpp"
+#include "core/server_access.hpp"
 #include "core/skills_store.hpp"
 #include "core/usage_report.hpp"
 #include "privacy/private_window.hpp"
@@ -110,6 +112,11 @@ void run_question(const std::shared_ptr<Core>& core, const AskServices& services
 
   const std::string question = utf8::trim(text);
   if (question.empty()) return;
+  // No server call can succeed without a key: say so before looking at the screen.
+  if (refresh_access_key(*core->server, *core->app.secrets).empty()) {
+    emit_error(*core, std::string(kNoAccessKeyText));
+    return;
+  }
   report_usage(*core, wants_do_it(question) ? "agent" : "ask", question);
 
   const Gathered g = gather(*core, question);
@@ -128,7 +135,7 @@ void run_question(const std::shared_ptr<Core>& core, const AskServices& services
   if (!core->is_current(request)) return;
   const std::string tools = tools_text(*core, services);
   const std::string brain = brain_for_question(*core, question);
-  const std::string system = system_prompt(g.memory, screen.screen_variant) + brain + g.skill +
+  const std::string system = system_prompt(g.memory, screen.screen_variant, core->app.words) + brain + g.skill +
                              tools + (code_mode ? std::string(code_mode_text) : std::string());
 
   emit_mood(*core, "thinking");

@@ -41,14 +41,15 @@ std::vector<UiElement> list_elements(Core& core, const ScreenServices& screen,
       .value_or(std::vector<UiElement>{});
 }
 
-ChatRequest locator_request(const WindowLook& look, const GuideStep& step) {
+ChatRequest locator_request(const WindowLook& look, const GuideStep& step,
+                            const PlatformWords& words) {
   std::string elements = element_list_text(look.shot, look.elements, look.rect);
   if (elements.empty()) elements = "(none)";
   ChatRequest request;
   request.model = kQuickModel;
   request.effort = "low";
   request.max_tokens = kLocatorMaxTokens;
-  request.system = std::string(locator_text);
+  request.system = with_platform_words(locator_text, words);
   request.content = json::array(
       {image_block(look.shot.jpeg),
        text_block(locator_step_text(false, look.shot.width, look.shot.height, step.say,
@@ -59,7 +60,7 @@ ChatRequest locator_request(const WindowLook& look, const GuideStep& step) {
 // The model's pick as a step for the target locator: its id when it is
 // text, its box when it is four numbers with w and h above 1.
 std::optional<GuideStep> model_pick(Core& core, const WindowLook& look, const GuideStep& step) {
-  Result<std::string> reply = stream_chat(*core.server, locator_request(look, step));
+  Result<std::string> reply = stream_chat(*core.server, locator_request(look, step, core.app.words));
   if (!reply) return std::nullopt;
   std::optional<json> parsed = json_from_reply(*reply);
   if (!parsed || !parsed->is_object()) return std::nullopt;

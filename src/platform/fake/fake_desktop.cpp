@@ -371,6 +371,7 @@ App FakeDesktop::app() const {
   app.input = input;
   app.clipboard = clipboard;
   app.keys = keys;
+  app.words = words;
   return app;
 }
 

@@ -179,6 +179,8 @@ struct FakeDesktop {
   std::shared_ptr<FakeInput> input;
   std::shared_ptr<FakeClipboard> clipboard;
   std::shared_ptr<FakeKeyWatcher> keys;
+  // Fixed, and unlike any real system's, so tests see where words come from.
+  PlatformWords words{"FakeOS", "fakelogo", "FakeDocs/Mentovo Creations"};
 
   App app() const;
 };

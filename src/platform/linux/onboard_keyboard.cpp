@@ -3,11 +3,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <mutex>
 #include <vector>
 
+#include "platform/desktop_windows.hpp"
 #include "platform/process.hpp"
 
 namespace mentovo {
@@ -56,9 +59,29 @@ std::vector<pid_t> onboard_processes() {
   return found;
 }
 
+bool contains(const std::vector<pid_t>& pids, std::int64_t pid) {
+  return std::find(pids.begin(), pids.end(), static_cast<pid_t>(pid)) != pids.end();
+}
+
+// A shown window (mapped, not minimised) of one of these processes.
+bool shows_a_window(DesktopWindows& desktop, const std::vector<pid_t>& pids) {
+  auto windows = desktop.top_level_windows();
+  if (!windows) return false;
+  return std::any_of(windows->begin(), windows->end(), [&](std::uint64_t w) {
+    return contains(pids, desktop.window_pid(w)) && desktop.frame_rect(w).has_value();
+  });
+}
+
 class OnboardKeyboard final : public OnscreenKeyboard {
  public:
-  bool is_open() override { return !onboard_processes().empty(); }
+  explicit OnboardKeyboard(std::shared_ptr<DesktopWindows> desktop)
+      : desktop_(std::move(desktop)) {}
+
+  bool is_open() override {
+    std::vector<pid_t> running = onboard_processes();
+    if (running.empty()) return false;
+    return !desktop_ || shows_a_window(*desktop_, running);
+  }
 
   Status start() override {
     ProcessOptions options;
@@ -70,22 +93,34 @@ class OnboardKeyboard final : public OnscreenKeyboard {
     auto started = Process::start(options, &missing);
     if (missing) return fail(kOnboardMissing);
     if (!started) return fail("The on-screen keyboard could not start.");
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      ours_.push_back(static_cast<pid_t>(started->pid()));
+    }
     reaper_.adopt(std::move(*started));
     return ok_status();
   }
 
   void request_close() override {
-    for (pid_t pid : onboard_processes()) kill(pid, SIGTERM);
+    // Only ours, and only while it is still an Onboard of this user: a pid
+    // that ended may since belong to another program.
+    std::vector<pid_t> running = onboard_processes();
+    std::lock_guard<std::mutex> g(mutex_);
+    std::erase_if(ours_, [&](pid_t pid) { return !contains(running, pid); });
+    for (pid_t pid : ours_) kill(pid, SIGTERM);
   }
 
  private:
+  const std::shared_ptr<DesktopWindows> desktop_;
+  std::mutex mutex_;
+  std::vector<pid_t> ours_;
   ProcessReaper reaper_{"osk-reaper"};
 };
 
 }  // namespace
 
-std::shared_ptr<OnscreenKeyboard> make_onboard_keyboard() {
-  return std::make_shared<OnboardKeyboard>();
+std::shared_ptr<OnscreenKeyboard> make_onboard_keyboard(std::shared_ptr<DesktopWindows> desktop) {
+  return std::make_shared<OnboardKeyboard>(std::move(desktop));
 }
 
 }  // namespace mentovo

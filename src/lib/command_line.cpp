@@ -1,0 +1,48 @@
+#include "lib/command_line.hpp"
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "core/server_access.hpp"
+
+namespace mentovo {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: mentovo                     start Mentovo\n"
+    "       mentovo --set-access-key    store the access key read from standard input\n";
+
+// More than any key; a file piped in by mistake is not read whole.
+constexpr std::size_t kInputCap = 64 * 1024;
+
+std::string read_capped(std::istream& in) {
+  std::string text(kInputCap, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
+}  // namespace
+
+std::optional<int> command_line_job(std::span<const std::string_view> args, std::istream& in,
+                                    std::ostream& out, std::ostream& err, SecretStore& secrets) {
+  if (args.empty()) return std::nullopt;
+  if (args.size() == 1 && args[0] == "--set-access-key") {
+    Status stored = store_access_key(secrets, read_capped(in));
+    if (!stored) {
+      err << "mentovo: " << stored.error() << "\n";
+      return 1;
+    }
+    out << kAccessKeyStoredText << "\n";
+    return 0;
+  }
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kUsage;
+    return 0;
+  }
+  err << kUsage;
+  return 2;
+}
+
+}  // namespace mentovo
