@@ -61,8 +61,8 @@ class StdioTransport final : public McpTransport {
     Status written = child_.write_input(line, SteadyClock::now() + timeout_);
     if (!written) {
       if (written.error() == "timed out") return fail("The connector took too long.");
-      alive_ = false;
-      return written;
+      // A pipe refuses writes only once its reader has gone.
+      return stop("The connector stopped.");
     }
     return ok_status();
   }
