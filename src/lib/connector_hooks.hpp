@@ -2,10 +2,13 @@
 // Hands the ask pipeline the connector hub: the prompt section of the cached
 // tools and the consented tool call.
 
+#include <memory>
+
 namespace mentovo {
 
-struct Services;
+struct AskServices;
+class ConnectorHub;
 
-void add_connector_hooks(Services& services);
+void add_connector_hooks(AskServices& ask, std::shared_ptr<ConnectorHub> hub);
 
 }  // namespace mentovo

@@ -135,7 +135,7 @@ std::shared_ptr<const Services> make_services(Shell& shell, std::shared_ptr<UiaW
   services->keyboard = make_onboard_keyboard();
   services->isolation = make_bubblewrap_isolation();
   add_sandbox_hooks(services->ask);
-  add_connector_hooks(*services);
+  add_connector_hooks(services->ask, services->connectors);
   if (!shell.desktop) return services;
   std::shared_ptr<ScreenCapture> capture = x11::X11ScreenCapture::open();
   if (!capture) return services;
