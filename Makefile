@@ -51,7 +51,7 @@ test-asan: setup pages
 # findings in build-fuzz/findings/. The repository's corpus seeds each run.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS := event_stream reply config skill_file
+FUZZ_TARGETS := event_stream reply config skill_file mcp_frame
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 
 fuzz:
