@@ -310,6 +310,8 @@ TEST_F(ConfigFileTest, ARefusedFileBehindALinkIsMovedAsideBesideItsTarget) {
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(*files::read(copies[0]), R"({"speak":"no"})");
   EXPECT_TRUE(config_from_text(*files::read(target)));
+}
+
 std::string file_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
