@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup pages configure build test test-asan fuzz run bench clean
+.PHONY: all setup pages mcp-servers configure build test test-asan fuzz run bench clean
 
 all: build
 
@@ -15,10 +15,14 @@ setup:
 pages: setup
 	@cd ui && npm ci --no-audit --no-fund --loglevel=error && npm run -s build >/dev/null
 
+# The MCP servers the connector tests start, pinned in their lock file.
+mcp-servers: setup
+	@cd tests/mcp/servers && npm ci --no-audit --no-fund --loglevel=error
+
 # ccache, when the machine has it, shares compiled objects between checkouts.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-configure: setup pages
+configure: setup pages mcp-servers
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) >/dev/null
 
 build: configure
@@ -47,7 +51,7 @@ test-asan: setup pages
 # findings in build-fuzz/findings/. The repository's corpus seeds each run.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS := event_stream reply config skill_file
+FUZZ_TARGETS := event_stream reply config skill_file mcp_frame
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 
 fuzz:

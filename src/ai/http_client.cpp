@@ -69,6 +69,19 @@ struct Transfer {
     }
   }
 
+  // "Name: value" lines; an interim (1xx) head's lines are passed on too,
+  // which callers reading the final head's values simply overwrite.
+  void header_line(std::string_view line) {
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r' || value.back() == ' ')) {
+      value.remove_suffix(1);
+    }
+    sink->on_header(line.substr(0, colon), value);
+  }
+
   void deliver_head() {
     if (head_seen) return;
     head_seen = true;
@@ -89,6 +102,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   size_t len = size * n;
   return t->guarded(0, [&] {
     bool blank = (len == 2 && data[0] == '\r' && data[1] == '\n') || (len == 1 && data[0] == '\n');
+    if (!blank && !t->head_seen) t->header_line(std::string_view(data, len));
     if (blank && !t->head_seen) {
       long status = 0;
       curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);

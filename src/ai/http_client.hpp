@@ -38,6 +38,8 @@ class HttpBodySink {
   virtual ~HttpBodySink() = default;
   // Once, when the final response head has arrived.
   virtual void on_head(long status, const std::string& content_type) = 0;
+  // Every header line of the final response, before on_head; names as sent.
+  virtual void on_header(std::string_view /*name*/, std::string_view /*value*/) {}
   // False stops the transfer; the request then ends as kBodyFailed with `why`.
   virtual bool on_data(std::string_view bytes) = 0;
   std::string why;

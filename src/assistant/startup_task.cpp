@@ -64,7 +64,6 @@ void run_startup_task(const std::shared_ptr<Core>& core) {
   upload_memory(*core);
   fetch_memory_summary(*core);
   fetch_server_skills(*core);
-  // Connectors join here once they can be configured.
 }
 
 }  // namespace mentovo

@@ -105,6 +105,17 @@ Config ConfigFile::load(const Folders& folders) {
   return Config{};
 }
 
+Config ConfigFile::load(const Folders& folders, SecretStore& secrets) {
+  Config config = load(folders);
+  connector_secrets_.load(secrets, config);
+  return config;
+}
+
+Status ConfigFile::save(const Folders& folders, const Clock& clock, SecretStore& secrets,
+                        const Config& config) {
+  return save(folders, clock, connector_secrets_.for_file(secrets, config));
+}
+
 Status ConfigFile::save(const Folders& folders, const Clock& clock, const Config& config) {
   auto path = config_path(folders);
   if (!path) return ok_status();
@@ -128,7 +139,8 @@ Status ConfigFile::save(const Folders& folders, const Clock& clock, const Config
 Status save_prefs(Core& core) {
   std::lock_guard<std::mutex> order(core.prefs_file.save_mutex());
   Config copy = core.prefs.copy();
-  return core.prefs_file.save(*core.app.folders, *core.app.clock, copy);
+  if (!core.app.secrets) return core.prefs_file.save(*core.app.folders, *core.app.clock, copy);
+  return core.prefs_file.save(*core.app.folders, *core.app.clock, *core.app.secrets, copy);
 }
 
 void save_prefs_or_log(Core& core) {

@@ -10,12 +10,14 @@
 
 #include "core/config.hpp"
 #include "util/guarded.hpp"
+#include "core/connector_secrets.hpp"
 #include "util/result.hpp"
 
 namespace mentovo {
 
 class Folders;
 class Clock;
+class SecretStore;
 class Core;
 
 // The path of config.json; creates its folder (0700). Empty when the system
@@ -36,12 +38,18 @@ class ConfigFile {
   // instead of overwriting it; the user is told once (take_notice).
   // Clears the temporary files a crash during a save left behind.
   Config load(const Folders& folders);
+  // The same with the connectors' credentials filled from the store.
+  Config load(const Folders& folders, SecretStore& secrets);
 
   // Writes the record whole: saves are serialised, each through a
   // temporary file renamed over config.json, mode 0600. Without a
   // configuration folder there is nothing to write and nothing fails.
   // Something other than a file in config.json's place fails the save.
   Status save(const Folders& folders, const Clock& clock, const Config& config);
+  // The same with the connectors' credentials put into the store and left
+  // out of the file.
+  Status save(const Folders& folders, const Clock& clock, SecretStore& secrets,
+              const Config& config);
 
   // The text for the panel about the file read at start, once.
   std::optional<std::string> take_notice() { return notice_.replace(std::nullopt); }
@@ -54,6 +62,7 @@ class ConfigFile {
   std::mutex save_mutex_;
   std::atomic<bool> keep_refused_{false};
   Guarded<std::optional<std::string>> notice_;
+  ConnectorSecrets connector_secrets_;
 };
 
 // Copies the record under the prefs lock and writes it; a failure is the

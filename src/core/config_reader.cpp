@@ -1,6 +1,8 @@
 // The strict reader of config.json. A file is taken whole or not at all:
 // any member of the wrong type, a repeated member, or anything after the
-// value refuses it, and the caller falls back to the defaults.
+// value refuses it, and the caller falls back to the defaults. The one
+// exception is a connector entry: a bad one is left out and the rest of the
+// file still counts, so one broken connector does not cost every setting.
 
 #include <cmath>
 #include <limits>
@@ -14,6 +16,9 @@ namespace {
 
 using nlohmann::json;
 constexpr std::size_t kMaxDepth = 128;
+// Put in place of a repeated member of a connector entry, which then counts
+// as bad; no JSON text can spell it as a key of its own by accident.
+constexpr const char* kRepeatedMember = "\x01repeated";
 
 // Builds the document with nlohmann's own DOM builder while watching for
 // repeated keys in the records whose members are fixed (the top-level object
@@ -44,6 +49,10 @@ class StrictSax : public nlohmann::detail::json_sax_dom_parser<json> {
     Frame& f = stack_.back();
     f.last_key = k;
     if (f.strict && !f.keys.insert(k).second) {
+      if (f.connector) {
+        k = kRepeatedMember;
+        return Base::key(k);
+      }
       refused = true;
       return false;
     }
@@ -62,6 +71,7 @@ class StrictSax : public nlohmann::detail::json_sax_dom_parser<json> {
     Kind kind = Kind::Object;
     bool strict = false;     // members are fixed: a repeat refuses the file
     bool mcp_list = false;   // the "mcp" array of the top-level record
+    bool connector = false;  // one entry of that array
     std::string last_key;
     std::set<std::string> keys;
   };
@@ -79,7 +89,7 @@ class StrictSax : public nlohmann::detail::json_sax_dom_parser<json> {
       const Frame& parent = stack_.back();
       bool top = stack_.size() == 1;
       if (top && parent.kind == Kind::Object && parent.last_key == "mcp") f.mcp_list = true;
-      if (parent.mcp_list && kind == Kind::Object) f.strict = true;
+      if (parent.mcp_list && kind == Kind::Object) f.strict = f.connector = true;
     }
     stack_.push_back(std::move(f));
     return true;
@@ -170,6 +180,7 @@ bool read_mcp_server(const json& v, McpServer& out) {
   static const char* const names[] = {"name", "kind", "command", "args",
                                       "url",  "header", "env", "enabled"};
   if (v.is_object()) {
+    if (v.contains(kRepeatedMember)) return false;
     for (std::size_t i = 0; i < 8; ++i) {
       auto it = v.find(names[i]);
       if (it != v.end() && !member(i, *it)) return false;
@@ -191,8 +202,7 @@ bool read_mcp(const json& v, std::vector<McpServer>& out) {
   std::vector<McpServer> items;
   for (const auto& e : v) {
     McpServer s;
-    if (!read_mcp_server(e, s)) return false;
-    items.push_back(std::move(s));
+    if (read_mcp_server(e, s)) items.push_back(std::move(s));
   }
   out = std::move(items);
   return true;

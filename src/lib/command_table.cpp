@@ -16,6 +16,7 @@ CommandTable make_command_table() {
   add_agent_commands(table);
   add_sandbox_commands(table);
   add_update_commands(table);
+  add_connector_commands(table);
   return table;
 }
 

@@ -21,5 +21,6 @@ void add_board_commands(CommandTable& table);
 void add_agent_commands(CommandTable& table);
 void add_sandbox_commands(CommandTable& table);
 void add_update_commands(CommandTable& table);
+void add_connector_commands(CommandTable& table);
 
 }  // namespace mentovo

@@ -29,6 +29,8 @@
 #include "assistant/guide/guide_watchdog.hpp"
 #include "assistant/locate_target_service.hpp"
 #include "assistant/startup_task.hpp"
+#include "lib/connector_hooks.hpp"
+#include "mcp/connector_refresh.hpp"
 #include "board/place_board_window.hpp"
 #include "lib/services.hpp"
 #include "platform/linux/libsecret_store.hpp"
@@ -145,6 +147,7 @@ std::shared_ptr<const Services> make_services(Shell& shell, std::shared_ptr<UiaW
   services->keyboard = make_onboard_keyboard(shell.desktop);
   services->isolation = make_bubblewrap_isolation();
   add_sandbox_hooks(services->ask);
+  add_connector_hooks(services->ask, services->connectors);
   if (!shell.desktop) return services;
   std::shared_ptr<ScreenCapture> capture = x11::X11ScreenCapture::open();
   if (!capture) return services;
@@ -217,7 +220,10 @@ ShellServices shell_services(Shell& shell) {
   s.start_threads = [&shell](const std::shared_ptr<Core>& core) {
     return start_screen_threads(shell, screen_thread_hooks(*shell.services), core);
   };
-  s.startup_task = run_startup_task;
+  s.startup_task = [hub = shell.services->connectors](const std::shared_ptr<Core>& core) {
+    run_startup_task(core);
+    refresh_connectors(*core, *hub);
+  };
   s.manage = [&shell](const std::shared_ptr<Core>& core) {
     shell.core.replace(core);
     shell.dispatcher->manage(core);

@@ -11,6 +11,7 @@
 #include "input/push_to_talk.hpp"
 #include "lib/error_report.hpp"
 #include "lib/update/update_flow.hpp"
+#include "mcp/connector_hub.hpp"
 #include "platform/desktop_windows.hpp"
 #include "platform/isolation.hpp"
 #include "platform/onscreen_keyboard.hpp"
@@ -44,6 +45,8 @@ struct Services {
   std::shared_ptr<PushToTalk> push_to_talk = std::make_shared<PushToTalk>();
   std::shared_ptr<ErrorReporter> errors = std::make_shared<ErrorReporter>();
   UpdateServices updates;
+  // Live connector connections and their cached tools.
+  std::shared_ptr<ConnectorHub> connectors = connector_hub_new();
 };
 
 }  // namespace mentovo

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "util/result.hpp"
@@ -49,7 +51,14 @@ struct ProcessOptions {
   bool own_session = false;
   std::optional<std::string> working_dir;  // else ours
   ProcessLimits limits;
+  // Standard input is a pipe that write_input() feeds instead of nothing.
+  bool pipe_input = false;
+  // Added to the inherited environment, replacing a variable of the same name.
+  std::vector<std::pair<std::string, std::string>> env;
 };
+
+// What one read_output() call found.
+enum class ProcessRead { data, ended, timed_out, failed };
 
 struct ProcessExit {
   int code = -1;           // the exit code, or -1 when a signal ended it
@@ -73,6 +82,17 @@ class Process {
   ~Process();
 
   std::int64_t pid() const;
+
+  // For a child that talks over its pipes (pipe_input, captured output):
+  // writes all of `bytes` or fails at the deadline or with the system's
+  // reason (a child that has gone fails, it never raises SIGPIPE here).
+  Status write_input(std::string_view bytes, std::chrono::steady_clock::time_point deadline);
+  // Appends what the child has written to `into`, waiting up to the deadline
+  // for some; `ended` once its output has closed.
+  ProcessRead read_output(std::string& into, std::chrono::steady_clock::time_point deadline,
+                          std::string* why = nullptr);
+  // Ends the child and its group now and reaps it.
+  void kill();
   // Reads the captured output, keeps the time limit and reaps the child.
   // Blocks until the child ends and its output closes, or the limit passes.
   ProcessExit wait();

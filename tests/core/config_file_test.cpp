@@ -312,5 +312,40 @@ TEST_F(ConfigFileTest, ARefusedFileBehindALinkIsMovedAsideBesideItsTarget) {
   EXPECT_TRUE(config_from_text(*files::read(target)));
 }
 
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Connector credentials go to the secret store, never to config.json; one
+// found there in plain text (an older file) moves to the store on the next save.
+TEST_F(ConfigFileTest, ConnectorCredentialsLiveInTheSecretStore) {
+  write_raw(R"({"mcp":[{"name":"notes","kind":"http","header":"Authorization: Bearer old","enabled":true}]})");
+  auto core = start();
+  EXPECT_EQ(core->prefs.copy().mcp[0].header, "Authorization: Bearer old");
+  core->prefs.with([](Config& c) { c.mcp[0].env = "TOKEN=s3cret"; });
+  ASSERT_TRUE(save_prefs(*core));
+  std::string text = file_text(file());
+  EXPECT_EQ(text.find("Bearer old"), std::string::npos);
+  EXPECT_EQ(text.find("s3cret"), std::string::npos);
+  EXPECT_EQ(desktop.secrets->load("connector:notes:header"), "Authorization: Bearer old");
+
+  auto again = start();
+  EXPECT_EQ(again->prefs.copy().mcp[0].header, "Authorization: Bearer old");
+  EXPECT_EQ(again->prefs.copy().mcp[0].env, "TOKEN=s3cret");
+
+  // A removed connector's credentials are forgotten.
+  again->prefs.with([](Config& c) { c.mcp.clear(); });
+  ASSERT_TRUE(save_prefs(*again));
+  EXPECT_EQ(desktop.secrets->load("connector:notes:env").value_or(""), "");
+
+  // Without a secret store the credential stays in memory only.
+  desktop.secrets->available = false;
+  again->prefs.with([](Config& c) { c.mcp = {McpServer{"x", "http", "", {}, "https://h", "A: b", "", true}}; });
+  ASSERT_TRUE(save_prefs(*again));
+  EXPECT_EQ(file_text(file()).find("A: b"), std::string::npos);
+  EXPECT_EQ(again->prefs.copy().mcp[0].header, "A: b");
+}
+
 }  // namespace
 }  // namespace mentovo

@@ -47,9 +47,7 @@ TEST(ConfigReader, AcceptsOrRefusesWholeFiles) {
       {"perm not a string", R"({"mcp_perms":{"a.b":true}})", false},
       {"pace as string", R"({"read_pace":"0.1"})", false},
       {"speak twice", R"({"speak":true,"speak":true})", false},
-      {"connector member twice", R"({"mcp":[{"name":"a","name":"b"}]})", false},
-      {"connector args not strings", R"({"mcp":[{"args":[1]}]})", false},
-      {"connector not a record", R"({"mcp":["x"]})", false},
+      {"mcp not a list", R"({"mcp":{"name":"a"}})", false},
       {"second object", "{}{}", false},
       {"trailing comma", "{},", false},
       {"truncated", R"({"speak":fal)", false},
@@ -60,6 +58,31 @@ TEST(ConfigReader, AcceptsOrRefusesWholeFiles) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(config_from_text(c.text).has_value(), c.accepted) << c.name;
+  }
+}
+
+// A broken connector entry is left out; the other entries and every other
+// setting are kept.
+TEST(ConfigReader, BadConnectorEntryIsLeftOut) {
+  const struct {
+    const char* name;
+    const char* entry;
+  } cases[] = {
+      {"member twice", R"({"name":"a","name":"b"})"},
+      {"args not strings", R"({"name":"a","args":[1]})"},
+      {"not a record", R"("x")"},
+      {"enabled as text", R"({"name":"a","enabled":"yes"})"},
+      {"too many positions", R"([1,2,3,4,5,6,7,8,9])"},
+  };
+  for (const auto& c : cases) {
+    std::string text = std::string(R"({"speak":false,"mcp":[)") + c.entry +
+                       R"(,{"name":"good","kind":"stdio"}],"name":"Ann"})";
+    auto config = config_from_text(text);
+    ASSERT_TRUE(config) << c.name;
+    EXPECT_FALSE(config->speak) << c.name;
+    EXPECT_EQ(config->name, "Ann") << c.name;
+    ASSERT_EQ(config->mcp.size(), 1u) << c.name;
+    EXPECT_EQ(config->mcp[0].name, "good") << c.name;
   }
 }
 

@@ -43,6 +43,7 @@ std::string system_error(int err) { return std::strerror(err); }
 struct ChildEnds {
   int out = -1;
   int err = -1;
+  int in = -1;  // standard input's pipe, else /dev/null
 };
 
 void route(posix_spawn_file_actions_t* actions, int fd, ProcessOutput where, const ChildEnds& ends) {
@@ -68,12 +69,44 @@ std::vector<char*> argv_of(const ProcessOptions& options) {
   return argv;
 }
 
+// The inherited environment with the caller's variables put over it.
+std::vector<std::string> child_environment(const ProcessOptions& options) {
+  std::vector<std::string> out;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    std::string_view name = entry.substr(0, entry.find('='));
+    bool replaced = std::any_of(options.env.begin(), options.env.end(),
+                                [&](const auto& kv) { return kv.first == name; });
+    if (!replaced) out.emplace_back(entry);
+  }
+  for (const auto& [name, value] : options.env) out.push_back(name + "=" + value);
+  return out;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& text : texts) out.push_back(text.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Writing to a child that has gone must fail the write, not end us.
+void ignore_broken_pipes() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
+}
+
 // Starts the child in a group (or session) of its own, its input on
-// /dev/null and its output routed as asked. The errno of the failure, or 0.
+// /dev/null (or the input pipe) and its output routed as asked. The errno of
+// the failure, or 0.
 int spawn(const ProcessOptions& options, const ChildEnds& ends, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (ends.in >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, ends.in, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   route(&actions, 1, options.out, ends);
   route(&actions, 2, options.err, ends);
   if (options.working_dir) {
@@ -88,7 +121,9 @@ int spawn(const ProcessOptions& options, const ChildEnds& ends, pid_t* pid) {
     posix_spawnattr_setpgroup(&attr, 0);
   }
   auto argv = argv_of(options);
-  const int err = posix_spawnp(pid, argv[0], &actions, &attr, argv.data(), environ);
+  std::vector<std::string> env_text = child_environment(options);
+  auto envp = pointers_to(env_text);
+  const int err = posix_spawnp(pid, argv[0], &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return err;
@@ -140,15 +175,19 @@ void close_other_fds_on_exec(long most_fds) {
 
 // In the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void become_child(const ProcessOptions& options, const ChildEnds& ends,
-                               const std::string& path, char* const* argv,
+                               const std::string& path, char* const* argv, char* const* envp,
                                const std::vector<Limit>& limits, long most_fds, int report) {
   if (options.own_session) {
     ::setsid();
   } else {
     ::setpgid(0, 0);
   }
-  const int null_in = ::open("/dev/null", O_RDONLY);
-  if (null_in >= 0) ::dup2(null_in, 0);
+  if (ends.in >= 0) {
+    ::dup2(ends.in, 0);
+  } else {
+    const int null_in = ::open("/dev/null", O_RDONLY);
+    if (null_in >= 0) ::dup2(null_in, 0);
+  }
   for (int fd : {1, 2}) {
     const ProcessOutput where = fd == 1 ? options.out : options.err;
     if (where == ProcessOutput::discard) {
@@ -167,7 +206,7 @@ void close_other_fds_on_exec(long most_fds) {
     if (err == 0 && ::setrlimit(limit.resource, &limit.value) != 0) err = errno;
   }
   if (err == 0) {
-    ::execve(path.c_str(), argv, environ);
+    ::execve(path.c_str(), argv, envp);
     err = errno;
   }
   (void)!::write(report, &err, sizeof err);
@@ -180,6 +219,8 @@ int spawn_limited(const ProcessOptions& options, const ChildEnds& ends, pid_t* p
   const std::string path = program_path(options.argv[0]);
   if (path.empty()) return ENOENT;
   auto argv = argv_of(options);
+  std::vector<std::string> env_text = child_environment(options);
+  auto envp = pointers_to(env_text);
   const auto limits = rlimits_of(options.limits);
   const long most_fds = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
   int report[2];
@@ -191,7 +232,7 @@ int spawn_limited(const ProcessOptions& options, const ChildEnds& ends, pid_t* p
     ::close(report[1]);
     return err;
   }
-  if (child == 0) become_child(options, ends, path, argv.data(), limits, most_fds, report[1]);
+  if (child == 0) become_child(options, ends, path, argv.data(), envp.data(), limits, most_fds, report[1]);
   ::close(report[1]);
   int err = 0;
   ssize_t n;
@@ -215,6 +256,7 @@ struct Process::State {
   pid_t pid = -1;
   int out = -1;    // our end of the capture pipe
   int err = -1;    // our end of standard error's own pipe
+  int in = -1;     // our end of the input pipe
   int pidfd = -1;  // readable once the child has ended
   bool reaped = false;
   int status = 0;
@@ -224,6 +266,7 @@ struct Process::State {
   ~State() {
     close_fd(out);
     close_fd(err);
+    close_fd(in);
     close_fd(pidfd);
   }
 
@@ -274,27 +317,36 @@ Result<Process> Process::start(const ProcessOptions& options, bool* program_miss
   if (options.argv.empty()) return fail("No program was given.");
   int out_ends[2] = {-1, -1};
   int err_ends[2] = {-1, -1};
+  int in_ends[2] = {-1, -1};
   const bool capture = options.out == ProcessOutput::capture ||
                        options.out == ProcessOutput::capture_apart ||
                        options.err == ProcessOutput::capture;
   const bool apart = options.err == ProcessOutput::capture_apart;
-  if (capture && ::pipe2(out_ends, O_CLOEXEC) != 0) return fail(system_error(errno));
-  if (apart && ::pipe2(err_ends, O_CLOEXEC) != 0) {
+  auto close_all = [&] {
+    for (int* fd : {&out_ends[0], &out_ends[1], &err_ends[0], &err_ends[1], &in_ends[0], &in_ends[1]}) {
+      close_fd(*fd);
+    }
+  };
+  if ((capture && ::pipe2(out_ends, O_CLOEXEC) != 0) || (apart && ::pipe2(err_ends, O_CLOEXEC) != 0) ||
+      (options.pipe_input && ::pipe2(in_ends, O_CLOEXEC) != 0)) {
     const int err = errno;
-    close_fd(out_ends[0]);
-    close_fd(out_ends[1]);
+    close_all();
     return fail(system_error(err));
   }
+  if (options.pipe_input) {
+    ignore_broken_pipes();
+    ::fcntl(in_ends[1], F_SETFL, ::fcntl(in_ends[1], F_GETFL) | O_NONBLOCK);
+  }
   auto state = std::make_unique<State>();
-  state->out = out_ends[0];
-  state->err = err_ends[0];
+  state->out = std::exchange(out_ends[0], -1);
+  state->err = std::exchange(err_ends[0], -1);
+  state->in = std::exchange(in_ends[1], -1);
   state->output_cap = options.output_cap;
   if (options.time_limit) state->deadline = Clock::now() + *options.time_limit;
-  const ChildEnds ends{out_ends[1], err_ends[1]};
+  const ChildEnds ends{out_ends[1], err_ends[1], in_ends[0]};
   const int err = options.limits.any() ? spawn_limited(options, ends, &state->pid)
                                        : spawn(options, ends, &state->pid);
-  close_fd(out_ends[1]);
-  close_fd(err_ends[1]);
+  close_all();
   if (err != 0) {
     if (program_missing) *program_missing = err == ENOENT;
     return fail(system_error(err));
@@ -314,6 +366,68 @@ Process::~Process() {
 }
 
 std::int64_t Process::pid() const { return state_ ? state_->pid : -1; }
+
+namespace {
+
+int millis_until(Clock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
+}
+
+}  // namespace
+
+Status Process::write_input(std::string_view bytes, Clock::time_point deadline) {
+  State& s = *state_;
+  if (s.in < 0) return fail("the program's input is closed");
+  while (!bytes.empty()) {
+    ssize_t n = ::write(s.in, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return fail(system_error(errno));
+    if (Clock::now() >= deadline) return fail("timed out");
+    pollfd fd{s.in, POLLOUT, 0};
+    if (::poll(&fd, 1, millis_until(deadline)) < 0 && errno != EINTR) return fail(system_error(errno));
+  }
+  return ok_status();
+}
+
+ProcessRead Process::read_output(std::string& into, Clock::time_point deadline, std::string* why) {
+  State& s = *state_;
+  if (s.out < 0) return ProcessRead::ended;
+  for (;;) {
+    pollfd fd{s.out, POLLIN, 0};
+    int ready = ::poll(&fd, 1, millis_until(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      if (why) *why = system_error(errno);
+      return ProcessRead::failed;
+    }
+    if (ready == 0) return ProcessRead::timed_out;
+    char buf[65536];
+    ssize_t n = ::read(s.out, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) {
+      if (why) *why = system_error(errno);
+      return ProcessRead::failed;
+    }
+    if (n == 0) {
+      close_fd(s.out);
+      return ProcessRead::ended;
+    }
+    into.append(buf, static_cast<std::size_t>(n));
+    return ProcessRead::data;
+  }
+}
+
+void Process::kill() {
+  if (!state_ || state_->reaped) return;
+  close_fd(state_->in);
+  state_->kill_group();
+  state_->reap(true);
+}
 
 ProcessExit Process::wait() {
   ProcessExit exit;
@@ -414,6 +528,7 @@ void ProcessReaper::adopt(Process child) {
   if (!s) return;
   close_fd(s->out);
   close_fd(s->err);
+  close_fd(s->in);
   {
     std::lock_guard<std::mutex> g(state_->mutex);
     state_->children.push_back(std::move(s));

@@ -90,15 +90,18 @@ test('Recorder: a spoken meeting is transcribed, made into notes and saved', asy
   await page.close()
 })
 
-test('the tabs open on Voice, whose not-yet-built state says so', async () => {
+test('the tabs open on Voice, whose not-yet-built state says so; Connectors shows its tab', async () => {
   const page = await openPanel()
   await page.click('button[aria-label="Settings"]')
   const tabs = await page.$$eval('.tab-strip [role="tab"]', (els) => els.map((e) => e.textContent.trim()))
   assert.deepEqual(tabs, ['Voice', 'Brain', 'Memory', 'Skills', 'Connectors', 'Devices', 'General'])
   assert.equal(await page.getAttribute('[role="tab"][aria-selected="true"]', 'aria-selected'), 'true')
   assert.match(await page.textContent('.pending-tab'), /aren't here yet/)
+  await openTab(page, 'Devices')
+  assert.match(await page.textContent('.pending-tab'), /Devices aren't here yet/)
   await openTab(page, 'Connectors')
-  assert.match(await page.textContent('.pending-tab'), /Connectors aren't here yet/)
+  await page.waitForSelector('text=Connect your apps')
+  assert.deepEqual((await calls(page, 'mcp_get'))[0], { refresh: false })
   assert.deepEqual((await calls(page, 'memory'))[0], { body: { action: 'get' } })
   assert.equal((await calls(page, 'skills_list')).length, 1)
   await page.close()

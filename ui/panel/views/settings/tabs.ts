@@ -3,6 +3,7 @@
 // the plain "not here yet" text below.
 import { reactive, type Component } from 'vue'
 import BrainTab from './BrainTab.vue'
+import ConnectorsTab from './ConnectorsTab.vue'
 import GeneralTab from './GeneralTab.vue'
 import MemoryTab from './MemoryTab.vue'
 import SkillsTab from './SkillsTab.vue'
@@ -27,12 +28,7 @@ export const TABS: TabInfo[] = [
   { id: 'brain', label: 'Brain', icon: 'sparkle', pending: '' },
   { id: 'memory', label: 'Memory', icon: 'brain', pending: '' },
   { id: 'skills', label: 'Skills', icon: 'file', pending: '' },
-  {
-    id: 'connectors',
-    label: 'Connectors',
-    icon: 'plug',
-    pending: "Connectors aren't here yet. Linking Mentovo to your own tools comes in a later version.",
-  },
+  { id: 'connectors', label: 'Connectors', icon: 'plug', pending: '' },
   {
     id: 'devices',
     label: 'Devices',
@@ -46,6 +42,7 @@ export const TAB_VIEWS: Partial<Record<TabId, Component>> = {
   brain: BrainTab,
   memory: MemoryTab,
   skills: SkillsTab,
+  connectors: ConnectorsTab,
   general: GeneralTab,
 }
 

@@ -1,0 +1,113 @@
+#include "mcp/stdio_transport.hpp"
+
+#include "mcp/connector_check.hpp"
+#include "mcp/mcp_framing.hpp"
+#include "platform/folders.hpp"
+#include "platform/process.hpp"
+#include "util/utf8.hpp"
+
+namespace mentovo {
+namespace {
+
+using nlohmann::json;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::string_view kUserProfile = "%USERPROFILE%";
+
+class StdioTransport final : public McpTransport {
+ public:
+  StdioTransport(Process child, std::chrono::milliseconds timeout)
+      : child_(std::move(child)), timeout_(timeout) {}
+
+  Result<json> exchange(const json& request, std::uint64_t id) override {
+    if (!alive_) return fail("The connector stopped.");
+    MENTOVO_TRY_STATUS(send(request));
+    ReplyScanner scanner(id, ReplyScanner::Framing::lines);
+    const auto deadline = SteadyClock::now() + timeout_;
+    for (;;) {
+      while (auto line = framer_.next()) {
+        auto reply = scanner.take_line(*line);
+        tools_changed_ = tools_changed_ || scanner.tools_changed();
+        if (reply) return std::move(*reply);
+      }
+      if (framer_.overflowed()) return stop("The connector sent a message that is too long.");
+      std::string bytes;
+      std::string why;
+      switch (child_.read_output(bytes, deadline, &why)) {
+        case ProcessRead::data:
+          framer_.feed(bytes);
+          break;
+        case ProcessRead::ended:
+          return stop("The connector stopped.");
+        case ProcessRead::timed_out:
+          return fail("The connector took too long.");
+        case ProcessRead::failed:
+          return stop(why);
+      }
+    }
+  }
+
+  void notify(const json& message) override { (void)send(message); }
+
+  bool alive() const override { return alive_; }
+
+  bool take_tools_changed() override { return std::exchange(tools_changed_, false); }
+
+  std::int64_t pid() const override { return child_.pid(); }
+
+ private:
+  Status send(const json& message) {
+    std::string line = message.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    Status written = child_.write_input(line, SteadyClock::now() + timeout_);
+    if (!written) {
+      if (written.error() == "timed out") return fail("The connector took too long.");
+      // A pipe refuses writes only once its reader has gone.
+      return stop("The connector stopped.");
+    }
+    return ok_status();
+  }
+
+  Failure stop(std::string message) {
+    alive_ = false;
+    child_.kill();
+    return fail(std::move(message));
+  }
+
+  Process child_;
+  std::chrono::milliseconds timeout_;
+  LineFramer framer_;
+  bool alive_ = true;
+  bool tools_changed_ = false;
+};
+
+}  // namespace
+
+std::string expand_folder_placeholder(const std::string& arg, const Folders* folders) {
+  if (!arg.starts_with(kUserProfile) || folders == nullptr) return arg;
+  auto documents = folders->documents_dir();
+  if (!documents) return arg;
+  std::string rest = arg.substr(kUserProfile.size());
+  for (char& c : rest) {
+    if (c == '\\') c = '/';
+  }
+  if (rest == "/Documents") return documents->string();
+  return documents->parent_path().string() + rest;
+}
+
+Result<std::unique_ptr<McpTransport>> start_stdio_transport(const McpServer& server,
+                                                            const Folders* folders,
+                                                            std::chrono::milliseconds timeout) {
+  ProcessOptions options;
+  const std::string command = utf8::trim(server.command);
+  options.argv.push_back(command);
+  for (const auto& arg : server.args) options.argv.push_back(expand_folder_placeholder(arg, folders));
+  options.env = parse_env_lines(server.env);
+  options.pipe_input = true;
+  options.out = ProcessOutput::capture;
+  options.err = ProcessOutput::discard;
+  auto child = Process::start(options);
+  if (!child) return fail("Could not start " + command + ": " + child.error());
+  return std::unique_ptr<McpTransport>(new StdioTransport(std::move(*child), timeout));
+}
+
+}  // namespace mentovo
