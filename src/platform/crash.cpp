@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <forward_list>
+#include <mutex>
 #include <string>
 
 #include "util/utf8.hpp"
@@ -52,9 +54,13 @@ void fatal(std::string_view message, std::source_location where) {
 }
 
 void install_crash_file(const std::filesystem::path& path) {
-  // Leaked on purpose: a failing thread may read it at any time until exit.
-  auto* stored = new std::string(path.string());
-  g_crash_path.store(stored);
+  // Every path ever installed is kept until exit: a failing thread may still
+  // be reading an earlier one.
+  static std::mutex guard;
+  static std::forward_list<std::string> installed;
+  std::lock_guard<std::mutex> g(guard);
+  installed.push_front(path.string());
+  g_crash_path.store(&installed.front());
   std::set_terminate(on_terminate);
 }
 

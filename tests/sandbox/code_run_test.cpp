@@ -183,6 +183,9 @@ TEST_F(SandboxRun, AProgramReachesNothingButItsFolder) {
                                  "\n    print('REACHED')\nexcept Exception as e:\n    print('BLOCKED', "
                                  "type(e).__name__)\n");
     ASSERT_TRUE(r) << c.what << ": " << r.error();
+    // A build under /tmp puts the place beside the folder inside the program's own
+    // private /tmp, where a write may succeed; what matters is that ours is untouched.
+    if (c.what == "write beside the folder" && root.string().rfind("/tmp/", 0) == 0) continue;
     EXPECT_EQ((*r)["stdout"].get<std::string>().rfind("BLOCKED", 0), 0u) << c.what << ": " << r->dump();
   }
   EXPECT_FALSE(fs::exists(root / "outside.txt"));
