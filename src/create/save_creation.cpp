@@ -1,7 +1,6 @@
 #include "create/save_creation.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <system_error>
 
@@ -32,16 +31,10 @@ constexpr const char* kPictureDamaged = "The picture was damaged. Try again.";
 constexpr const char* kNotAVideo = "That download isn't a video.";
 constexpr const char* kOnlyCreations = "Only Mentovo creations can be opened here.";
 
-std::string lower_ascii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 Result<std::string> document_extension(std::string_view ext) {
   std::string e = utf8::trim(ext);
   e.erase(0, e.find_first_not_of('.'));
-  e = lower_ascii(e);
+  e = utf8::lower(e);
   if (e == "pdf" || e == "docx" || e == "xlsx" || e == "pptx") return e;
   return fail("That file type can't be saved here.");
 }
@@ -99,7 +92,7 @@ std::string extension_of(const fs::path& file) {
   const std::string name = file.filename().string();
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return {};
-  return lower_ascii(name.substr(dot + 1));
+  return utf8::lower(name.substr(dot + 1));
 }
 
 bool is_openable_type(const fs::path& file) {

@@ -1,7 +1,6 @@
 #include "create/save_export.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 
 #include "create/text_filters.hpp"
@@ -22,12 +21,6 @@ constexpr std::size_t kFolderChars = 30;
 constexpr std::size_t kNameChars = 80;
 constexpr const char* kTooBig = "That is too big to save.";
 
-std::string lower_ascii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::string export_folder(const std::optional<std::string>& folder) {
   // Trimmed first: a folder of blanks would otherwise be a folder named with blanks.
   std::string f = utf8::trim(export_folder_filter(folder.value_or(""), kFolderChars));
@@ -36,7 +29,7 @@ std::string export_folder(const std::optional<std::string>& folder) {
 
 bool has_allowed_extension(const std::string& name) {
   static const char* const kAllowed[] = {".glb", ".json", ".md", ".txt"};
-  const std::string low = lower_ascii(name);
+  const std::string low = utf8::lower(name);
   return std::any_of(std::begin(kAllowed), std::end(kAllowed),
                      [&](const char* ext) { return low.size() > std::string_view(ext).size() &&
                                                    low.ends_with(ext); });
