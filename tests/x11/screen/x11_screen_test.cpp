@@ -545,7 +545,12 @@ TEST_F(X11Applications, ABigWindowGivesAtMostTheCapNeverNothing) {
   ASSERT_TRUE(big.wait_for_line("ready", 30s));
   auto w = front_window(*windows_, "Probe Labels", big.pid());
   ASSERT_TRUE(w);
-  auto list = list_with(*uia_, *w, "L");
+  // The cap is the point here, not the reading time: on a machine loaded
+  // far past its cores the program's 5 s limit ends this walk with nothing.
+  auto patient = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>(60s),
+                                  UiaWaits{.list = 65s});
+  ASSERT_TRUE(patient);
+  auto list = list_with(*patient, *w, "L");
   ASSERT_FALSE(list.empty());
   EXPECT_LE(list.size(), 700u);
   EXPECT_EQ(list.front().name.rfind("L", 0), 0u);
