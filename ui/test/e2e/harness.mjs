@@ -140,6 +140,20 @@ export async function openHomePanel(browser, site, replies) {
   return page
 }
 
+// The panel opened on one of its views through a header button, its tour
+// seen and its config read, with the bridge stub's replies and stored keys.
+export async function openPanelView(browser, site, { button, view, replies = {}, storage = {} }) {
+  const page = await browser.context.newPage()
+  page.on('pageerror', (e) => console.error('page error:', e.message))
+  const all = { get_config: { value: { introSeen: true, speak: true } }, ...replies }
+  await page.addInitScript(bridgeStub, { replies: all, storage: { 'qev.tourSeen': '1', ...storage } })
+  await page.goto(`${site.url}/panel.html`)
+  await until(page, () => document.querySelector('.composer'), null, 'home view', 10_000)
+  await page.click(`button[aria-label="${button}"]`)
+  await until(page, (sel) => document.querySelector(sel), view, view)
+  return page
+}
+
 export async function until(page, fn, arg, what, ms = 5000) {
   const end = Date.now() + ms
   for (;;) {

@@ -3,22 +3,12 @@
 // tells the chat, opens its sources and becomes a file through Create.
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { bridgeStub, calls, launch, serve, shotsDir, suite, until } from './harness.mjs'
+import { calls, launch, openPanelView, serve, shotsDir, suite, until } from './harness.mjs'
 
 const site = await serve(process.env.MENTOVO_DIST || new URL('../../dist', import.meta.url).pathname)
 const browser = await launch()
 
-async function openHelpers(replies, storage = {}) {
-  const page = await browser.context.newPage()
-  page.on('pageerror', (e) => console.error('page error:', e.message))
-  const all = { get_config: { value: { introSeen: true, speak: true } }, ...replies }
-  await page.addInitScript(bridgeStub, { replies: all, storage: { 'qev.tourSeen': '1', ...storage } })
-  await page.goto(`${site.url}/panel.html`)
-  await until(page, () => document.querySelector('.composer'), null, 'home view', 10_000)
-  await page.click('button[aria-label="Helpers"]')
-  await until(page, () => document.querySelector('.helpers-view'), null, 'the Helpers view')
-  return page
-}
+const openHelpers = (replies, storage = {}) => openPanelView(browser, site, { button: 'Helpers', view: '.helpers-view', replies, storage })
 
 const statuses = (page) => page.evaluate(() => [...document.querySelectorAll('.job-status')].map((e) => e.textContent.trim()))
 

@@ -147,12 +147,12 @@ test('"Do it for me" is disabled while busy and a press when free sends the ques
   await page.close()
 })
 
-test('a view not in this version says so and leads back to the chat', async () => {
+test('the bot team opens from the header and leads back to the chat', async () => {
   const page = await openPanel()
   await page.click('button[aria-label="QevBots"]')
-  await until(page, () => document.querySelector('.pending-view'), null, 'pending view')
-  assert.match(await page.textContent('.pending-view'), /The bot team isn't in this version of Mentovo yet\./)
-  await page.click('.pending-view button')
+  await until(page, () => document.querySelector('.bots-view'), null, 'bots view')
+  assert.match(await page.textContent('.bots-view'), /No bots yet/)
+  await page.click('.bots-view button[aria-label="Close"]')
   await until(page, () => document.querySelector('.composer'), null, 'back home')
   await page.close()
 })

@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest'
 import { createBotEngine } from '../../panel/lib/bots/engine'
 import { FULL_NOTICE, saveTeam, TRIMMED_NOTICE } from '../../panel/lib/bots/saver'
 import { emptyTeam, loadTeam, storedTeam, voiceOf, type Bot, type BotTeam } from '../../panel/lib/bots/team'
+import { ago, listGroups } from '../../panel/lib/bots/listing'
 import { cutActionTag, historyFor, systemText } from '../../panel/lib/bots/words'
 import { replies as made } from './creation_fixtures'
 
@@ -291,5 +292,43 @@ describe('saving over the quota', () => {
     expect(saveTeam(big, q.write)).toBe(FULL_NOTICE)
     expect(q.stored()).toBe(before)
     expect(big.msgs.b1).toHaveLength(200)
+  })
+})
+
+describe('the list', () => {
+  const bot = (id: string, name: string, extra: Partial<Bot> = {}) => ({ id, name, role: '', job: '', shape: 'blob', color: '#FF7A1A', section: '', voice: '', talk: false, at: 1, ...extra }) as Bot
+  function team(): BotTeam {
+    const t = emptyTeam()
+    t.bots.push(bot('b1', 'Ada', { role: 'Tutor', at: 5 }), bot('b2', 'Bo', { section: 'Work', at: 2 }), bot('b3', 'Cy', { at: 9 }), bot('b4', 'Di', { section: 'Art' }))
+    t.rooms.push({ id: 'r1', name: 'Staff', members: ['b1', 'b2', 'b3', 'b4'], lead: 'b1', at: 1 })
+    t.msgs.b1 = [{ id: 'm', at: 20, from: 'b1', text: 'See **this** [link](https://x.example/)' }]
+    return t
+  }
+
+  it('puts rooms first, then sections alphabetically, newest activity first', () => {
+    const groups = listGroups(team(), {}, '')
+    expect(groups.map((g) => [g.title, g.rows.map((r) => r.name)])).toEqual([
+      ['Team rooms', ['Staff']],
+      ['Art', ['Di']],
+      ['My bots', ['Ada', 'Cy']],
+      ['Work', ['Bo']],
+    ])
+    const [room] = groups[0].rows
+    expect([room.faces.length, room.line]).toEqual([3, '4 bots'])
+    expect(groups[2].rows.map((r) => r.line)).toEqual(['See this link', 'Say hello'])
+  })
+
+  it('shows the busy text and searches names, last messages and roles', () => {
+    const t = team()
+    expect(listGroups(t, { b3: 'Cy is typing…' }, '').flatMap((g) => g.rows).find((r) => r.id === 'b3')?.line).toBe('Cy is typing…')
+    expect(listGroups(t, {}, 'TUTOR').flatMap((g) => g.rows.map((r) => r.name))).toEqual(['Ada'])
+    expect(listGroups(t, {}, 'link').flatMap((g) => g.rows.map((r) => r.name))).toEqual(['Ada'])
+    expect(listGroups(t, {}, 'zzz')).toEqual([])
+  })
+
+  it('reads times as now, minutes, hours or a date', () => {
+    const now = 1_000_000_000
+    expect([ago(now - 59_000, now), ago(now - 61_000, now), ago(now - 3 * 3_600_000, now)]).toEqual(['now', '1m', '3h'])
+    expect(ago(now - 2 * 86_400_000, now)).toBe(new Date(now - 2 * 86_400_000).toLocaleDateString())
   })
 })

@@ -289,6 +289,8 @@ export function createBotEngine(team: BotTeam, busy: Record<string, string>, dep
     addRoutine,
     runRoutine,
     check,
+    // For changes made in place by the views (a bot's voice, its talk switch).
+    touch: () => deps.changed(),
     setRoutineOn(r: Routine, on: boolean): void {
       r.on = on
       if (on) {
