@@ -224,6 +224,26 @@ describe('the store', () => {
     expect(loadTeam({ rooms: [{ id: 'r' }] })).toEqual(emptyTeam())
     expect(loadTeam({ bots: [], unread: { r1: 2 } })).toMatchObject({ rooms: [], unread: { r1: 2 }, routines: [] })
     expect(loadTeam('nonsense')).toEqual(emptyTeam())
+    expect(loadTeam({ bots: [], msgs: [1], rooms: {}, routines: null })).toEqual(emptyTeam())
+  })
+
+  it('keeps nothing of a bot removed while it was answering', async () => {
+    let answer: (v: unknown) => void = () => {}
+    const team = emptyTeam()
+    const engine = createBotEngine(team, {}, {
+      invoke: () => new Promise((r) => (answer = r)),
+      now: () => 5,
+      random: () => 0,
+      changed: () => {},
+      speak: () => {},
+      looking: () => '',
+    })
+    const ada = engine.createBot({ name: 'Ada', role: '', job: '', shape: '', color: '', section: '', voice: '', talk: false }) as Bot
+    const sent = engine.send(ada.id, 'hello')
+    engine.removeBot(ada.id)
+    answer({ text: 'Hi!' })
+    await sent
+    expect(team).toEqual(emptyTeam())
   })
 
   it('removes a bot with its rooms membership, routines, chat, library and activity', () => {

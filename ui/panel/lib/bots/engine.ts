@@ -77,12 +77,17 @@ export interface RoutineForm {
 export function createBotEngine(team: BotTeam, busy: Record<string, string>, deps: EngineDeps) {
   const newId = (prefix: string) => prefix + uid(deps.now(), deps.random)
 
+  // A bot or room removed while it was answering keeps nothing.
+  const exists = (id: string) => !!botById(team, id) || !!roomById(team, id)
+
   function add(chat: string, msg: Omit<BotMsg, 'id' | 'at'>): void {
+    if (!exists(chat)) return
     chatOf(team, chat).push({ id: newId('m'), at: deps.now(), ...msg })
     deps.changed()
   }
 
   function activity(bot: string, text: string): void {
+    if (!exists(bot)) return
     addActivity(team, bot, text, deps.now())
     deps.changed()
   }
@@ -96,6 +101,7 @@ export function createBotEngine(team: BotTeam, busy: Record<string, string>, dep
   }
 
   function addToLibrary(bot: Bot, title: string, kind: string, path: string): void {
+    if (!exists(bot.id)) return
     ;(team.library[bot.id] ??= []).unshift({ title, kind, path, at: deps.now() })
   }
 
@@ -150,7 +156,7 @@ export function createBotEngine(team: BotTeam, busy: Record<string, string>, dep
         add(chat, { from: bot.id, text: note, note: true })
       }
       activity(bot.id, room ? `Answered in ${room.name}` : 'Answered you')
-      if (deps.looking() !== chat) team.unread[chat] = (team.unread[chat] ?? 0) + 1
+      if (deps.looking() !== chat && exists(chat)) team.unread[chat] = (team.unread[chat] ?? 0) + 1
       return text
     } finally {
       delete busy[chat]

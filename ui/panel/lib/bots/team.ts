@@ -136,11 +136,18 @@ export function voiceOf(bot: Pick<Bot, 'id' | 'voice'>): string {
 }
 
 // A stored object counts only when it has a bots list; what it holds is laid
-// over the empty store so a missing member never breaks the view.
+// over the empty store, each member only when it has the right form, so a
+// damaged member never breaks the view.
 export function loadTeam(raw: unknown): BotTeam {
   const team = emptyTeam()
   if (!raw || typeof raw !== 'object' || !Array.isArray((raw as BotTeam).bots)) return team
-  return { ...team, ...(raw as Partial<BotTeam>) }
+  const stored = raw as Record<string, unknown>
+  for (const key of Object.keys(team) as (keyof BotTeam)[]) {
+    const value = stored[key]
+    const list = Array.isArray(team[key])
+    if (list ? Array.isArray(value) : !!value && typeof value === 'object' && !Array.isArray(value)) (team as unknown as Record<string, unknown>)[key] = value
+  }
+  return team
 }
 
 export interface StoreLimits {
