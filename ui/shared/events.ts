@@ -81,6 +81,8 @@ export type PagesEvent =
   | { type: 'handcircle'; rect: EventBox }
   | { type: 'laser'; x: number; y: number }
   | { type: 'handmouse'; on: boolean }
+  // The hand window hands over to the phone remote.
+  | { type: 'remote_switch' }
   // A window's voice started or stopped (who: "panel", "board", ...).
   | { type: 'voice'; who: string; speaking: boolean }
 
@@ -98,7 +100,7 @@ export const PROGRAM_EVENT_TYPES = Object.keys({
   step: 1, target: 1, topic: 1, turn: 1, update_progress: 1,
 } satisfies Record<ProgramEvent['type'], 1>)
 export const PAGES_EVENT_TYPES = Object.keys({
-  handask: 1, handcircle: 1, handconfirm: 1, handmouse: 1, handstop: 1, laser: 1, mouth: 1, voice: 1,
+  handask: 1, handcircle: 1, handconfirm: 1, handmouse: 1, handstop: 1, laser: 1, mouth: 1, remote_switch: 1, voice: 1,
 } satisfies Record<PagesEvent['type'], 1>)
 
 // What came on the channel, if it is an event at all: its fields are as the

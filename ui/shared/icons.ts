@@ -24,6 +24,7 @@ export const ICONS: Record<string, string> = {
   copy: 'M8 8h12v12H8zM16 8V4H4v12h4',
   folder: 'M3 6h6l2 2h10v11H3z',
   play: 'M7 4l13 8-13 8z',
+  pause: 'M8 5v14M16 5v14',
   trash: 'M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13',
   link: 'M10 14a4 4 0 0 0 6 0l3-3a4 4 0 0 0-6-6l-1 1M14 10a4 4 0 0 0-6 0l-3 3a4 4 0 0 0 6 6l1-1',
   external: 'M14 4h6v6M20 4l-9 9M18 14v6H4V6h6',
