@@ -90,7 +90,7 @@ test('Recorder: a spoken meeting is transcribed, made into notes and saved', asy
   await page.close()
 })
 
-test('the tabs open on Voice, whose not-yet-built state says so; Connectors shows its tab', async () => {
+test('the tabs open on Voice, whose not-yet-built state says so; Devices and Connectors show their tabs', async () => {
   const page = await openPanel()
   await page.click('button[aria-label="Settings"]')
   const tabs = await page.$$eval('.tab-strip [role="tab"]', (els) => els.map((e) => e.textContent.trim()))
@@ -98,12 +98,30 @@ test('the tabs open on Voice, whose not-yet-built state says so; Connectors show
   assert.equal(await page.getAttribute('[role="tab"][aria-selected="true"]', 'aria-selected'), 'true')
   assert.match(await page.textContent('.pending-tab'), /aren't here yet/)
   await openTab(page, 'Devices')
-  assert.match(await page.textContent('.pending-tab'), /Devices aren't here yet/)
+  await page.waitForSelector('text=Hand control for your whole computer')
   await openTab(page, 'Connectors')
   await page.waitForSelector('text=Connect your apps')
   assert.deepEqual((await calls(page, 'mcp_get'))[0], { refresh: false })
   assert.deepEqual((await calls(page, 'memory'))[0], { body: { action: 'get' } })
   assert.equal((await calls(page, 'skills_list')).length, 1)
+  await page.close()
+})
+
+test('Devices: the hand switch calls hand_control; the gesture style and choices are stored', async () => {
+  const page = await openPanel()
+  await openTab(page, 'Devices')
+  await page.click('button[role="switch"][aria-label="Hand control for your whole computer"]')
+  assert.deepEqual((await calls(page, 'hand_control'))[0], { on: true })
+  assert.equal(await page.locator('.hand-guide .card').count(), 6)
+  await page.selectOption('select[aria-label="👍 / 👎 Thumbs up or down"]', 'none')
+  assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('qev.handmap'))), {
+    hold: 'click', peacehold: 'right', pinchtap: 'none', thumbs: 'none', circle: 'none',
+  })
+  await shot(page, 'settings-devices.png')
+  await page.getByRole('radio', { name: 'Classic' }).check()
+  assert.equal(await page.evaluate(() => localStorage.getItem('qev.handscheme')), 'classic')
+  assert.equal(await page.locator('.hand-map').count(), 0)
+  assert.equal(await page.locator('.hand-guide .card').count(), 12)
   await page.close()
 })
 

@@ -4,6 +4,7 @@
 import { reactive, type Component } from 'vue'
 import BrainTab from './BrainTab.vue'
 import ConnectorsTab from './ConnectorsTab.vue'
+import DevicesTab from './DevicesTab.vue'
 import GeneralTab from './GeneralTab.vue'
 import MemoryTab from './MemoryTab.vue'
 import SkillsTab from './SkillsTab.vue'
@@ -43,6 +44,7 @@ export const TAB_VIEWS: Partial<Record<TabId, Component>> = {
   memory: MemoryTab,
   skills: SkillsTab,
   connectors: ConnectorsTab,
+  devices: DevicesTab,
   general: GeneralTab,
 }
 
