@@ -159,6 +159,26 @@ def main():
     print("# MediaRecorder audio/webm;codecs=opus supported: %s" % supported)
     window.destroy()
 
+    window, view = make_view(data_dir)
+    view.load_uri(SCHEME + "://app/handmouse.html")
+
+    def hand_page():
+        wait_for(view, "return !!document.querySelector('.hand .status span')", "the hand-control window")
+        # No camera here: the window says so instead of failing.
+        wait_for(view, "return document.querySelector('.status.error') !== null", "the camera message")
+        errs = run_js(view, "return window.__errs")
+        assert errs == [], errs
+        # The vision runtime ships with the pages and compiles in this engine.
+        run_js(view, "window.__wasm = 'pending'; fetch('hands/vision_wasm_internal.wasm').then((r) => r.arrayBuffer())"
+                     ".then((b) => WebAssembly.compile(b)).then(() => (window.__wasm = 'ok'), (e) => (window.__wasm = String(e))); return 1")
+        wait_for(view, "return window.__wasm !== 'pending'", "the runtime compiled", 60)
+        outcome = run_js(view, "return window.__wasm")
+        assert outcome == "ok", outcome
+        snapshot(view, os.path.join(SHOTS, "handmouse-webkit.png"))
+
+    check("the hand-control page loads in WebKitGTK and its bundled vision runtime compiles", hand_page)
+    window.destroy()
+
     def second_run():
         # A new process, as at the program's next start.
         out = subprocess.run([sys.executable, __file__, DIST, "--read", data_dir], capture_output=True, text=True, timeout=60)
