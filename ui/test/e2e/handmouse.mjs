@@ -46,7 +46,10 @@ async function openHand({ storage = { 'qev.handguide.desktop': '1', 'qev.handsch
     storage,
   })
   await page.addInitScript(trackerStub, { fail })
+  // The page's clock moves only when the test moves it, so gaps such as the
+  // 16 ms after a drag do not depend on how busy the machine is.
   await page.clock.install({ time: T0 })
+  await page.clock.pauseAt(T0 + 1000)
   await page.goto(`${site.url}/handmouse.html`)
   await until(page, () => window.__hm && window.__trackers?.length === 1, null, 'the tracker')
   return page
