@@ -80,9 +80,8 @@ std::string seconds_field(double seconds) {
   return text;
 }
 
-Result<std::string> transcribe_audio(ServerClient& server, std::string_view audio,
-                                     const std::string& mime, double seconds, bool notes) {
-  if (!is_media_type(mime)) return fail("The recording has an invalid media type.");
+ServerCall transcription_call(std::string_view audio, const std::string& mime, double seconds,
+                              std::string prompt) {
   ServerCall call;
   call.path = std::string(paths::kTranscriptions);
   call.credential = Credential::kBearer;
@@ -90,8 +89,15 @@ Result<std::string> transcribe_audio(ServerClient& server, std::string_view audi
   call.form = {
       {"file", std::string(audio), upload_file_name(mime), mime},
       {"seconds", seconds_field(seconds), std::nullopt, std::nullopt},
-      {"prompt", kVocabularyHint, std::nullopt, std::nullopt},
+      {"prompt", std::move(prompt), std::nullopt, std::nullopt},
   };
+  return call;
+}
+
+Result<std::string> transcribe_audio(ServerClient& server, std::string_view audio,
+                                     const std::string& mime, double seconds, bool notes) {
+  if (!is_media_type(mime)) return fail(kInvalidMediaType);
+  ServerCall call = transcription_call(audio, mime, seconds, kVocabularyHint);
   if (notes) call.extra_headers.push_back("x-qev-notes: 1");
   MENTOVO_TRY(reply, call_server(server, call));
   if (reply->status != 200) {

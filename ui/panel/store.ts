@@ -2,8 +2,12 @@ import { reactive, watch } from 'vue'
 import { invokeCommand } from '../shared/bridge'
 import type { PageEvent } from '../shared/events'
 import { MicRecorder } from '../shared/mic'
-import { createSpeech } from '../shared/speech'
-import { setupVoiceEtiquette } from '../shared/voiceEtiquette'
+import { pageSpeech } from '../shared/speech'
+import { othersSpeaking, setupVoiceEtiquette } from '../shared/voiceEtiquette'
+import { emitQev } from '../shared/bridge'
+import { HandsFreeListener } from './lib/handsFree'
+import { createHandsFree } from './lib/handsFreePanel'
+import { mouthEvent } from './lib/mouthEvents'
 import { Sounds } from '../shared/sounds'
 import { readJson, readKey, storageReadable, writeKey } from '../shared/storage'
 import { createChat } from './lib/chat'
@@ -15,7 +19,8 @@ import { loadMessages, newTabId, restoreTabs, seedFor, storeMessages, storedSeed
 import { awardXp as nextXp, isoDay, readXp } from './lib/xp'
 
 export const state = reactive(createPanelState())
-export const speech = createSpeech()
+// One engine per page: lesson cards and narrated scenes speak through it too.
+export const speech = pageSpeech()
 // The panel waits its turn while another window speaks.
 setupVoiceEtiquette(speech, 'panel', true)
 
@@ -68,7 +73,7 @@ export const chat = createChat(state, {
   scrollToEnd: () => hooks.scrollToEnd(),
   wait,
   now: () => Date.now(),
-  handsFreeGrace: () => {},
+  handsFreeGrace: () => handsFree.grace(),
 })
 
 // ---- courses ----
@@ -290,6 +295,37 @@ export const talk = createTalk({
   error: (text) => chat.push({ id: nextMessageId(), role: 'error', text }),
   frame: (cb) => void requestAnimationFrame(cb),
 })
+
+// ---- hands-free listening ----
+
+export const handsFree = createHandsFree({
+  state,
+  speech,
+  othersSpeaking,
+  makeListener: (hooks) => new HandsFreeListener(hooks),
+  invoke: (name, args) => invokeCommand(name, args),
+  sendQuestion: (text) => chat.sendQuestion(text),
+  stopAnswer: () => chat.stopAnswer(),
+  setPrefs: (prefs) => setPrefs(prefs),
+  error: (text) => chat.push({ id: nextMessageId(), role: 'error', text }),
+  now: () => Date.now(),
+})
+
+watch(
+  () => state.cfg.handsFree === true,
+  () => void handsFree.follow(),
+)
+setInterval(() => handsFree.copyLevel(), 80)
+
+// ---- the mascot's mouth, for the other windows' faces ----
+
+let lastMouth = 0
+setInterval(() => {
+  const e = mouthEvent(speech, lastMouth, readKey('qev.avatar') !== 'off', performance.now())
+  if (!e) return
+  lastMouth = e.v
+  emitQev(e)
+}, 70)
 
 export function toggleVoice(): void {
   talk.toggle()

@@ -4,11 +4,11 @@ import { MAX_MESSAGES, nextMessageId, qevMessage, type ChatMessage, type QevMess
 import { modeInfo } from './modes'
 import { panelBusy, type PanelState } from './state'
 import { dispatchEvent, readEvent, type AgentEvent, type EventHandlers, type EventOf, type PageEventType, type SceneEvent } from '../../shared/events'
-import type { SpeechEngine } from '../../shared/speech'
+import type { SpeechVoice } from '../../shared/speech'
 
 export interface ChatDeps {
   invoke: (name: string, args?: Record<string, unknown>) => Promise<unknown>
-  speech: SpeechEngine
+  speech: SpeechVoice
   awardXp: (points: number) => void
   openCreate: (kind: FileKind, prompt: string) => void
   openLesson: (topic: string) => void

@@ -30,6 +30,8 @@ export interface PanelState {
   busy: boolean
   agentRunning: boolean
   voice: { on: boolean; kind: 'ask' | 'dictate'; level: number; busy: boolean }
+  // The hands-free switch: whether the listener runs, its state and input level.
+  handsFree: { on: boolean; state: 'off' | 'idle' | 'hearing' | 'paused'; level: number }
   status: string
   mood: string
   contextTitle: string
@@ -58,6 +60,7 @@ export function createPanelState(): PanelState {
     busy: false,
     agentRunning: false,
     voice: { on: false, kind: 'ask', level: 0, busy: false },
+    handsFree: { on: false, state: 'off', level: 0 },
     status: '',
     mood: 'idle',
     contextTitle: '',

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { createChat } from '../../panel/lib/chat'
 import { createPanelState } from '../../panel/lib/state'
-import type { SpeechEngine } from '../../shared/speech'
+import type { SpeechVoice } from '../../shared/speech'
 
 function setup() {
   const s = createPanelState()
@@ -15,7 +15,7 @@ function setup() {
       calls.push([name, args])
       return Promise.resolve(null)
     },
-    speech: speech as SpeechEngine,
+    speech: speech as SpeechVoice,
     awardXp: vi.fn(),
     openCreate: vi.fn(),
     openLesson: vi.fn(),

@@ -1,12 +1,12 @@
 import { describe, expect, it, vi } from 'vitest'
 import { createChat, keepSources, withPrefix } from '../../panel/lib/chat'
 import { createPanelState } from '../../panel/lib/state'
-import type { SpeechEngine } from '../../shared/speech'
+import type { SpeechVoice } from '../../shared/speech'
 
 function fakeSpeech() {
   const said: string[] = []
   let fed = ''
-  const engine: SpeechEngine = {
+  const engine: SpeechVoice = {
     on: true,
     pref: '',
     speaking: false,

@@ -15,6 +15,7 @@ describe('speech text', () => {
   it('the interruption preamble is given once, and only within 120 s', () => {
     let now = 0
     const s = createSpeech(() => now)
+    s.pref = 'Fake voice'
     const spoken: unknown[] = []
     ;(globalThis as Record<string, unknown>).speechSynthesis = { speak: (u: unknown) => spoken.push(u), cancel: () => {}, getVoices: () => [] }
     ;(globalThis as Record<string, unknown>).SpeechSynthesisUtterance = class {
@@ -22,7 +23,7 @@ describe('speech text', () => {
     }
     s.say('First point. Second point.')
     expect(s.interrupt()).not.toBeNull()
-    expect(s.takeCut()).toMatch(/^\[I interrupted you\./)
+    expect(s.takeCut()).toMatch(/^\[You were speaking and the user interrupted you\. You had just said: "/)
     expect(s.takeCut()).toBe('')
     s.say('Again.')
     s.interrupt()

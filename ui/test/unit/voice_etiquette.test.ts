@@ -22,11 +22,18 @@ function windows() {
 
 afterEach(() => vi.unstubAllGlobals())
 
+// An engine set to a browser voice, so that everything it says is spoken at once.
+function browserSpoken() {
+  const engine = createSpeech()
+  engine.pref = 'Fake voice'
+  return engine
+}
+
 describe('windows speaking in turn', () => {
   it('announces when its voice starts and when it has said everything', () => {
     const voice = fakeVoice()
     const w = windows()
-    const engine = createSpeech()
+    const engine = browserSpoken()
     setupVoiceEtiquette(engine, 'board', false, w.deps)
     engine.say('One. Two.')
     engine.say('Three.')
@@ -48,7 +55,7 @@ describe('windows speaking in turn', () => {
   ])('the yielding panel with %s speaks: %s', (_name, events, wait, speaks) => {
     const voice = fakeVoice()
     const w = windows()
-    const engine = createSpeech()
+    const engine = browserSpoken()
     setupVoiceEtiquette(engine, 'panel', true, w.deps)
     events.forEach(w.hear)
     w.pass(wait)
@@ -59,7 +66,7 @@ describe('windows speaking in turn', () => {
   it('a window that does not yield speaks over the others', () => {
     const voice = fakeVoice()
     const w = windows()
-    const engine = createSpeech()
+    const engine = browserSpoken()
     setupVoiceEtiquette(engine, 'board', false, w.deps)
     w.hear({ type: 'voice', who: 'panel', speaking: true })
     engine.say('A bar.')

@@ -8,6 +8,7 @@ import DevicesTab from './DevicesTab.vue'
 import GeneralTab from './GeneralTab.vue'
 import MemoryTab from './MemoryTab.vue'
 import SkillsTab from './SkillsTab.vue'
+import VoiceTab from './VoiceTab.vue'
 
 export type TabId = 'voice' | 'brain' | 'memory' | 'skills' | 'connectors' | 'devices' | 'general'
 
@@ -20,12 +21,7 @@ export interface TabInfo {
 }
 
 export const TABS: TabInfo[] = [
-  {
-    id: 'voice',
-    label: 'Voice',
-    icon: 'wave',
-    pending: "Voice settings aren't here yet. Choosing a voice, testing your microphone and hands-free come in a later version.",
-  },
+  { id: 'voice', label: 'Voice', icon: 'wave', pending: '' },
   { id: 'brain', label: 'Brain', icon: 'sparkle', pending: '' },
   { id: 'memory', label: 'Memory', icon: 'brain', pending: '' },
   { id: 'skills', label: 'Skills', icon: 'file', pending: '' },
@@ -40,6 +36,7 @@ export const TABS: TabInfo[] = [
 ]
 
 export const TAB_VIEWS: Partial<Record<TabId, Component>> = {
+  voice: VoiceTab,
   brain: BrainTab,
   memory: MemoryTab,
   skills: SkillsTab,
