@@ -87,6 +87,10 @@ export function bridgeStub(cfg) {
   window.__mentovo = {
     invoke(name, args) {
       calls.push({ name, args: wire(args) })
+      // Commands the test hands to the real program (see hands_free.mjs).
+      if ((cfg.backend || []).includes(name)) {
+        return window.__backend(name, wire(args)).then((r) => ('error' in r ? Promise.reject(new Error(r.error)) : r.value))
+      }
       if (failFirst[name] > 0) {
         failFirst[name] -= 1
         return Promise.reject(new Error('Not ready yet.'))

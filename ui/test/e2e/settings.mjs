@@ -90,13 +90,13 @@ test('Recorder: a spoken meeting is transcribed, made into notes and saved', asy
   await page.close()
 })
 
-test('the tabs open on Voice, whose not-yet-built state says so; Devices and Connectors show their tabs', async () => {
+test('the tabs open on Voice; Devices and Connectors show their tabs', async () => {
   const page = await openPanel()
   await page.click('button[aria-label="Settings"]')
   const tabs = await page.$$eval('.tab-strip [role="tab"]', (els) => els.map((e) => e.textContent.trim()))
   assert.deepEqual(tabs, ['Voice', 'Brain', 'Memory', 'Skills', 'Connectors', 'Devices', 'General'])
   assert.equal(await page.getAttribute('[role="tab"][aria-selected="true"]', 'aria-selected'), 'true')
-  assert.match(await page.textContent('.pending-tab'), /aren't here yet/)
+  await page.waitForSelector('.voice-tab')
   await openTab(page, 'Devices')
   await page.waitForSelector('text=Hand control for your whole computer')
   await openTab(page, 'Connectors')
@@ -122,6 +122,33 @@ test('Devices: the hand switch calls hand_control; the gesture style and choices
   assert.equal(await page.evaluate(() => localStorage.getItem('qev.handscheme')), 'classic')
   assert.equal(await page.locator('.hand-map').count(), 0)
   assert.equal(await page.locator('.hand-guide .card').count(), 12)
+  await page.close()
+})
+
+test('Voice: Thalia by default, a chosen voice is saved and heard, the speed is stored', async () => {
+  const cfg = { ...CFG, speak: true }
+  const page = await openPanel({ ...BASE, get_config: { value: cfg }, set_prefs: { value: { ...cfg, voice: 'karv:Orion' } } }, { clock: false })
+  await page.click('button[aria-label="Settings"]')
+  await page.waitForSelector('.voice-tab')
+  assert.equal(await page.textContent('.server-voices .voice.lit .setting-title'), 'Thalia')
+  assert.match(await page.textContent('.server-voices .voice.lit'), /Bright/)
+  // The wake-word row shows only while hands-free is on.
+  assert.equal(await page.locator('.wake-row').count(), 0)
+  assert.equal(await page.textContent('.no-voices'), 'No voices found on this computer.')
+  assert.equal(await page.textContent('.speed'), '1.0x · slower to learn, faster to save time')
+
+  await page.click('.server-voices .voice:has-text("Orion")')
+  await until(page, () => document.querySelector('.server-voices .voice.lit')?.textContent.includes('Orion'), null, 'Orion chosen')
+  assert.deepEqual((await calls(page, 'set_prefs')).at(-1), { prefs: { voice: 'karv:Orion' } })
+  const spoken = await until(page, () => window.__calls.filter((c) => c.name === 'speak_natural').map((c) => c.args), null, 'the sample line')
+  assert.deepEqual(spoken[0], { text: "Hi, I'm Mentovo.", voice: 'Orion' })
+
+  await page.$eval('.speed-slider', (el) => {
+    el.value = '1.25'
+    el.dispatchEvent(new Event('input'))
+  })
+  assert.equal(await page.textContent('.speed'), '1.25x · slower to learn, faster to save time')
+  assert.equal(await page.evaluate(() => localStorage.getItem('qev.voiceRate')), '1.25')
   await page.close()
 })
 
