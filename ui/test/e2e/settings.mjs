@@ -127,7 +127,7 @@ test('Devices: the hand switch calls hand_control; the gesture style and choices
 
 test('Voice: Thalia by default, a chosen voice is saved and heard, the speed is stored', async () => {
   const cfg = { ...CFG, speak: true }
-  const page = await openPanel({ ...BASE, get_config: { value: cfg }, set_prefs: { value: { ...cfg, voice: 'karv:Orion' } } }, { clock: false })
+  const page = await openPanel({ ...BASE, get_config: { value: cfg }, set_prefs: { value: { ...cfg, voice: 'karv:Orion' } } })
   await page.click('button[aria-label="Settings"]')
   await page.waitForSelector('.voice-tab')
   assert.equal(await page.textContent('.server-voices .voice.lit .setting-title'), 'Thalia')
