@@ -14,6 +14,7 @@ export interface MouthEnv {
 const REST_MS = 1500
 const PULSE_MS = 220
 const SMOOTH = 0.45
+const SAME_FRAME_MS = 8
 
 function browserMouthEnv(): MouthEnv {
   return {
@@ -114,6 +115,8 @@ export class MouthAnalyser {
   }
 
   tick(): number {
+    // Two faces on one page share one reading per frame.
+    if (this.env.now() - this.lastTick < SAME_FRAME_MS) return this.mouth
     let level = 0
     let shape: MouthShape = 'm'
     this.lastTick = this.env.now()

@@ -335,35 +335,38 @@ export class SpeechEngine {
 
   private browserSay(text: string): void {
     const s = this.env.synth()
-    if (!s) {
+    let u: SpeechSynthesisUtterance
+    try {
+      if (!s) throw new Error('no speech synthesis')
+      u = this.env.makeUtterance(text)
+      const voice = pickBrowserVoice(s.getVoices(), this.pref)
+      if (voice) u.voice = voice
+    } catch {
+      // A page without browser speech stays silent.
       this.idleIfDone()
       return
     }
-    try {
-      const u = this.env.makeUtterance(text)
-      const voice = pickBrowserVoice(s.getVoices(), this.pref)
-      if (voice) u.voice = voice
-      this.remember(text.slice(0, BROWSER_SAID_CHARS))
-      u.rate = 1.06 * this.rate
-      u.pitch = 1.02
-      u.onboundary = () => this.mouth.pulse()
-      const gen = this.gen
-      let ended = false
-      const done = () => {
-        if (ended || gen !== this.gen) return
-        ended = true
-        this.browserLeft -= 1
-        if (this.browserBusy()) return
-        this.onend?.()
-        this.idleIfDone()
-      }
-      u.onend = done
-      u.onerror = done
-      this.browserLeft += 1
-      s.speak(u)
-    } catch {
-      this.browserLeft = Math.max(0, this.browserLeft - 1)
+    this.remember(text.slice(0, BROWSER_SAID_CHARS))
+    u.rate = 1.06 * this.rate
+    u.pitch = 1.02
+    u.onboundary = () => this.mouth.pulse()
+    const gen = this.gen
+    let open = true
+    const done = () => {
+      if (!open || gen !== this.gen) return
+      open = false
+      this.browserLeft -= 1
+      if (this.browserBusy()) return
+      this.onend?.()
       this.idleIfDone()
+    }
+    u.onend = done
+    u.onerror = done
+    this.browserLeft += 1
+    try {
+      s!.speak(u)
+    } catch {
+      done()
     }
   }
 }

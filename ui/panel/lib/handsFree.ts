@@ -75,6 +75,7 @@ export class HandsFreeListener {
   private samples = new Float32Array(1024)
   private type: string | undefined
   private stopTimer: (() => void) | null = null
+  private opening: Promise<void> | null = null
 
   constructor(
     private hooks: ListenerHooks,
@@ -95,9 +96,15 @@ export class HandsFreeListener {
     this.hooks.onState?.(state)
   }
 
-  // Throws when the microphone is refused.
-  async start(): Promise<void> {
-    if (this.on) return
+  // Throws when the microphone is refused. A start while one is opening
+  // waits for that one.
+  start(): Promise<void> {
+    if (this.on) return Promise.resolve()
+    this.opening ??= this.open().finally(() => (this.opening = null))
+    return this.opening
+  }
+
+  private async open(): Promise<void> {
     const stream = await this.env.getUserMedia({ audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true } })
     try {
       const ctx = this.env.makeAudioContext()

@@ -42,8 +42,6 @@ export interface HandsFreeDeps {
 export function createHandsFree(d: HandsFreeDeps) {
   const s = d.state
   let followUpUntil = 0
-  // Each switch-on gets a number, so a start that resolves after a switch-off stops again.
-  let turn = 0
 
   const wanted = () => s.cfg.handsFree === true
   const talking = () => s.voice.on || s.voice.busy
@@ -108,7 +106,6 @@ export function createHandsFree(d: HandsFreeDeps) {
   }
 
   async function follow(): Promise<void> {
-    const my = ++turn
     if (!wanted()) {
       if (listener.on) listener.stop()
       s.handsFree.on = false
@@ -119,13 +116,14 @@ export function createHandsFree(d: HandsFreeDeps) {
     try {
       await listener.start()
     } catch {
-      if (my !== turn) return
+      if (!wanted()) return
       s.handsFree.on = false
       await d.setPrefs({ handsFree: false })
       d.error(MIC_ERROR)
       return
     }
-    if (my !== turn || !wanted()) {
+    // Switched off while the microphone was opening.
+    if (!wanted()) {
       listener.stop()
       return
     }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { MouthAnalyser } from '../../shared/mouth'
+import { MouthAnalyser, mouthOf } from '../../shared/mouth'
 import { SpeechEngine, clean, pickBrowserVoice, readRate, splitSentences, type AudioLike, type SpeechEnv } from '../../shared/speech'
 
 interface Deferred {
@@ -233,5 +233,90 @@ describe('the speech engine', () => {
     p.audios[0].play = () => Promise.reject(new Error('NotAllowedError'))
     await p.settle()
     expect(p.audios.length).toBeGreaterThanOrEqual(1)
+  })
+})
+
+describe('the mouth', () => {
+  const bins = (low: number, high: number) => {
+    const b = new Uint8Array(256)
+    for (let i = 2; i <= 23; i++) b[i] = low
+    for (let i = 24; i <= 89; i++) b[i] = high
+    return b
+  }
+  it.each<[string, number, Uint8Array, string]>([
+    ['silence', 0, bins(0, 0), 'm'],
+    ['a quiet hum', 0.01, bins(100, 0), 'm'],
+    ['a bright sound', 0.05, bins(10, 20), 'e'],
+    ['a loud dark sound', 0.08, bins(200, 10), 'a'],
+    ['a middling dark sound', 0.04, bins(200, 10), 'o'],
+  ])('%s is shape %s', (_name, amplitude, b, shape) => {
+    expect(mouthOf(new Float32Array(512).fill(amplitude), b).shape).toBe(shape)
+  })
+
+  function analysed(state: 'running' | 'suspended') {
+    let time = 0
+    let playing = true
+    const later: { at: number; cb: () => void }[] = []
+    const calls: string[] = []
+    const ctx = {
+      state,
+      destination: {},
+      resume: () => (calls.push('resume'), Promise.resolve()),
+      suspend: () => (calls.push('suspend'), Promise.resolve()),
+      createAnalyser: () => ({
+        fftSize: 0,
+        connect: () => undefined,
+        getFloatTimeDomainData: (a: Float32Array) => a.fill(playing ? 0.08 : 0),
+        getByteFrequencyData: (b: Uint8Array) => b.fill(0),
+      }),
+      createMediaElementSource: () => ({ connect: () => calls.push('routed'), disconnect: () => calls.push('unrouted') }),
+    }
+    const m = new MouthAnalyser(() => playing, {
+      makeContext: () => ctx as unknown as AudioContext,
+      now: () => time,
+      after: (ms, cb) => (later.push({ at: time + ms, cb }), () => undefined),
+    })
+    const handlers: Record<string, () => void> = {}
+    const audio = { addEventListener: (name: string, h: () => void) => (handlers[name] = h) }
+    const pass = (ms: number) => {
+      time += ms
+      const due = later.filter((l) => l.at <= time)
+      later.splice(0, later.length, ...later.filter((l) => l.at > time))
+      due.forEach((l) => l.cb())
+    }
+    return { m, audio, handlers, calls, pass, stop: () => (playing = false) }
+  }
+
+  it('follows the playing sentence and rests the audio after 1.5 s of quiet', () => {
+    const a = analysed('running')
+    a.m.attach(a.audio)
+    expect(a.calls).toEqual(['routed'])
+    a.pass(16)
+    const first = a.m.tick()
+    a.pass(16)
+    expect(a.m.tick()).toBeGreaterThan(first)
+    expect(a.m.shape).toBe('a')
+    a.stop()
+    a.handlers.ended()
+    a.pass(1500)
+    expect(a.calls).toEqual(['routed', 'unrouted', 'suspend'])
+    for (let i = 0; i < 20; i++) {
+      a.pass(16)
+      a.m.tick()
+    }
+    expect(a.m.mouth).toBeLessThan(0.01)
+  })
+
+  it('a sleeping audio context is woken and the sentence plays unrouted, pulsing the mouth', () => {
+    const a = analysed('suspended')
+    a.m.attach(a.audio)
+    expect(a.calls).toEqual(['resume'])
+    a.handlers.timeupdate()
+    a.pass(110)
+    a.m.tick()
+    expect(a.m.shape).toBe('a')
+    a.pass(200)
+    a.m.tick()
+    expect(a.m.shape).toBe('m')
   })
 })
