@@ -25,7 +25,7 @@ const saver = createSaver(() => team, {
 // move its mouth.
 export function sayAs(bot: Bot, text: string, opts?: { interrupt?: boolean }): void {
   botsView.speaker = bot.id
-  speech.say(text, opts)
+  speech.say(text, { ...opts, who: bot.id })
 }
 
 export const bots = createBotEngine(team, busy, {

@@ -4,10 +4,8 @@ import type { PageEvent } from '../shared/events'
 import { MicRecorder } from '../shared/mic'
 import { pageSpeech } from '../shared/speech'
 import { othersSpeaking, setupVoiceEtiquette } from '../shared/voiceEtiquette'
-import { emitQev } from '../shared/bridge'
 import { HandsFreeListener } from './lib/handsFree'
 import { createHandsFree } from './lib/handsFreePanel'
-import { mouthEvent } from './lib/mouthEvents'
 import { Sounds } from '../shared/sounds'
 import { readJson, readKey, storageReadable, writeKey } from '../shared/storage'
 import { createChat } from './lib/chat'
@@ -316,16 +314,6 @@ watch(
   () => void handsFree.follow(),
 )
 setInterval(() => handsFree.copyLevel(), 80)
-
-// ---- the mascot's mouth, for the other windows' faces ----
-
-let lastMouth = 0
-setInterval(() => {
-  const e = mouthEvent(speech, lastMouth, readKey('qev.avatar') !== 'off', performance.now())
-  if (!e) return
-  lastMouth = e.v
-  emitQev(e)
-}, 70)
 
 export function toggleVoice(): void {
   talk.toggle()
