@@ -49,9 +49,6 @@ export function clean(text: string): string {
     .trim()
 }
 
-// Kept under its older name for the pages that clean text for display.
-export const speakableText = clean
-
 // Sentences ending in . ! or ?; a closing run without one is kept as the last
 // sentence rather than left unsaid.
 export function splitSentences(text: string): string[] {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { createSpeech, speakableText, takeSentences } from '../../shared/speech'
+import { clean, createSpeech, takeSentences } from '../../shared/speech'
 
 describe('speech text', () => {
   it('speaks complete sentences only once they are followed by a blank', () => {
@@ -9,7 +9,7 @@ describe('speech text', () => {
   })
 
   it('drops marks and reads addresses as "the link"', () => {
-    expect(speakableText('- **Bold** see https://x.org/a "now"\n2. `code`')).toBe('Bold see the link now code')
+    expect(clean('- **Bold** see https://x.org/a "now"\n2. `code`')).toBe('Bold see the link now code')
   })
 
   it('the interruption preamble is given once, and only within 120 s', () => {
