@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board/blender_build.hpp"
+#include "board/blender_design.hpp"
+#include "board/blender_discovery.hpp"
 #include "board/board_placement.hpp"
 #include "board/daily_card.hpp"
 #include "board/lesson.hpp"
@@ -141,6 +144,26 @@ Result<json> daily_card_command(CommandContext& c) {
   return daily_card(*c.core, *today, *hour);
 }
 
+Result<json> blender_status_command(CommandContext&) {
+  return blender_status(default_blender_places());
+}
+
+Result<json> blender_design_command(CommandContext& c) {
+  MENTOVO_TRY(name, c.args.string("name"));
+  MENTOVO_TRY(q, c.args.optional_string("q"));
+  MENTOVO_TRY(create, c.args.optional_boolean("create"));
+  BlenderDesignRequest request{std::move(*name), q->value_or(""), create->value_or(false)};
+  return blender_design(*c.core->server, request);
+}
+
+// Runs on the blocking pool: Blender may take minutes.
+Result<json> blender_build_command(CommandContext& c) {
+  auto recipe = c.args.value_or_null("recipe");
+  MENTOVO_TRY(preview, c.args.optional_boolean("preview"));
+  return build_with_blender(recipe ? *recipe : json(nullptr), preview->value_or(false),
+                            default_blender_build_options());
+}
+
 }  // namespace
 
 void add_board_commands(CommandTable& table) {
@@ -151,6 +174,9 @@ void add_board_commands(CommandTable& table) {
   table.push_back({"board_ready", CommandKind::kSync, board_ready});
   table.push_back({"lesson", CommandKind::kAsync, lesson});
   table.push_back({"daily_card", CommandKind::kAsync, daily_card_command});
+  table.push_back({"blender_status", CommandKind::kSync, blender_status_command});
+  table.push_back({"blender_design", CommandKind::kAsync, blender_design_command});
+  table.push_back({"blender_build", CommandKind::kBlocking, blender_build_command});
 }
 
 }  // namespace mentovo

@@ -21,6 +21,11 @@ bool make_private_dir(const std::filesystem::path& dir);
 // followed. False when the folder cannot be made.
 bool make_private_tree(const std::filesystem::path& dir);
 
+// A new folder, private to the user (0700), made inside `parent` with a
+// name of `prefix` and random letters that nobody can guess or take first.
+Result<std::filesystem::path> make_unique_dir(const std::filesystem::path& parent,
+                                              std::string_view prefix);
+
 // The whole file, or empty when it cannot be read (missing, a link, a folder).
 std::optional<std::string> read(const std::filesystem::path& path);
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <limits>
 #include <cstring>
 #include <random>
@@ -112,6 +113,13 @@ bool make_private_tree(const std::filesystem::path& dir) {
     }
   }
   return true;
+}
+
+Result<std::filesystem::path> make_unique_dir(const std::filesystem::path& parent,
+                                              std::string_view prefix) {
+  std::string name = (parent / prefix).string() + "XXXXXX";
+  if (::mkdtemp(name.data()) == nullptr) return fail(error_text(errno));
+  return std::filesystem::path(name);
 }
 
 std::optional<std::string> read(const std::filesystem::path& path) {
