@@ -32,7 +32,7 @@ MAX_INFO = 300
 MAX_ERROR = 300
 # Faces a whole recipe may ask for before copy counts and subdivision levels
 # are lowered, so that a recipe cannot multiply into billions of faces.
-FACE_BUDGET = 1500000
+FACE_BUDGET = 500000
 MIN_SIZE = 0.0001  # no axis below 0.1 mm
 MIN_BEVEL = 0.0005
 SMOOTH_ANGLE = math.radians(35)
