@@ -63,6 +63,16 @@ int material_of(const json& gltf, const json& node) {
   return gltf["meshes"][node["mesh"].get<int>()]["primitives"][0].value("material", -1);
 }
 
+const json& positions(const json& gltf, const json& node) {
+  const json& primitive = gltf["meshes"][node["mesh"].get<int>()]["primitives"][0];
+  return gltf["accessors"][primitive["attributes"]["POSITION"].get<int>()];
+}
+
+std::size_t triangles_of(const json& gltf, const json& node) {
+  const json& primitive = gltf["meshes"][node["mesh"].get<int>()]["primitives"][0];
+  return gltf["accessors"][primitive["indices"].get<int>()]["count"].get<std::size_t>() / 3;
+}
+
 std::size_t triangles(const json& gltf) {
   std::size_t count = 0;
   for (const json& mesh : gltf["meshes"]) {
@@ -92,6 +102,13 @@ TEST(RealBlender, BuildsARecipeIntoNamedPlacedNodes) {
       {{"id", "tube"}, {"shape", "pipe"}, {"path", {{0, 0, 0}, {0, 5, 0}}}, {"pos", {-20, 0, 0}}},
       {{"id", "plate"}, {"size", {10, 1, 10}}, {"pos", {0, -5, 0}},
        {"mods", {{{"hole", {{"shape", "cylinder"}, {"size", {3, 4, 3}}, {"pos", {0, -5, 0}}}}}}}},
+      // Only the first 8 modifiers count: the array after them adds no copies.
+      {{"id", "tenmods"}, {"size", {2, 2, 2}}, {"pos", {0, 0, -30}},
+       {"mods", {{{"smooth", true}}, {{"smooth", true}}, {{"smooth", true}}, {{"smooth", true}},
+                 {{"smooth", true}}, {{"smooth", true}}, {{"smooth", true}}, {{"smooth", true}},
+                 {{"array", {{"count", 3}, {"offset", {10, 0, 0}}}}}}}},
+      // One entry is one modifier: the bevel, not the subdivision beside it.
+      {{"id", "bevelled"}, {"pos", {0, 0, 30}}, {"mods", {{{"bevel", 0.1}, {"subsurf", 3}}}}},
       // Asks for hundreds of millions of faces; the face budget brings it down.
       {{"id", "swarm"}, {"shape", "sphere"},
        {"mods", {{{"subsurf", 3}}, {{"array", {{"count", 64}}}}, {{"radial", {{"count", 64}}}}}}},
@@ -122,6 +139,10 @@ TEST(RealBlender, BuildsARecipeIntoNamedPlacedNodes) {
   EXPECT_EQ((*node_named(gltf, "bolt-2"))["extras"]["label"], "bolt-2");
   expect_near(translation(*node_named(gltf, "hose")), {0, 0, 0}, "hose");
   expect_near(translation(*node_named(gltf, "tube")), {-0.2, 0, 0}, "tube");
+
+  const json& ten = positions(gltf, *node_named(gltf, "tenmods"));
+  EXPECT_NEAR(ten["max"][0].get<double>() - ten["min"][0].get<double>(), 0.02, 1e-4);
+  EXPECT_LT(triangles_of(gltf, *node_named(gltf, "bevelled")), 500u);
 
   EXPECT_EQ(material_of(gltf, *body), material_of(gltf, *node_named(gltf, "twin")));
   const json& grey = gltf["materials"][material_of(gltf, *node_named(gltf, "grey"))];
