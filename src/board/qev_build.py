@@ -87,6 +87,12 @@ def vec3(value, default, lo=-10000.0, hi=10000.0):
     return tuple(num(v, d, lo, hi) for v, d in zip(value, default))
 
 
+def choice(value, options, default):
+    """`value` when it is one of the names in `options` (any other JSON
+    value, a list or an object included, gives the default)."""
+    return value if isinstance(value, str) and value in options else default
+
+
 def text(value, default, limit):
     if not isinstance(value, str):
         return default
@@ -260,7 +266,7 @@ def face_plan(parts):
     for i, part in enumerate(parts[:MAX_PARTS]):
         if not isinstance(part, dict):
             continue
-        shape = part.get("shape") if part.get("shape") in SHAPES else "box"
+        shape = choice(part.get("shape"), SHAPES, "box")
         entry = {"i": i, "shape": shape, "base": base_faces(part, shape), "knobs": knobs(part)}
         entry["faces"] = estimate(entry["base"], shape, entry["knobs"])
         entries.append(entry)
@@ -591,7 +597,7 @@ class Materials:
 
     def get(self, spec):
         spec = spec if isinstance(spec, dict) else {}
-        preset = spec.get("preset") if spec.get("preset") in PRESETS else "plastic"
+        preset = choice(spec.get("preset"), PRESETS, "plastic")
         metallic, roughness, transmission = PRESETS[preset]
         base = colour(spec.get("color"))
         if "metallic" in spec:
@@ -704,7 +710,7 @@ def add_mod(obj, mod, planned, helpers):
         m.constant_offset_displace = obj.rotation_euler.to_matrix().inverted() @ offset
     elif kind == "mirror":
         m = obj.modifiers.new("qev.mirror", 'MIRROR')
-        axis = v if v in AXES else "x"
+        axis = choice(v, AXES, "x")
         m.use_axis = [AXES[axis] == a for a in ('X', 'Y', 'Z')]
     elif kind == "hole" and isinstance(v, dict):
         cutter = helpers.keep(add_cutter(len(helpers.objects), v))
@@ -714,7 +720,7 @@ def add_mod(obj, mod, planned, helpers):
         m.object = cutter
     elif kind == "radial" and isinstance(v, dict):
         count = planned if planned is not None else whole(v.get("count"), 4, 2, 64)
-        axis = v.get("axis") if v.get("axis") in AXES else "y"
+        axis = choice(v.get("axis"), AXES, "y")
         pivot = helpers.keep(add_pivot(len(helpers.objects), obj, count, AXES[axis]))
         m = obj.modifiers.new("qev.radial", 'ARRAY')
         m.count = count
@@ -752,7 +758,7 @@ def polish(obj, shape, part, kinds):
 # ---------------------------------------------------------------- build
 
 def build_part(i, name, part, plan, materials, helpers):
-    shape = part.get("shape") if part.get("shape") in SHAPES else "box"
+    shape = choice(part.get("shape"), SHAPES, "box")
     obj, centre = make_shape(name, shape, part)
     obj.name = name
     obj.data.name = name

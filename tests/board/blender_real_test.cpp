@@ -109,6 +109,9 @@ TEST(RealBlender, BuildsARecipeIntoNamedPlacedNodes) {
                  {{"array", {{"count", 3}, {"offset", {10, 0, 0}}}}}}}},
       // One entry is one modifier: the bevel, not the subdivision beside it.
       {{"id", "bevelled"}, {"pos", {0, 0, 30}}, {"mods", {{{"bevel", 0.1}, {"subsurf", 3}}}}},
+      // Names of the wrong JSON type fall back to the defaults instead of failing the build.
+      {{"id", "odd"}, {"shape", {"box"}}, {"pos", {0, 0, 40}}, {"material", {{"preset", {{"x", 1}}}}},
+       {"mods", {{{"mirror", {1}}}, {{"radial", {{"axis", json::array()}}}}}}},
       // Asks for hundreds of millions of faces; the face budget brings it down.
       {{"id", "swarm"}, {"shape", "sphere"},
        {"mods", {{{"subsurf", 3}}, {{"array", {{"count", 64}}}}, {{"radial", {{"count", 64}}}}}}},
