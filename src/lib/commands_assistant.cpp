@@ -8,6 +8,7 @@
 #include "assistant/ask/ask_task.hpp"
 #include "assistant/ask/notes_make.hpp"
 #include "assistant/ask/skill_learning.hpp"
+#include "board/episode_job.hpp"
 #include "brain/memory_action.hpp"
 #include "core/core.hpp"
 #include "lib/command_table.hpp"
@@ -25,6 +26,13 @@ using nlohmann::json;
 AskServices services_for_ask(const Services& services) {
   AskServices ask = services.ask;
   if (!ask.show_studio_window) ask.show_studio_window = show_studio_window;
+  if (!ask.play_episode) {
+    ask.play_episode = [show = ask.show_studio_window](
+                           const std::shared_ptr<Core>& core, const std::string& question,
+                           const json& plan, const json& topic, std::uint64_t request) {
+      play_episode(core, question, plan, topic, request, show);
+    };
+  }
   return ask;
 }
 
