@@ -147,6 +147,61 @@ test('a lesson card, a screen scene, a 3D scene and a model in words', async () 
   await page.close()
 })
 
+const chapter = (title, says) => ({ title, scene: { canvas: 'board', title, steps: says.map((say, i) => ({ say, shapes: [{ t: 'text', x: 120, y: 200 + 80 * i, text: say, size: 30 }] })) } })
+const EPISODE = {
+  type: 'scene',
+  canvas: 'episode',
+  topic: 'volcanoes',
+  scene: {
+    title: 'Volcanoes',
+    music: 'calm',
+    total: 3,
+    chapters: [chapter('Fire below', ['Rock melts deep down.', 'Magma rises.']), { title: 'The eruption', pending: true }, chapter('Ash', ['Ash falls far away.'])],
+  },
+}
+
+test('an episode of 3 chapters plays through with its cards and captions', async () => {
+  const page = await openBoard({}, { width: 800, height: 520 })
+  await fire(page, EPISODE)
+  await page.clock.runFor(100)
+  assert.equal(await text(page, '.episode .kicker'), 'A Mentovo episode')
+  assert.equal(await text(page, '.episode h2'), 'Volcanoes')
+  assert.equal(await page.locator('.episode .chapters li').count(), 3)
+  await shot(page, 'episode-title.png')
+
+  // Title 3.2 s, a cut of 0.45 s, then the first chapter's card.
+  await page.clock.runFor(3200 + 450)
+  assert.equal(await text(page, '.episode .kicker'), 'Chapter 1 of 3')
+  assert.equal(await text(page, '.episode h2'), 'Fire below')
+  // The card stays 2.3 s, then a cut into the scene.
+  await page.clock.runFor(2300 + 450 + 100)
+  assert.equal(await text(page, '.episode .ep-caption'), 'Rock melts deep down.')
+  await shot(page, 'episode-chapter-1.png')
+  await page.clock.runFor(2300)
+  assert.equal(await text(page, '.episode .ep-caption'), 'Magma rises.')
+
+  // Chapter 2 is still being written when its card comes up, and plays once it arrives.
+  await page.clock.runFor(2300 + 1200 + 450)
+  assert.equal(await text(page, '.episode .kicker'), 'Chapter 2 of 3')
+  await page.clock.runFor(2300 + 1000)
+  assert.equal(await text(page, '.episode .writing'), 'Writing this chapter…')
+  await shot(page, 'episode-writing.png')
+  await fire(page, { type: 'episode_chapter', index: 1, chapter: chapter('The eruption', ['The mountain blows.']), total: 3 })
+  await page.clock.runFor(500 + 450 + 100)
+  assert.equal(await text(page, '.episode .ep-caption'), 'The mountain blows.')
+
+  await page.clock.runFor(2300 + 1200 + 450 + 2300 + 450 + 100)
+  assert.equal(await text(page, '.episode .ep-caption'), 'Ash falls far away.')
+  await page.clock.runFor(2300 + 1200 + 450 + 100)
+  assert.equal(await page.getAttribute('.episode', 'data-state'), 'end')
+  await shot(page, 'episode-end.png')
+  const spoken = await page.evaluate(() => window.__spoken)
+  for (const line of ['Volcanoes.', 'Chapter 1. Fire below.', 'Rock melts deep down.', 'Chapter 2. The eruption.', 'The mountain blows.', 'Chapter 3. Ash.', "That's the episode. Want to go deeper? Start the full course."]) {
+    assert.ok(spoken.includes(line), `said: ${line}`)
+  }
+  await page.close()
+})
+
 await run(async () => {
   await browser.close()
   site.close()
