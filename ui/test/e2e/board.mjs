@@ -18,13 +18,13 @@ const LINE = {
 }
 const sceneEvent = (scene, topic = null) => ({ type: 'scene', canvas: 'board', scene, map: null, topic })
 
-async function openBoard(replies = {}, size = { width: 600, height: 400 }) {
-  const page = await browser.context.newPage()
+async function openBoard(replies = {}, size = { width: 600, height: 400 }, on = browser, storage = {}) {
+  const page = await on.context.newPage()
   page.on('pageerror', (e) => console.error('page error:', e.message))
   await page.setViewportSize(size)
   await page.addInitScript(bridgeStub, {
     replies: { get_config: { value: { speak: true, voice: '' } }, board_layout: { value: { size: 'm', docked: true } }, ...replies },
-    storage: {},
+    storage,
   })
   await page.clock.install({ time: T0 })
   await page.clock.pauseAt(T0 + 1000)
@@ -131,8 +131,8 @@ test('a lesson card, a screen scene, a 3D scene and a model in words', async () 
 
   await fire(page, { type: 'scene', canvas: '3d', scene: { title: 'The heart', objects: [{ id: 'h', label: 'Heart' }], steps: [{ say: 'It pumps.' }] }, map: null, topic: null })
   await page.clock.runFor(100)
-  assert.equal(await text(page, '.stand .note'), 'This window does not draw 3D scenes yet.')
-  assert.equal(await text(page, '.stand li'), 'Heart')
+  assert.equal(await page.locator('.scene3d').count(), 1, 'a 3D scene is drawn, not listed')
+  assert.equal(await text(page, '.caption'), '1/1 It pumps.')
 
   await fire(page,
     { type: 'model_delta', req: 'm4', text: '{"title":"Kettle","parts":[{"id":"lid","label":"Lid"},' },
@@ -148,6 +148,20 @@ test('a lesson card, a screen scene, a 3D scene and a model in words', async () 
 })
 
 const chapter = (title, says) => ({ title, scene: { canvas: 'board', title, steps: says.map((say, i) => ({ say, shapes: [{ t: 'text', x: 120, y: 200 + 80 * i, text: say, size: 30 }] })) } })
+const FLIGHT = {
+  title: 'The eruption',
+  scene: {
+    canvas: '3d',
+    title: 'The eruption',
+    objects: [
+      { id: 'magma', shape: 'fire', label: 'Magma', c: 'orange', pos: [-2.5, 0, 0] },
+      { id: 'vent', shape: 'Jet Engine', label: 'Vent', c: 'slate', pos: [0, 0.5, 0] },
+      { id: 'ash', shape: 'cloud', label: 'Ash cloud', pos: [2.5, 1.5, 0] },
+    ],
+    links: [{ from: 'magma', to: 'vent', flow: true }, { from: 'vent', to: 'ash', label: 'blown up' }],
+    steps: [{ say: 'Magma pushes up.', show: ['magma'] }, { say: 'It bursts through the vent.', show: ['vent', 'ash'], focus: ['vent'] }],
+  },
+}
 const EPISODE = {
   type: 'scene',
   canvas: 'episode',
@@ -160,8 +174,9 @@ const EPISODE = {
   },
 }
 
-test('an episode of 3 chapters plays through with its cards and captions', async () => {
-  const page = await openBoard({}, { width: 800, height: 520 })
+test('an episode of 3 chapters plays through with its cards, a 3D chapter and captions', async () => {
+  const gl = await launch({ webgl: true })
+  const page = await openBoard({}, { width: 800, height: 520 }, gl, { 'qev.3d': 'basic' })
   await fire(page, EPISODE)
   await page.clock.runFor(100)
   assert.equal(await text(page, '.episode .kicker'), 'A Mentovo episode')
@@ -186,20 +201,50 @@ test('an episode of 3 chapters plays through with its cards and captions', async
   await page.clock.runFor(2300 + 1000)
   assert.equal(await text(page, '.episode .writing'), 'Writing this chapter…')
   await shot(page, 'episode-writing.png')
-  await fire(page, { type: 'episode_chapter', index: 1, chapter: chapter('The eruption', ['The mountain blows.']), total: 3 })
+  // SwiftShader draws slowly: the 3D view is paused, as a minimised window
+  // pauses it, while the fake clock runs, and drawn again for the pixels.
+  const pause3d = (on) => page.evaluate((v) => { window.__qevPaused = v }, on)
+  await pause3d(true)
+  await fire(page, { type: 'episode_chapter', index: 1, chapter: FLIGHT, total: 3 })
   await page.clock.runFor(500 + 450 + 100)
-  assert.equal(await text(page, '.episode .ep-caption'), 'The mountain blows.')
+  assert.equal(await text(page, '.episode .ep-caption'), 'Magma pushes up.')
+  assert.equal(await page.locator('.s3-note').count(), 0, 'WebGL is there')
+  await page.clock.runFor(2600)
+  assert.equal(await text(page, '.episode .ep-caption'), 'It bursts through the vent.')
+  await page.clock.runFor(700)
+  await pause3d(false)
+  await page.clock.runFor(300)
+  assert.deepEqual(await page.locator('.s3-pill').allTextContents(), ['Magma', 'Vent', 'Ash cloud'])
+  assert.equal(await text(page, '.s3-pill.on'), 'Vent')
+  assert.equal(await text(page, '.s3-link-label'), 'blown up')
+  // The screenshot is read back in the page: strongly coloured pixels are figures, not the grey floor.
+  const png = (await page.locator('.s3-canvas').screenshot()).toString('base64')
+  const lit = await page.evaluate(async (data) => {
+    const img = new Image()
+    img.src = `data:image/png;base64,${data}`
+    await img.decode()
+    const g = Object.assign(document.createElement('canvas'), { width: img.width, height: img.height }).getContext('2d')
+    g.drawImage(img, 0, 0)
+    const px = g.getImageData(0, 0, img.width, img.height).data
+    let coloured = 0
+    for (let i = 0; i < px.length; i += 4) if (Math.max(px[i], px[i + 1], px[i + 2]) - Math.min(px[i], px[i + 1], px[i + 2]) > 90) coloured++
+    return coloured
+  }, png)
+  assert.ok(lit > 2000, `the figures are drawn (${lit} coloured pixels)`)
+  await page.screenshot({ path: join(shotsDir(), 'episode-3d.png') })
+  await pause3d(true)
 
-  await page.clock.runFor(2300 + 1200 + 450 + 2300 + 450 + 100)
+  await page.clock.runFor(2600 + 1200 + 450 + 2300 + 450 + 100)
   assert.equal(await text(page, '.episode .ep-caption'), 'Ash falls far away.')
   await page.clock.runFor(2300 + 1200 + 450 + 100)
   assert.equal(await page.getAttribute('.episode', 'data-state'), 'end')
   await shot(page, 'episode-end.png')
   const spoken = await page.evaluate(() => window.__spoken)
-  for (const line of ['Volcanoes.', 'Chapter 1. Fire below.', 'Rock melts deep down.', 'Chapter 2. The eruption.', 'The mountain blows.', 'Chapter 3. Ash.', "That's the episode. Want to go deeper? Start the full course."]) {
+  for (const line of ['Volcanoes.', 'Chapter 1. Fire below.', 'Rock melts deep down.', 'Chapter 2. The eruption.', 'Magma pushes up.', 'Chapter 3. Ash.', "That's the episode. Want to go deeper? Start the full course."]) {
     assert.ok(spoken.includes(line), `said: ${line}`)
   }
   await page.close()
+  await gl.close()
 })
 
 await run(async () => {

@@ -26,15 +26,17 @@ export function chromiumPath() {
   return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim()
 }
 
-export async function launch() {
+// With `webgl`, WebGL runs on the CPU (SwiftShader) instead of being off.
+export async function launch({ webgl = false } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'mentovo-pages-'))
+  const graphics = webgl ? ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'] : ['--disable-gpu']
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath(),
     headless: true,
     viewport: { width: 420, height: 720 },
     args: [
       '--no-sandbox',
-      '--disable-gpu',
+      ...graphics,
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
