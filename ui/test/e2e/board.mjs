@@ -176,6 +176,14 @@ const EPISODE = {
 
 test('an episode of 3 chapters plays through with its cards, a 3D chapter and captions', async () => {
   const gl = await launch({ webgl: true })
+  try {
+    await playEpisode(gl)
+  } finally {
+    await gl.close()
+  }
+})
+
+async function playEpisode(gl) {
   const page = await openBoard({}, { width: 800, height: 520 }, gl, { 'qev.3d': 'basic' })
   await fire(page, EPISODE)
   await page.clock.runFor(100)
@@ -244,8 +252,7 @@ test('an episode of 3 chapters plays through with its cards, a 3D chapter and ca
     assert.ok(spoken.includes(line), `said: ${line}`)
   }
   await page.close()
-  await gl.close()
-})
+}
 
 await run(async () => {
   await browser.close()
