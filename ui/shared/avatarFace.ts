@@ -62,6 +62,23 @@ export function ringSeconds(mood: string, talking: boolean): number {
   return 8
 }
 
+// The rings turn by the frame's own clock, not by an endless CSS animation:
+// that would repaint at the display's rate whatever the face's pacing.
+// A mood that changes the speed carries on from the angle reached; a
+// negative time per turn turns the other way.
+export function turnedRing(degrees: number, elapsedSeconds: number, secondsPerTurn: number): number {
+  if (!(elapsedSeconds > 0) || !Number.isFinite(secondsPerTurn) || secondsPerTurn === 0) return degrees
+  return (degrees + (elapsedSeconds / secondsPerTurn) * 360) % 360
+}
+
+// The listening aura swells to 1.08 and fades to 0.6 once every 1.1 s.
+export const AURA_PULSE_SECONDS = 1.1
+export function auraPulse(mood: string, seconds: number): { scale: number; opacity: number } {
+  if (mood !== 'listening') return { scale: 1, opacity: 1 }
+  const swell = (1 - Math.cos((2 * Math.PI * seconds) / AURA_PULSE_SECONDS)) / 2
+  return { scale: 1 + 0.08 * swell, opacity: 1 - 0.4 * swell }
+}
+
 // Animation frames only while the mouth moves on a page that is seen.
 export function frameDelay(talking: boolean, visible: boolean): number | 'frame' {
   if (!visible) return 1000

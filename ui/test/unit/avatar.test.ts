@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { bodyStops, breathScale, eyeHeight, eyeOffset, frameDelay, mouthBars, nextGlance, ringSeconds, smoothLevel } from '../../shared/avatarFace'
+import { auraPulse, bodyStops, breathScale, eyeHeight, eyeOffset, frameDelay, mouthBars, nextGlance, ringSeconds, smoothLevel, turnedRing } from '../../shared/avatarFace'
 
 describe('the mascot face', () => {
   it.each([
@@ -30,6 +30,24 @@ describe('the mascot face', () => {
     ['idle', true, 3.4],
   ])('turns its ring for %s (talking %s) once every %d s', (mood, talking, s) => {
     expect(ringSeconds(mood, talking)).toBe(s)
+  })
+
+  it.each([
+    ['a quarter turn', 0, 2, 8, 90],
+    ['wraps past a full turn', 350, 0.9, 0.9, 350],
+    ['backwards for the counter-ring', 10, 1, -4, -80],
+    ['stands when no time passed', 42, 0, 8, 42],
+    ['stands on a clock that went back', 42, -1, 8, 42],
+  ])('turns the ring by its own clock: %s', (_name, from, elapsed, perTurn, to) => {
+    expect(turnedRing(from, elapsed, perTurn)).toBeCloseTo(to)
+  })
+
+  it('pulses the aura only while listening', () => {
+    expect(auraPulse('idle', 0.55)).toEqual({ scale: 1, opacity: 1 })
+    expect(auraPulse('listening', 0)).toEqual({ scale: 1, opacity: 1 })
+    const peak = auraPulse('listening', 0.55)
+    expect(peak.scale).toBeCloseTo(1.08)
+    expect(peak.opacity).toBeCloseTo(0.6)
   })
 
   it('paces frames by talking and visibility, and keeps still faces still', () => {
