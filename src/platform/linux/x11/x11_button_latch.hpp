@@ -1,8 +1,9 @@
 #pragma once
-// Remembers that the left button went down, from XInput2 raw events that the
-// server copies to every client that asks: nothing is grabbed or taken from
-// the application under the pointer, and a click too short for any polling
-// interval is still seen.
+// Remembers that the left button went down and that the pointer moved, from
+// XInput2 raw events that the server copies to every client that asks:
+// nothing is grabbed or taken from the application under the pointer, a
+// click too short for any polling interval is still seen, and a pointer at
+// rest costs the X server no queries.
 
 #include <atomic>
 #include <memory>
@@ -24,6 +25,8 @@ class ButtonLatch {
   // Press and release come from one ordered stream, so one click reads as one
   // unbroken run of true however late the events arrive.
   bool take();
+  // Whether the pointer moved since the previous call.
+  bool take_moved();
 
  private:
   ButtonLatch(_XDisplay* display, int xi_opcode);
@@ -33,6 +36,7 @@ class ButtonLatch {
   int xi_opcode_;
   std::atomic<bool> pressed_{false};
   std::atomic<bool> held_{false};
+  std::atomic<bool> moved_{true};
   std::atomic<bool> stopping_{false};
   int wake_[2] = {-1, -1};
   std::thread thread_;

@@ -224,7 +224,14 @@ Rect X11DesktopWindows::primary_screen() {
 }
 
 std::optional<ScreenPoint> X11DesktopWindows::cursor_pos() {
+  constexpr std::chrono::milliseconds kCursorFresh{250};
   std::lock_guard<std::mutex> g(mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  // The move flag is taken before the query, so a move during it is read
+  // at the next call.
+  const bool moved = latch_ == nullptr || latch_->take_moved();
+  if (!moved && cursor_ && now - cursor_at_ < kCursorFresh) return cursor_;
+  cursor_.reset();
   ErrorTrap trap(display_);
   Window root_ret = None, child = None;
   int rx = 0, ry = 0, wx = 0, wy = 0;
@@ -232,7 +239,9 @@ std::optional<ScreenPoint> X11DesktopWindows::cursor_pos() {
   if (!XQueryPointer(display_, root_, &root_ret, &child, &rx, &ry, &wx, &wy, &mask)) {
     return std::nullopt;
   }
-  return ScreenPoint{static_cast<double>(rx), static_cast<double>(ry)};
+  cursor_ = ScreenPoint{static_cast<double>(rx), static_cast<double>(ry)};
+  cursor_at_ = now;
+  return cursor_;
 }
 
 bool X11DesktopWindows::left_button_down() {

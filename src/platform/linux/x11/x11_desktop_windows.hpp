@@ -2,8 +2,10 @@
 // Other applications' windows through EWMH on X11. One private display
 // connection, used under a lock, so any thread may call.
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/desktop_windows.hpp"
 
@@ -44,6 +46,10 @@ class X11DesktopWindows final : public DesktopWindows {
   struct Atoms;
   std::unique_ptr<Atoms> atoms_;
   std::unique_ptr<ButtonLatch> latch_;  // null without XInput 2
+  // The last pointer read; with the latch it is read again only after a
+  // move, or once it is old (a warp makes no raw motion).
+  std::optional<ScreenPoint> cursor_;
+  std::chrono::steady_clock::time_point cursor_at_;
 };
 
 // The executable's file name of a process: /proc/<pid>/exe, else its comm.
