@@ -8,6 +8,7 @@
 #include "platform/linux/c_callback.hpp"
 #include "platform/linux/glib_ptr.hpp"
 #include "platform/linux/gtk/bridge_script.hpp"
+#include "platform/linux/drawing_policy.hpp"
 #include "platform/linux/gtk/page_scheme.hpp"
 
 namespace mentovo {
@@ -316,6 +317,10 @@ WebKitWebView* make_view(GtkShell::Impl& shell, ShellWindow& w) {
   g_object_set(settings, "enable-webgl", TRUE, "enable-media-stream", TRUE, "enable-webrtc", TRUE,
                "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
                nullptr);
+  if (!page_needs_gl(w.spec.page) && !gpu_drawing_available()) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   const Rgba& bg = w.spec.background;
   GdkRGBA color{bg.r / 255.0, bg.g / 255.0, bg.b / 255.0, bg.a / 255.0};
   webkit_web_view_set_background_color(view, &color);
