@@ -25,7 +25,7 @@ constexpr std::uint32_t kZoomMaxTokens = 200;
 // Blocks the calling task while the blocking pool takes the shot.
 std::optional<WindowShot> capture_crop(Core& core, const Desktop& desktop, const Rect& crop) {
   std::optional<Result<WindowShot>> shot =
-      capture_in_background(*core.app.runtime, desktop, core.app.clock, crop, kCropMaxWidth).wait();
+      capture_in_background(*core.app.runtime, desktop, crop, kCropMaxWidth).wait();
   if (!shot || !*shot) return std::nullopt;
   return std::move(shot->value());
 }

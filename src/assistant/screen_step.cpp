@@ -59,7 +59,7 @@ ScreenStep window_step(Core& core, const ScreenServices& screen, const ScreenSte
 std::optional<WindowShot> capture_whole_screen(Core& core, const Desktop& desktop,
                                                const Rect& monitor) {
   auto shot =
-      capture_in_background(*core.app.runtime, desktop, core.app.clock, monitor, kShotWidth).wait();
+      capture_in_background(*core.app.runtime, desktop, monitor, kShotWidth).wait();
   if (!shot || !*shot) return std::nullopt;
   return std::move(shot->value());
 }

@@ -2,11 +2,12 @@
 
 namespace mentovo {
 
-int OwnWindows::hide_for_capture() {
+int OwnWindows::hide_for_capture(const Rect& area) {
   // Held through the hiding: a second capture must not shoot before the
-  // first one's windows are off the screen.
+  // windows over its area are off the screen.
   std::lock_guard<std::mutex> g(mutex_);
-  if (holds_++ == 0) hidden_ = hide_shown();
+  ++holds_;
+  for (std::string& label : hide_shown(area)) hidden_.push_back(std::move(label));
   return static_cast<int>(hidden_.size());
 }
 
@@ -18,6 +19,10 @@ void OwnWindows::show_hidden() {
   std::vector<std::string> labels;
   labels.swap(hidden_);
   if (!labels.empty()) show_again(labels);
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
 }  // namespace mentovo

@@ -127,7 +127,7 @@ class NewerQuestionAtCapture final : public OwnWindows {
   explicit NewerQuestionAtCapture(Core& core) : core_(core) {}
 
  protected:
-  std::vector<std::string> hide_shown() override {
+  std::vector<std::string> hide_shown(const Rect&) override {
     ++core_.request_seq;
     return {};
   }

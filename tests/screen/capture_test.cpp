@@ -142,27 +142,69 @@ TEST(CaptureWindow, FailureTexts) {
 }
 
 TEST(CaptureWithoutOwnWindows, HidesAndShowsAroundTheShot) {
-  fake::FakeClock clock;
   auto own = std::make_shared<fake::FakeOwnWindows>();
   auto screen = std::make_shared<fake::FakeScreenCapture>();
   Desktop desktop{nullptr, screen, own};
 
-  // Nothing of ours shown: no wait.
-  auto start = clock.now();
-  ASSERT_TRUE(capture_without_own_windows(desktop, clock, {0, 0, 100, 100}, 1280));
-  EXPECT_EQ(clock.now() - start, std::chrono::milliseconds(0));
+  // Nothing of ours shown: nothing to hide.
+  ASSERT_TRUE(capture_without_own_windows(desktop, {0, 0, 100, 100}, 1280));
+  EXPECT_EQ(own->hides(), 0);
 
   own->set_shown(3);
-  start = clock.now();
-  ASSERT_TRUE(capture_without_own_windows(desktop, clock, {0, 0, 100, 100}, 1280));
-  EXPECT_EQ(clock.now() - start, std::chrono::milliseconds(90));
+  ASSERT_TRUE(capture_without_own_windows(desktop, {0, 0, 100, 100}, 1280));
   EXPECT_EQ(own->shown(), 3);
 
   screen->fail_capture("gone");
-  EXPECT_FALSE(capture_without_own_windows(desktop, clock, {0, 0, 100, 100}, 1280));
+  EXPECT_FALSE(capture_without_own_windows(desktop, {0, 0, 100, 100}, 1280));
   EXPECT_EQ(own->shown(), 3);  // back on screen after a failed capture too
-  EXPECT_EQ(own->hides(), 3);
-  EXPECT_EQ(own->shows(), 2);  // nothing to bring back after the first
+  EXPECT_EQ(own->hides(), 2);
+  EXPECT_EQ(own->shows(), 2);
+}
+
+// A screen that notes which of ours were on screen at each shot.
+class WitnessedShots final : public ScreenCapture {
+ public:
+  explicit WitnessedShots(std::shared_ptr<fake::FakeOwnWindows> own) : own_(std::move(own)) {}
+  Result<std::vector<MonitorRect>> monitors() override { return inner_.monitors(); }
+  Result<Unit> capture(const MonitorRect& m, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                       std::uint32_t h, ScreenImage& into) override {
+    seen.clear();
+    for (const char* label : {"panel", "ov0", "ov1"}) {
+      if (own_->is_shown(label)) seen.push_back(label);
+    }
+    return inner_.capture(m, x, y, w, h, into);
+  }
+  void set_monitors(std::vector<MonitorRect> monitors) { inner_.set_monitors(std::move(monitors)); }
+  std::vector<std::string> seen;
+
+ private:
+  std::shared_ptr<fake::FakeOwnWindows> own_;
+  fake::FakeScreenCapture inner_;
+};
+
+TEST(CaptureWithoutOwnWindows, HidesOnlyTheWindowsOverTheCapturedArea) {
+  auto own = std::make_shared<fake::FakeOwnWindows>();
+  own->add_shown("panel", {1480, 376, 420, 640});
+  own->add_shown("ov0", {0, 0, 1920, 1080});
+  own->add_shown("ov1", {1920, 0, 1280, 1024});
+  auto screen = std::make_shared<WitnessedShots>(own);
+  screen->set_monitors({{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}});
+  Desktop desktop{nullptr, screen, own};
+
+  struct Case {
+    Rect area;
+    std::vector<std::string> left_on_screen;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{100, 100, 800, 600}, {"panel", "ov1"}},        // clear of the panel
+           {{1000, 300, 700, 500}, {"ov1"}},                // under the panel's corner
+           {{1480 - 50, 0, 50, 376}, {"panel", "ov1"}},     // touching it edge to edge
+           {{2000, 100, 600, 400}, {"panel", "ov0"}},       // on the second monitor
+       }) {
+    ASSERT_TRUE(capture_without_own_windows(desktop, c.area, 1280));
+    EXPECT_EQ(screen->seen, c.left_on_screen) << c.area.x << "," << c.area.y;
+    EXPECT_EQ(own->shown(), 3);
+  }
 }
 
 // A screen whose captures wait for each other, so that two shots are taken
@@ -201,10 +243,7 @@ TEST(CaptureWithoutOwnWindows, OverlappingCapturesEachGetACleanShotAndTheLastSho
   own->set_shown(3);
   auto screen = std::make_shared<OverlappingShots>(own);
   Desktop desktop{nullptr, screen, own};
-  auto shoot = [&] {
-    fake::FakeClock clock;
-    EXPECT_TRUE(capture_without_own_windows(desktop, clock, {0, 0, 100, 100}, 1280));
-  };
+  auto shoot = [&] { EXPECT_TRUE(capture_without_own_windows(desktop, {0, 0, 100, 100}, 1280)); };
   std::thread first(shoot), second(shoot);
   first.join();
   second.join();
@@ -214,8 +253,7 @@ TEST(CaptureWithoutOwnWindows, OverlappingCapturesEachGetACleanShotAndTheLastSho
   EXPECT_EQ(own->shows(), 1);
 
   // A later capture hides them afresh.
-  fake::FakeClock clock;
-  ASSERT_TRUE(capture_without_own_windows(desktop, clock, {0, 0, 100, 100}, 1280));
+  ASSERT_TRUE(capture_without_own_windows(desktop, {0, 0, 100, 100}, 1280));
   EXPECT_EQ(own->hides(), 2);
   EXPECT_EQ(own->shown(), 3);
 }

@@ -28,7 +28,7 @@ Result<json> skill_frame(Core& core, const ScreenServices& screen) {
   if (rect.w < 20 || rect.h < 20) return skip("minimised");
   // X11 cannot keep a window out of another's picture, so ours step aside
   // for the moment of the shot, as for every capture that leaves the machine.
-  MENTOVO_TRY(shot, capture_in_background(*core.app.runtime, screen.desktop, core.app.clock, rect, 1024)
+  MENTOVO_TRY(shot, capture_in_background(*core.app.runtime, screen.desktop, rect, 1024)
                         .wait()
                         .value_or(fail("capture failed")));
   return json{{"jpeg", shot->jpeg}, {"title", window->title}, {"app", window->app}};

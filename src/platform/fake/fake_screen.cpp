@@ -1,5 +1,7 @@
 #include "platform/fake/fake_screen.hpp"
 
+#include <algorithm>
+
 #include <thread>
 
 namespace mentovo::fake {
@@ -191,29 +193,49 @@ std::vector<FakeScreenCapture::Taken> FakeScreenCapture::taken() const {
   return taken_;
 }
 
-std::vector<std::string> FakeOwnWindows::hide_shown() {
+std::vector<std::string> FakeOwnWindows::hide_shown(const Rect& area) {
   std::lock_guard<std::mutex> g(mutex_);
-  ++hides_;
   std::vector<std::string> labels;
-  for (int i = 0; i < shown_; ++i) labels.push_back("own" + std::to_string(i));
-  shown_ = 0;
+  for (Window& w : windows_) {
+    if (!w.shown || !overlaps(w.rect, area)) continue;
+    w.shown = false;
+    labels.push_back(w.label);
+  }
+  if (!labels.empty()) ++hides_;
   return labels;
 }
 
 void FakeOwnWindows::show_again(const std::vector<std::string>& labels) {
   std::lock_guard<std::mutex> g(mutex_);
   ++shows_;
-  shown_ += static_cast<int>(labels.size());
+  for (Window& w : windows_) {
+    if (std::find(labels.begin(), labels.end(), w.label) != labels.end()) w.shown = true;
+  }
 }
 
 void FakeOwnWindows::set_shown(int count) {
   std::lock_guard<std::mutex> g(mutex_);
-  shown_ = count;
+  windows_.clear();
+  for (int i = 0; i < count; ++i) windows_.push_back({"own" + std::to_string(i), {-1e6, -1e6, 2e6, 2e6}});
+}
+
+void FakeOwnWindows::add_shown(const std::string& label, const Rect& rect) {
+  std::lock_guard<std::mutex> g(mutex_);
+  windows_.push_back({label, rect});
 }
 
 int FakeOwnWindows::shown() const {
   std::lock_guard<std::mutex> g(mutex_);
-  return shown_;
+  return static_cast<int>(std::count_if(windows_.begin(), windows_.end(),
+                                        [](const Window& w) { return w.shown; }));
+}
+
+bool FakeOwnWindows::is_shown(const std::string& label) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  for (const Window& w : windows_) {
+    if (w.label == label) return w.shown;
+  }
+  return false;
 }
 
 int FakeOwnWindows::hides() const {

@@ -94,22 +94,31 @@ class FakeScreenCapture final : public ScreenCapture {
   std::vector<Taken> taken_;
 };
 
-// Counts windows, not labels: shown() is how many are on screen; hides()
-// and shows() how often they were taken off and brought back.
+// Windows by label with their rectangles: shown() is how many are on screen;
+// hides() how many hidings took at least one away and shows() how often they
+// were brought back.
 class FakeOwnWindows final : public OwnWindows {
  public:
+  // That many windows, each covering the whole desktop.
   void set_shown(int count);
+  void add_shown(const std::string& label, const Rect& rect);
   int shown() const;
+  bool is_shown(const std::string& label) const;
   int hides() const;
   int shows() const;
 
  protected:
-  std::vector<std::string> hide_shown() override;
+  std::vector<std::string> hide_shown(const Rect& area) override;
   void show_again(const std::vector<std::string>& labels) override;
 
  private:
+  struct Window {
+    std::string label;
+    Rect rect;
+    bool shown = true;
+  };
   mutable std::mutex mutex_;
-  int shown_ = 0;
+  std::vector<Window> windows_;
   int hides_ = 0;
   int shows_ = 0;
 };

@@ -1,7 +1,6 @@
 #include "screen/look/capture.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -15,8 +14,6 @@ namespace mentovo {
 namespace {
 
 constexpr int kJpegQuality = 80;
-// Time for the windows below ours to paint the area they uncover.
-constexpr std::chrono::milliseconds kHiddenSettle{90};
 
 bool holds(const MonitorRect& m, double x, double y) {
   return x >= m.x && x < static_cast<double>(m.x) + m.w && y >= m.y &&
@@ -35,19 +32,17 @@ const MonitorRect& monitor_for(const std::vector<MonitorRect>& monitors, const R
 // Shows the hidden windows again on every road out.
 class HiddenOwnWindows {
  public:
-  explicit HiddenOwnWindows(OwnWindows* own) : own_(own) {
-    if (own_ != nullptr) hidden_ = own_->hide_for_capture();
+  HiddenOwnWindows(OwnWindows* own, const Rect& area) : own_(own) {
+    if (own_ != nullptr) own_->hide_for_capture(area);
   }
   ~HiddenOwnWindows() {
     if (own_ != nullptr) own_->show_hidden();
   }
   HiddenOwnWindows(const HiddenOwnWindows&) = delete;
   HiddenOwnWindows& operator=(const HiddenOwnWindows&) = delete;
-  int hidden() const { return hidden_; }
 
  private:
   OwnWindows* own_;
-  int hidden_ = 0;
 };
 
 }  // namespace
@@ -94,21 +89,19 @@ Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect,
   return shot;
 }
 
-Result<WindowShot> capture_without_own_windows(const Desktop& desktop, Clock& clock,
-                                               const Rect& rect, std::uint32_t max_width) {
-  HiddenOwnWindows hidden(desktop.own.get());
-  // Nothing of ours was on screen: no need to wait for a repaint.
-  if (hidden.hidden() > 0) clock.sleep_for(kHiddenSettle);
+Result<WindowShot> capture_without_own_windows(const Desktop& desktop, const Rect& rect,
+                                               std::uint32_t max_width) {
+  // The hiding returns once the screen shows what lay below ours.
+  HiddenOwnWindows hidden(desktop.own.get(), rect);
   return capture_window(*desktop.capture, rect, max_width);
 }
 
 OneShot<Result<WindowShot>>::Receiver capture_in_background(Runtime& runtime,
                                                             const Desktop& desktop,
-                                                            std::shared_ptr<Clock> clock,
                                                             const Rect& rect,
                                                             std::uint32_t max_width) {
-  return start_blocking(runtime.blocking, [desktop, clock, rect, max_width] {
-    return capture_without_own_windows(desktop, *clock, rect, max_width);
+  return start_blocking(runtime.blocking, [desktop, rect, max_width] {
+    return capture_without_own_windows(desktop, rect, max_width);
   });
 }
 

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "platform/clock.hpp"
 #include "platform/desktop.hpp"
 #include "platform/geometry.hpp"
 #include "screen/look/window_shot.hpp"
@@ -19,10 +18,10 @@ namespace mentovo {
 Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect,
                                   std::uint32_t max_width);
 
-// The same with the program's own windows hidden for the moment of the shot
-// and shown again afterwards, also when the capture fails.
-Result<WindowShot> capture_without_own_windows(const Desktop& desktop, Clock& clock,
-                                               const Rect& rect, std::uint32_t max_width);
+// The same with the program's own windows over the rectangle hidden for the
+// moment of the shot and shown again afterwards, also when the capture fails.
+Result<WindowShot> capture_without_own_windows(const Desktop& desktop, const Rect& rect,
+                                               std::uint32_t max_width);
 
 struct Runtime;
 
@@ -30,7 +29,6 @@ struct Runtime;
 // receiver when it needs the picture.
 OneShot<Result<WindowShot>>::Receiver capture_in_background(Runtime& runtime,
                                                             const Desktop& desktop,
-                                                            std::shared_ptr<Clock> clock,
                                                             const Rect& rect,
                                                             std::uint32_t max_width);
 

@@ -14,6 +14,7 @@
 #include "platform/linux/x11/atspi_accessibility.hpp"
 #include "platform/linux/x11/x_error_trap.hpp"
 #include "platform/linux/x11/x11_desktop_windows.hpp"
+#include "platform/linux/x11/x11_repaint_watch.hpp"
 #include "platform/linux/x11/x11_screen_capture.hpp"
 #include "screen/look/capture.hpp"
 #include "screen/look/element_list.hpp"
@@ -83,7 +84,9 @@ int red_pixels(const Rgb& img, int x0, int y0, int x1, int y1) {
 // A solid red window standing in for one of ours (the panel, an overlay).
 class RedWindow final : public OwnWindows {
  public:
-  RedWindow(int x, int y, int w, int h) {
+  RedWindow(int x, int y, int w, int h)
+      : rect_{static_cast<double>(x), static_cast<double>(y), static_cast<double>(w),
+              static_cast<double>(h)} {
     display_ = XOpenDisplay(nullptr);
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;
@@ -100,10 +103,15 @@ class RedWindow final : public OwnWindows {
   }
 
  protected:
-  std::vector<std::string> hide_shown() override {
+  // As the shell does it: unmapped, then waited for until the screen shows
+  // what lay below.
+  std::vector<std::string> hide_shown(const Rect&) override {
     if (!mapped_) return {};
+    if (watch_) watch_->begin({window_}, {rect_});
     XUnmapWindow(display_, window_);
-    wait_for(UnmapNotify);
+    XFlush(display_);
+    if (watch_) watch_->wait(90ms);
+    else wait_for(UnmapNotify);
     mapped_ = false;
     return {"red"};
   }
@@ -126,6 +134,8 @@ class RedWindow final : public OwnWindows {
   }
   Display* display_;
   Window window_;
+  Rect rect_;
+  std::unique_ptr<x11::RepaintWatch> watch_ = x11::RepaintWatch::open();
   bool mapped_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/linux/glib_main_thread.hpp"
 #include "platform/linux/glib_ptr.hpp"
 #include "platform/linux/gtk/shell_window.hpp"
+#include "platform/linux/gtk/x_window_id.hpp"
 
 namespace mentovo {
 namespace {
@@ -390,24 +391,47 @@ GtkShell::Impl::~Impl() {
   if (log_file != nullptr) std::fclose(log_file);
 }
 
-std::vector<std::string> GtkShell::hide_shown_windows() {
+std::vector<OwnWindowPlace> GtkShell::shown_windows_over(const Rect& area) {
+  auto promise = std::make_shared<std::promise<std::vector<OwnWindowPlace>>>();
+  auto result = promise->get_future();
+  Impl* impl = impl_.get();
+  run_on_main([impl, promise, area] {
+    std::vector<OwnWindowPlace> over;
+    for (auto& [label, w] : impl->windows) {
+      GdkWindow* gdk = gtk_widget_get_window(w->window);
+      if (gdk == nullptr || !gtk_widget_get_visible(w->window)) continue;
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(gdk, &frame);
+      const double f = window_scale(*w);
+      const Rect rect{frame.x * f, frame.y * f, frame.width * f, frame.height * f};
+      if (overlaps(rect, area)) over.push_back({label, x_window_id(gdk), rect});
+    }
+    promise->set_value(std::move(over));
+  });
+  return result.get();
+}
+
+std::vector<std::string> GtkShell::hide_windows(const std::vector<std::string>& labels) {
   auto promise = std::make_shared<std::promise<std::vector<std::string>>>();
   auto result = promise->get_future();
   Impl* impl = impl_.get();
-  run_on_main([impl, promise] {
+  run_on_main([impl, promise, labels] {
     std::vector<std::string> hidden;
-    for (auto& [label, w] : impl->windows) {
-      if (!gtk_widget_get_visible(w->window)) continue;
-      GtkWindow* window = GTK_WINDOW(w->window);
+    for (const auto& label : labels) {
+      auto it = impl->windows.find(label);
+      if (it == impl->windows.end() || !gtk_widget_get_visible(it->second->window)) continue;
+      ShellWindow& w = *it->second;
+      GtkWindow* window = GTK_WINDOW(w.window);
       if (gtk_window_is_active(window)) impl->focused_before_capture = label;
       if (gtk_window_get_accept_focus(window)) {
-        if (auto catcher = ClickCatcher::over(window)) w->catcher = std::move(catcher);
+        if (auto catcher = ClickCatcher::over(window)) w.catcher = std::move(catcher);
       }
-      gtk_widget_hide(w->window);
+      gtk_widget_hide(w.window);
       hidden.push_back(label);
     }
-    // The unmaps must have reached the X server before the shot is taken.
-    if (!hidden.empty()) gdk_display_sync(gdk_display_get_default());
+    // Sent, not waited for: the caller hears from the X server itself when
+    // they are gone, and the main loop goes on meanwhile.
+    if (!hidden.empty()) gdk_display_flush(gdk_display_get_default());
     promise->set_value(std::move(hidden));
   });
   return result.get();

@@ -21,6 +21,17 @@
 
 namespace mentovo {
 
+namespace x11 {
+class RepaintWatch;
+}
+
+// One of our shown windows: its label, X id and frame on the screen.
+struct OwnWindowPlace {
+  std::string label;
+  unsigned long xid = 0;
+  Rect rect;
+};
+
 // A command call from one of our pages.
 struct BridgeCall {
   std::string window;                  // the calling window's label
@@ -93,7 +104,9 @@ class GtkShell final : public Windows, public EventSink {
 
   // Around a screenshot: X11 cannot leave a window out of a capture, so ours
   // are taken off the screen for its moment. Called from worker threads.
-  std::vector<std::string> hide_shown_windows();
+  std::vector<OwnWindowPlace> shown_windows_over(const Rect& area);
+  // Returns the labels it hid once the requests are sent to the X server.
+  std::vector<std::string> hide_windows(const std::vector<std::string>& labels);
   void show_windows_again(const std::vector<std::string>& labels);
 
   struct Impl;
@@ -102,19 +115,22 @@ class GtkShell final : public Windows, public EventSink {
   std::unique_ptr<Impl> impl_;
 };
 
-// The program's windows taken out of a screenshot through the shell.
+// The program's windows taken out of a screenshot through the shell; the
+// X server tells when the screen no longer shows them.
 class GtkOwnWindows final : public OwnWindows {
  public:
-  explicit GtkOwnWindows(std::shared_ptr<GtkShell> shell) : shell_(std::move(shell)) {}
+  explicit GtkOwnWindows(std::shared_ptr<GtkShell> shell);
+  ~GtkOwnWindows() override;
 
  protected:
-  std::vector<std::string> hide_shown() override { return shell_->hide_shown_windows(); }
+  std::vector<std::string> hide_shown(const Rect& area) override;
   void show_again(const std::vector<std::string>& labels) override {
     shell_->show_windows_again(labels);
   }
 
  private:
   std::shared_ptr<GtkShell> shell_;
+  std::unique_ptr<x11::RepaintWatch> watch_;  // null without the Damage extension
 };
 
 // Saves the whole screen as a PNG (display tests).
