@@ -1,0 +1,461 @@
+#!/usr/bin/python3
+"""The real program as users meet it, each figure beside its yardstick in one
+run, on the display it is given (run it through tests/x11/with_display.sh):
+
+  1 look      a question typed into the panel, with the panel and the
+              pointer companion shown, from "looking" (and from the Return
+              key) to the chat request reaching the stand-in server; beside
+              the shell pipeline xdotool + import + the Python AT-SPI walk
+  2 rest      CPU of every process of the program over SECONDS: pointer
+              still, pointer moved once, everything hidden; beside a bare
+              WebKitGTK window at rest (the X server and compositor too)
+  3 neighbour the Python walk of gtk3-widget-factory without, then with, the
+              program at rest beside it
+  4 start     launch to the first paint at the panel's place, against the
+              bare WebKitGTK window, launched in turn
+  5 hotkey    Ctrl+Alt+N through the real key grab until the panel is drawn
+              again, after a pointer move; beside the bare window brought
+              back by the window manager
+  6 memory    resident and private memory of each process, program and bare
+
+  real_program.py BUILD_DIR [--seconds 30] [--runs 5]
+
+Times are medians (min-max); CPU is percent of one core."""
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PANEL = (1480, 376, 420, 640)  # where the panel and the bare window stand
+TICK = os.sysconf("SC_CLK_TCK")
+PAGE = os.sysconf("SC_PAGE_SIZE")
+
+
+def now():
+    return time.monotonic()
+
+
+def wait_for(check, seconds, step=0.05):
+    end = now() + seconds
+    while now() < end:
+        value = check()
+        if value:
+            return value
+        time.sleep(step)
+    return None
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
+
+
+def window_named(title):
+    ids = xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
+    return ids[0] if ids else None
+
+
+def summary(values, unit="ms"):
+    if not values:
+        return "none"
+    return "%.1f %s (%.1f-%.1f, n=%d)" % (statistics.median(values), unit, min(values), max(values), len(values))
+
+
+# ---- the screen ----
+def grab(rect):
+    x, y, w, h = rect
+    pixbuf = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h)
+    return pixbuf.get_pixels() if pixbuf else b""
+
+
+def changed(before, after):
+    """More than one pixel in a hundred differs."""
+    if len(before) != len(after):
+        return True
+    step = 4 * 16  # every sixteenth pixel of a row is plenty
+    differ = sum(1 for i in range(0, len(before), step) if before[i:i + 3] != after[i:i + 3])
+    return differ * 100 > len(before) // step
+
+
+def time_to_change(rect, action, seconds=20):
+    """Milliseconds from the action to the first change of the screen there."""
+    before = grab(rect)
+    started = now()
+    action()
+    end = started + seconds
+    while now() < end:
+        if changed(before, grab(rect)):
+            return (now() - started) * 1000
+        time.sleep(0.003)
+    return None
+
+
+# ---- processes ----
+def children_of(pid):
+    out = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if int(fields[1]) == pid:
+                out.append(int(entry))
+        except OSError:
+            continue
+    return out
+
+
+def tree(pid):
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo.extend(children_of(p))
+    return out
+
+
+def named(comm):
+    out = []
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and open("/proc/%s/comm" % entry).read().strip() == comm:
+                out.append(int(entry))
+        except OSError:
+            continue
+    return out
+
+
+def comm(pid):
+    try:
+        return open("/proc/%d/comm" % pid).read().strip()
+    except OSError:
+        return "?"
+
+
+def cpu_ticks(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except OSError:
+        return None
+
+
+def cpu_over(pids, seconds, during=None):
+    """Percent of one core of each process over the time."""
+    before = {p: cpu_ticks(p) for p in pids}
+    started = now()
+    if during:
+        during()
+    time.sleep(max(0, seconds - (now() - started)))
+    spent = now() - started
+    out = {}
+    for p in pids:
+        after = cpu_ticks(p)
+        if before[p] is not None and after is not None:
+            out[p] = 100.0 * (after - before[p]) / TICK / spent
+    return out
+
+
+def memory(pid):
+    """Resident and private MB."""
+    rss = private = 0
+    try:
+        for line in open("/proc/%d/smaps_rollup" % pid):
+            key, _, rest = line.partition(":")
+            kb = int(rest.split()[0]) if rest.split() and rest.split()[0].isdigit() else 0
+            if key == "Rss":
+                rss = kb
+            elif key in ("Private_Clean", "Private_Dirty"):
+                private += kb
+    except OSError:
+        return None
+    return rss / 1024, private / 1024
+
+
+# ---- the program ----
+class Session:
+    def __init__(self, build):
+        self.build = build
+        self.work = tempfile.mkdtemp(prefix="mentovo-real-")
+        self.children = []
+        self.program = None
+        standin = os.path.join(self.work, "standin")
+        out = open(os.path.join(self.work, "standin.out"), "w")
+        self.children.append(subprocess.Popen(
+            [os.path.join(build, "mentovo-standin"), "--port", "0", "--state-dir", standin],
+            stdout=out, stderr=subprocess.STDOUT))
+        line = wait_for(lambda: self.first_line(os.path.join(self.work, "standin.out")), 30)
+        if not line:
+            sys.exit("the stand-in server did not start")
+        server, ca = line.split()[1], line.split("ca=", 1)[1]
+        self.requests = os.path.join(standin, "requests.jsonl")
+        self.events = os.path.join(self.work, "events.jsonl")
+        self.env = dict(os.environ, MENTOVO_SERVER=server, SSL_CERT_FILE=ca,
+                        XDG_CONFIG_HOME=os.path.join(self.work, "config"),
+                        XDG_DATA_HOME=os.path.join(self.work, "data"),
+                        HOME=os.path.join(self.work, "home"), MENTOVO_EVENT_LOG=self.events,
+                        MENTOVO_ACCESS_KEY="bench-key")
+        for d in ("config/com.karv.mentovo", "data", "home"):
+            os.makedirs(os.path.join(self.work, d), exist_ok=True)
+        with open(os.path.join(self.work, "config/com.karv.mentovo/config.json"), "w") as f:
+            f.write('{"intro_seen": true}\n')
+
+    @staticmethod
+    def first_line(path):
+        try:
+            line = open(path).readline()
+        except OSError:
+            return None
+        return line.strip() if line.startswith("listening ") else None
+
+    def start_program(self):
+        log = open(os.path.join(self.work, "program.log"), "a")
+        self.program = subprocess.Popen([os.path.join(self.build, "mentovo")], env=self.env,
+                                         stdout=log, stderr=subprocess.STDOUT)
+        self.children.append(self.program)
+        return self.program
+
+    def stop_program(self):
+        if self.program is None:
+            return
+        self.program.send_signal(signal.SIGTERM)
+        try:
+            self.program.wait(10)
+        except subprocess.TimeoutExpired:
+            self.program.kill()
+            self.program.wait()
+        # Its web processes end with it.
+        wait_for(lambda: not named("WebKitWebProcess") or None, 5)
+        self.program = None
+
+    def count(self, path, text):
+        try:
+            return sum(1 for line in open(path) if text in line)
+        except OSError:
+            return 0
+
+    def settle_panel(self):
+        panel = wait_for(lambda: window_named("Mentovo"), 60)
+        if not panel:
+            sys.exit("the panel did not appear")
+        # The tour opens on the first home view; Escape ends it.
+        for _ in range(3):
+            xdotool("windowactivate", "--sync", panel, "key", "Escape")
+            time.sleep(0.5)
+        return panel
+
+    def close(self):
+        for child in reversed(self.children):
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def bare_window():
+    return subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "bare_webkit.py")])
+
+
+def end(process):
+    process.terminate()
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+# ---- the figures ----
+def figure_start(session, runs):
+    program, bare = [], []
+    for _ in range(runs):
+        started = {}
+
+        def launch_bare():
+            started["p"] = bare_window()
+        bare.append(time_to_change(PANEL, launch_bare))
+        end(started["p"])
+        time.sleep(1)
+
+        program.append(time_to_change(PANEL, session.start_program))
+        session.stop_program()
+        time.sleep(1)
+    print("4 start: launch to first paint  program %s  |  bare WebKitGTK %s"
+          % (summary([v for v in program if v]), summary([v for v in bare if v])))
+
+
+def walk_times(pid, title, count):
+    walk = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "atspi_walk.py"), str(pid), title, str(count)],
+                          capture_output=True, text=True, timeout=600)
+    return [float(line.split()[0]) for line in walk.stdout.splitlines() if line[:1].isdigit()]
+
+
+def figure_neighbour(session, runs):
+    factory = subprocess.Popen(["/usr/bin/gtk3-widget-factory"])
+    session.children.append(factory)
+    wait_for(lambda: window_named("gtk3-widget-factory"), 30)
+    time.sleep(2)
+    alone = walk_times(factory.pid, "gtk3-widget-factory", runs * 2)
+    session.start_program()
+    session.settle_panel()
+    time.sleep(5)  # at rest
+    beside = walk_times(factory.pid, "gtk3-widget-factory", runs * 2)
+    end(factory)
+    ratio = statistics.median(beside) / statistics.median(alone) if alone and beside else float("nan")
+    print("3 neighbour: Python walk of gtk3-widget-factory  beside the program %s  |  alone %s  (x%.2f)"
+          % (summary(beside), summary(alone), ratio))
+
+
+def rest_line(name, shares, pids):
+    total = sum(shares[p] for p in pids if p in shares)
+    parts = ", ".join("%s %.2f" % (comm(p), shares[p]) for p in pids if p in shares)
+    return "%s %.2f %% (%s)" % (name, total, parts)
+
+
+def figure_rest(session, seconds):
+    pids = tree(session.program.pid)
+    display = named("Xvfb") + named("Xorg") + named("xcompmgr")
+    watched = pids + display
+    xdotool("mousemove", "300", "300")
+    time.sleep(3)
+    still = cpu_over(watched, seconds)
+    moved = cpu_over(watched, seconds, lambda: xdotool("mousemove", "700", "500"))
+    xdotool("key", "ctrl+alt+h")
+    time.sleep(3)
+    hidden = cpu_over(watched, seconds)
+    xdotool("key", "ctrl+alt+h")
+    for name, shares in (("pointer still", still), ("pointer moved once", moved), ("everything hidden", hidden)):
+        print("2 rest, %s: %s  |  display %s" % (name, rest_line("program", shares, pids),
+                                                rest_line("", shares, display).strip()))
+    bare = bare_window()
+    wait_for(lambda: window_named("Bare WebKit"), 30)
+    time.sleep(5)
+    bare_pids = tree(bare.pid)
+    shares = cpu_over(bare_pids + display, seconds)
+    print("2 rest, bare WebKitGTK window: %s  |  display %s" % (rest_line("bare", shares, bare_pids),
+                                                              rest_line("", shares, display).strip()))
+    return bare
+
+
+def figure_memory(session, bare):
+    for name, pid in (("program", session.program.pid), ("bare WebKitGTK", bare.pid)):
+        parts = []
+        for p in tree(pid):
+            m = memory(p)
+            if m:
+                parts.append("%s %.0f MB resident / %.0f MB private" % (comm(p), m[0], m[1]))
+        print("6 memory, %s: %s" % (name, "; ".join(parts)))
+
+
+def figure_hotkey(session, bare, runs):
+    panel_times, bare_times = [], []
+    bare_id = window_named("Bare WebKit")
+    for _ in range(runs):
+        xdotool("mousemove", "200", "200")
+        xdotool("mousemove", "260", "240")
+        time.sleep(0.3)
+        # Shown and in front: the first press minimises it.
+        xdotool("key", "ctrl+alt+n")
+        wait_for(lambda: not window_named("Mentovo") or None, 5)
+        time.sleep(0.5)
+        panel_times.append(time_to_change(PANEL, lambda: xdotool("key", "ctrl+alt+n"), 5))
+        time.sleep(0.5)
+        if bare_id:
+            xdotool("windowminimize", bare_id)
+            time.sleep(0.5)
+            bare_times.append(time_to_change(PANEL, lambda: xdotool("windowactivate", bare_id), 5))
+            xdotool("windowminimize", bare_id)
+            time.sleep(0.5)
+    print("5 hotkey: Ctrl+Alt+N to the panel drawn  %s  |  bare window brought back %s  (each with xdotool's own start)"
+          % (summary([v for v in panel_times if v]), summary([v for v in bare_times if v])))
+
+
+def figure_look(session, runs):
+    probe = subprocess.Popen([os.path.join(session.build, "tests/x11/screen/probe_window")],
+                             stdout=subprocess.DEVNULL)
+    session.children.append(probe)
+    probe_id = wait_for(lambda: window_named("Probe Window"), 20)
+    xdotool("windowactivate", "--sync", probe_id)
+    wait_for(lambda: session.count(session.events, '"title":"Probe Window","type":"target"'), 10)
+    panel = window_named("Mentovo")
+    x, y, w, h = PANEL
+    from_looking, from_return = [], []
+    for i in range(runs):
+        xdotool("windowactivate", "--sync", probe_id)
+        time.sleep(0.5)
+        xdotool("windowactivate", "--sync", panel, "key", "Escape")
+        xdotool("mousemove", str(x + w // 2), str(y + h - 129), "click", "1")
+        xdotool("key", "ctrl+a", "type", "--delay", "15", "What is this %d?" % i)
+        looks = session.count(session.events, '"mood":"looking"')
+        asked = session.count(session.requests, "/anthropic/v1/messages")
+        done = session.count(session.events, '"type":"done"')
+        returned = now()
+        xdotool("key", "Return")
+        looking = request = None
+        end_at = now() + 30
+        while now() < end_at and request is None:
+            if looking is None and session.count(session.events, '"mood":"looking"') > looks:
+                looking = now()
+            if session.count(session.requests, "/anthropic/v1/messages") > asked:
+                request = now()
+            time.sleep(0.002)
+        if request and looking:
+            from_looking.append((request - looking) * 1000)
+        if request:
+            from_return.append((request - returned) * 1000)
+        wait_for(lambda: session.count(session.events, '"type":"done"') > done or None, 30)
+    xdotool("windowactivate", "--sync", probe_id)
+    geometry = xdotool("getwindowgeometry", "--shell", probe_id)
+    g = dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)
+    shot = os.path.join(session.work, "pipeline.jpg")
+    pipeline = []
+    for _ in range(runs):
+        started = now()
+        subprocess.run(["sh", "-c", 'xdotool getactivewindow >/dev/null && import -window root -crop %sx%s+%s+%s %s && '
+                        '/usr/bin/python3 %s %d "Probe Window" 1 >/dev/null'
+                        % (g["WIDTH"], g["HEIGHT"], g["X"], g["Y"], shot, os.path.join(HERE, "atspi_walk.py"), probe.pid)],
+                       timeout=120)
+        pipeline.append((now() - started) * 1000)
+    ratio = statistics.median(pipeline) / statistics.median(from_looking) if from_looking else float("nan")
+    print("1 look: \"looking\" to the request  %s; Return to the request %s  |  shell pipeline %s  (pipeline / look x%.1f)"
+          % (summary(from_looking), summary(from_return), summary(pipeline), ratio))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--seconds", type=float, default=30)
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        sys.exit("run this through tests/x11/with_display.sh")
+    print("real program, %s, %d cores, load %.1f %.1f %.1f" % (time.strftime("%Y-%m-%d %H:%M"), os.cpu_count(),
+                                                                *os.getloadavg()), flush=True)
+    session = Session(os.path.abspath(args.build))
+    try:
+        figure_start(session, args.runs)
+        figure_neighbour(session, args.runs)  # leaves the program running at rest
+        bare = figure_rest(session, args.seconds)
+        figure_memory(session, bare)
+        figure_hotkey(session, bare, args.runs)
+        end(bare)
+        figure_look(session, args.runs)
+    finally:
+        session.stop_program()
+        session.close()
+
+
+if __name__ == "__main__":
+    main()
