@@ -43,6 +43,7 @@ class LocateTargetService : public testing::AskTest {
 };
 
 TEST_F(LocateTargetService, ZoomedLookAsksTheQuickModelAboutTheCrop) {
+  own->set_shown(1);  // the panel, which the crop must not show
   model_says(text_reply(R"(Here: {"found":true,"id":"e9","box":[100,50,30,12]} done)"));
   auto t = locate();
   ASSERT_TRUE(t);
@@ -58,6 +59,7 @@ TEST_F(LocateTargetService, ZoomedLookAsksTheQuickModelAboutTheCrop) {
   EXPECT_EQ(taken[0].w, 520u);
   EXPECT_EQ(taken[0].h, 360u);
   EXPECT_EQ(own->hides(), 1);
+  EXPECT_EQ(own->shown(), 1);
 
   json body = only_chat_body();
   EXPECT_EQ(body["model"], "claude-haiku-5-5");
