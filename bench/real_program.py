@@ -370,14 +370,16 @@ def figure_hotkey(session, bare, runs):
         xdotool("key", "ctrl+alt+n")
         wait_for(lambda: not window_named("Mentovo") or None, 5)
         time.sleep(0.5)
-        panel_times.append(time_to_change(PANEL, lambda: xdotool("key", "ctrl+alt+n"), 5))
-        time.sleep(0.5)
+        # The bare window stands where the panel does, so it is measured
+        # while the panel is away.
         if bare_id:
             xdotool("windowminimize", bare_id)
             time.sleep(0.5)
             bare_times.append(time_to_change(PANEL, lambda: xdotool("windowactivate", bare_id), 5))
             xdotool("windowminimize", bare_id)
             time.sleep(0.5)
+        panel_times.append(time_to_change(PANEL, lambda: xdotool("key", "ctrl+alt+n"), 5))
+        time.sleep(0.5)
     print("5 hotkey: Ctrl+Alt+N to the panel drawn  %s  |  bare window brought back %s  (each with xdotool's own start)"
           % (summary([v for v in panel_times if v]), summary([v for v in bare_times if v])))
 
