@@ -1,5 +1,6 @@
 #include "core/emitters.hpp"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "core/core.hpp"
@@ -14,6 +15,10 @@ void emit_event(Core& core, const json& payload) {
   if (core.app.events) core.app.events->emit(kUiEvent, payload);
 }
 
+void emit_event_to(Core& core, std::string_view label, const json& payload) {
+  if (core.app.events) core.app.events->emit_to(label, kUiEvent, payload);
+}
+
 void emit_text(Core& core, const char* type, std::string_view text) {
   emit_event(core, {{"type", type}, {"text", text}});
 }
@@ -25,6 +30,10 @@ void emit_down(Core& core, const char* type, bool down) {
 }
 
 json number_or_null(std::optional<double> v) { return v ? json(*v) : json(nullptr); }
+
+json finite_or_null(std::optional<double> v) {
+  return v && std::isfinite(*v) ? json(*v) : json(nullptr);
+}
 
 const char* final_state(AgentFinal final) {
   switch (final) {
@@ -204,6 +213,44 @@ void emit_target(Core& core, const std::optional<std::string>& title) {
 void emit_focus(Core& core) { emit_bare(core, "focus"); }
 
 void emit_pen(Core& core, bool on) { emit_event(core, {{"type", "pen"}, {"on", on}}); }
+
+void emit_handmouse(Core& core, bool on) {
+  emit_event(core, {{"type", "handmouse"}, {"on", on}});
+}
+
+void emit_hand_ptt_release(Core& core) {
+  emit_event(core, {{"type", "ptt"}, {"down", false}, {"source", "hand"}});
+}
+
+void emit_studio_hand(Core& core, const json& ev, std::optional<double> cx,
+                      std::optional<double> cy) {
+  emit_event_to(core, "studio",
+                {{"type", "hand"}, {"ev", ev}, {"cx", finite_or_null(cx)}, {"cy", finite_or_null(cy)}});
+}
+
+void emit_studio_circle(Core& core, const std::array<double, 4>& box) {
+  json corners = json::array();
+  for (double v : box) corners.push_back(finite_or_null(v));
+  emit_event_to(core, "studio",
+                {{"type", "hand"}, {"ev", {{"type", "circle"}}}, {"box", std::move(corners)}});
+}
+
+void emit_handcircle(Core& core, const Rect& r) {
+  emit_event(core,
+             {{"type", "handcircle"}, {"rect", {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}}});
+}
+
+void emit_handask(Core& core, std::string_view text) {
+  emit_event_to(core, "panel", {{"type", "handask"}, {"text", text}});
+}
+
+void emit_laser(Core& core, double x, double y) {
+  emit_event(core, {{"type", "laser"}, {"x", x}, {"y", y}});
+}
+
+void emit_laser_pixel(Core& core, std::int32_t x, std::int32_t y) {
+  emit_event(core, {{"type", "laser"}, {"x", x}, {"y", y}});
+}
 
 void emit_update_download(Core& core, std::uint64_t got, std::optional<std::uint64_t> total,
                           std::int64_t pct) {

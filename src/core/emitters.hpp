@@ -4,6 +4,7 @@
 // sides are checked against ui/shared/events.json.
 // Callable from any thread; they take no lock of Core.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
@@ -89,6 +90,24 @@ void emit_hotkeys(Core& core, const std::vector<std::string>& taken);
 void emit_target(Core& core, const std::optional<std::string>& title);
 void emit_focus(Core& core);
 void emit_pen(Core& core, bool on);
+
+// ---- hand control ----
+void emit_handmouse(Core& core, bool on);
+// Ends a talk press that a hand gesture began.
+void emit_hand_ptt_release(Core& core);
+// A gesture handed to the whiteboard page alone; the point is in its CSS
+// pixels, none (or not finite) when unknown.
+void emit_studio_hand(Core& core, const nlohmann::json& ev, std::optional<double> cx,
+                      std::optional<double> cy);
+// A circled box, in the whiteboard page's CSS pixels: x0, y0, x1, y1.
+void emit_studio_circle(Core& core, const std::array<double, 4>& box);
+// The circled area in physical screen pixels, for the overlay to flash.
+void emit_handcircle(Core& core, const Rect& rect);
+// A question for the panel alone.
+void emit_handask(Core& core, std::string_view text);
+// The laser dot at a point of the screen, in physical pixels.
+void emit_laser(Core& core, double x, double y);
+void emit_laser_pixel(Core& core, std::int32_t x, std::int32_t y);
 
 // ---- updates ----
 // total is null when the download declares no size; pct is -1 then.

@@ -146,6 +146,19 @@ Result<std::optional<double>> CommandArgs::optional_number(std::string_view key)
   return std::optional<double>((*v)->get<double>());
 }
 
+Result<std::optional<std::int32_t>> CommandArgs::optional_i32(std::string_view key) const {
+  MENTOVO_TRY(v, find(key, false));
+  if (*v == nullptr) return std::optional<std::int32_t>{};
+  MENTOVO_TRY(n, i32(key));
+  return std::optional<std::int32_t>(*n);
+}
+
+Result<std::optional<json>> CommandArgs::optional_value(std::string_view key) const {
+  MENTOVO_TRY(v, find(key, false));
+  if (*v == nullptr) return std::optional<json>{};
+  return std::optional<json>(**v);
+}
+
 Result<std::optional<json>> CommandArgs::optional_array(std::string_view key) const {
   MENTOVO_TRY(v, find(key, false));
   if (*v == nullptr) return std::optional<json>{};

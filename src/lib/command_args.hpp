@@ -32,6 +32,9 @@ class CommandArgs {
   Result<std::optional<std::string>> optional_string(std::string_view key) const;
   Result<std::optional<bool>> optional_boolean(std::string_view key) const;
   Result<std::optional<double>> optional_number(std::string_view key) const;
+  Result<std::optional<std::int32_t>> optional_i32(std::string_view key) const;
+  // Any JSON value but null.
+  Result<std::optional<nlohmann::json>> optional_value(std::string_view key) const;
   Result<std::optional<nlohmann::json>> optional_array(std::string_view key) const;
 
  private:

@@ -11,6 +11,7 @@ CommandTable make_command_table() {
   add_open_commands(table);
   add_create_commands(table);
   add_voice_commands(table);
+  add_hand_commands(table);
   add_guide_commands(table);
   add_board_commands(table);
   add_agent_commands(table);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "assistant/ask_services.hpp"
+#include "input/hand_flags.hpp"
 #include "input/push_to_talk.hpp"
 #include "lib/error_report.hpp"
 #include "lib/update/update_flow.hpp"
@@ -43,6 +44,8 @@ struct Services {
   // Where sandbox code runs; none: `code_run` refuses to run anything.
   std::shared_ptr<Isolation> isolation;
   std::shared_ptr<PushToTalk> push_to_talk = std::make_shared<PushToTalk>();
+  // What one hand or remote command leaves for the next.
+  std::shared_ptr<HandFlags> hands = std::make_shared<HandFlags>();
   std::shared_ptr<ErrorReporter> errors = std::make_shared<ErrorReporter>();
   UpdateServices updates;
   // Live connector connections and their cached tools.

@@ -20,6 +20,12 @@ struct ScreenPoint {
   bool operator==(const ScreenPoint&) const = default;
 };
 
+// A top-level window and a screen point in its client area's coordinates.
+struct WindowHit {
+  std::uint64_t window = 0;
+  ScreenPoint client;
+};
+
 class DesktopWindows {
  public:
   virtual ~DesktopWindows() = default;
@@ -45,6 +51,9 @@ class DesktopWindows {
   // The primary screen at the origin of the virtual desktop.
   virtual Rect primary_screen() = 0;
   virtual std::optional<ScreenPoint> cursor_pos() = 0;
+  // The topmost top-level window under the point, ours included; none when
+  // nothing is there or the stacking order cannot be read.
+  virtual std::optional<WindowHit> window_at(ScreenPoint point) = 0;
   // Down now, or pressed at some moment since the previous call, so that a
   // click shorter than the polling interval is still seen.
   virtual bool left_button_down() = 0;

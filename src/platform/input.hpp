@@ -32,9 +32,13 @@ class InputSynth {
  public:
   virtual ~InputSynth() = default;
   virtual void move_cursor(std::int32_t x, std::int32_t y) = 0;
+  // From wherever the cursor is now.
+  virtual void move_cursor_by(std::int32_t dx, std::int32_t dy) = 0;
   virtual void mouse_button(MouseButton button, bool down) = 0;
   // Positive notches scroll down, negative up.
   virtual void wheel(std::int64_t notches) = 0;
+  // Positive notches scroll right, negative left.
+  virtual void hwheel(std::int64_t notches) = 0;
   virtual void key(const Key& key, bool down) = 0;
 };
 

@@ -205,8 +205,10 @@ class EscapeOnFirstKey final : public InputSynth {
   EscapeOnFirstKey(std::shared_ptr<InputSynth> inner, std::function<void()> escape)
       : inner_(std::move(inner)), escape_(std::move(escape)) {}
   void move_cursor(std::int32_t x, std::int32_t y) override { inner_->move_cursor(x, y); }
+  void move_cursor_by(std::int32_t dx, std::int32_t dy) override { inner_->move_cursor_by(dx, dy); }
   void mouse_button(MouseButton b, bool down) override { inner_->mouse_button(b, down); }
   void wheel(std::int64_t n) override { inner_->wheel(n); }
+  void hwheel(std::int64_t n) override { inner_->hwheel(n); }
   void key(const Key& k, bool down) override {
     inner_->key(k, down);
     if (!down && escape_) std::exchange(escape_, nullptr)();

@@ -68,6 +68,14 @@ TEST_F(PageEventsTest, TheEmittersSendExactlyTheListedProgramEvents) {
   emit_target(c, std::nullopt);
   emit_focus(c);
   emit_pen(c, true);
+  emit_handmouse(c, true);
+  emit_hand_ptt_release(c);
+  emit_studio_hand(c, json{{"type", "grab"}}, 1.5, std::nullopt);
+  emit_studio_circle(c, {0, 1, 2, 3});
+  emit_handcircle(c, Rect{1, 2, 3, 4});
+  emit_handask(c, "x");
+  emit_laser(c, 1.5, 2.5);
+  emit_laser_pixel(c, 1, 2);
   emit_update_download(c, 1, std::nullopt, -1);
   emit_update_install(c);
 

@@ -68,6 +68,16 @@ export type ProgramEvent =
   | { type: 'target'; title: string | null }
   | { type: 'focus' }
   | { type: 'pen'; on: boolean }
+  | { type: 'handmouse'; on: boolean }
+  // To the whiteboard alone: a hand gesture at cx, cy (its CSS pixels, null
+  // when unknown), or a circle whose box is x0, y0, x1, y1 in those pixels.
+  | { type: 'hand'; ev: Json; cx: number | null; cy: number | null }
+  | { type: 'hand'; ev: { type: 'circle' }; box: (number | null)[] }
+  // The circled area in physical screen pixels; the overlay flashes it.
+  | { type: 'handcircle'; rect: EventBox }
+  // To the panel alone: a question about the circled area.
+  | { type: 'handask'; text: string }
+  | { type: 'laser'; x: number; y: number }
   // total is null when the download declares no size; pct -1 when unknown.
   | { type: 'update_progress'; stage: 'download'; got: number; total: number | null; pct: number }
   | { type: 'update_progress'; stage: 'install'; pct: 100 }
@@ -77,10 +87,6 @@ export type PagesEvent =
   | { type: 'mouth'; v: number; shape: string }
   | { type: 'handconfirm'; ok: boolean }
   | { type: 'handstop' }
-  | { type: 'handask'; text: string }
-  | { type: 'handcircle'; rect: EventBox }
-  | { type: 'laser'; x: number; y: number }
-  | { type: 'handmouse'; on: boolean }
   // The hand window hands over to the phone remote.
   | { type: 'remote_switch' }
   // A window's voice started or stopped (who: "panel", "board", ...).
@@ -95,12 +101,13 @@ export type EventHandlers<C = void> = { [K in PageEventType]?: (e: EventOf<K>, c
 // Every type once; the compiler holds these to the unions above.
 export const PROGRAM_EVENT_TYPES = Object.keys({
   agent: 1, board_card: 1, brain: 1, code: 1, confirm: 1, dictate: 1, done: 1, episode_chapter: 1, error: 1, focus: 1,
-  guide_away: 1, guide_back: 1, guide_end: 1, hotkeys: 1, lesson: 1, model_delta: 1, model_failed: 1,
-  mood: 1, note: 1, pen: 1, point: 1, ptt: 1, say_delta: 1, say_done: 1, scene: 1, sources: 1, status: 1,
+  guide_away: 1, guide_back: 1, guide_end: 1, hand: 1, handask: 1, handcircle: 1, handmouse: 1, hotkeys: 1,
+  laser: 1, lesson: 1, model_delta: 1, model_failed: 1, mood: 1, note: 1, pen: 1, point: 1, ptt: 1,
+  say_delta: 1, say_done: 1, scene: 1, sources: 1, status: 1,
   step: 1, target: 1, topic: 1, turn: 1, update_progress: 1,
 } satisfies Record<ProgramEvent['type'], 1>)
 export const PAGES_EVENT_TYPES = Object.keys({
-  handask: 1, handcircle: 1, handconfirm: 1, handmouse: 1, handstop: 1, laser: 1, mouth: 1, remote_switch: 1, voice: 1,
+  handconfirm: 1, handstop: 1, mouth: 1, remote_switch: 1, voice: 1,
 } satisfies Record<PagesEvent['type'], 1>)
 
 // What came on the channel, if it is an event at all: its fields are as the

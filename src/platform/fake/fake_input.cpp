@@ -35,11 +35,17 @@ void FakeInput::move_cursor(std::int32_t x, std::int32_t y) {
   note("move " + std::to_string(x) + " " + std::to_string(y));
 }
 
+void FakeInput::move_cursor_by(std::int32_t dx, std::int32_t dy) {
+  note("move by " + std::to_string(dx) + " " + std::to_string(dy));
+}
+
 void FakeInput::mouse_button(MouseButton button, bool down) {
   note(std::string(down ? "down " : "up ") + (button == MouseButton::right ? "right" : "left"));
 }
 
 void FakeInput::wheel(std::int64_t notches) { note("wheel " + std::to_string(notches)); }
+
+void FakeInput::hwheel(std::int64_t notches) { note("hwheel " + std::to_string(notches)); }
 
 void FakeInput::key(const Key& key, bool down) {
   note(std::string(down ? "key down " : "key up ") + key_log_name(key));

@@ -14,15 +14,18 @@
 namespace mentovo::fake {
 
 // Every event is logged as text with the clock's time in milliseconds:
-// "move 10 20", "down left", "up right", "wheel 3", "key down ctrl",
+// "move 10 20", "move by -3 4", "down left", "up right", "wheel 3",
+// "hwheel -2", "key down ctrl",
 // "key up s", "key down U+00E9".
 class FakeInput final : public InputSynth {
  public:
   explicit FakeInput(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {}
 
   void move_cursor(std::int32_t x, std::int32_t y) override;
+  void move_cursor_by(std::int32_t dx, std::int32_t dy) override;
   void mouse_button(MouseButton button, bool down) override;
   void wheel(std::int64_t notches) override;
+  void hwheel(std::int64_t notches) override;
   void key(const Key& key, bool down) override;
 
   struct Entry {

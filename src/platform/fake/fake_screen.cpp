@@ -1,7 +1,6 @@
 #include "platform/fake/fake_screen.hpp"
 
 #include <algorithm>
-
 #include <thread>
 
 namespace mentovo::fake {
@@ -101,7 +100,25 @@ std::vector<std::uint64_t> FakeDesktopWindows::activated() const {
 void FakeDesktopWindows::put(std::uint64_t handle, FakeWindow window, bool front) {
   std::lock_guard<std::mutex> g(mutex_);
   windows_[handle] = std::move(window);
-  if (front) foreground_ = handle;
+  auto at = std::find(stacking_.begin(), stacking_.end(), handle);
+  if (front) {
+    foreground_ = handle;
+    if (at != stacking_.end()) stacking_.erase(at);
+    stacking_.push_back(handle);
+  } else if (at == stacking_.end()) {
+    stacking_.insert(stacking_.begin(), handle);
+  }
+}
+
+std::optional<WindowHit> FakeDesktopWindows::window_at(ScreenPoint point) {
+  std::lock_guard<std::mutex> g(mutex_);
+  for (auto it = stacking_.rbegin(); it != stacking_.rend(); ++it) {
+    const FakeWindow& w = windows_.at(*it);
+    if (w.minimised) continue;
+    const double cx = point.x - w.rect.x, cy = point.y - w.rect.y;
+    if (cx >= 0 && cy >= 0 && cx < w.rect.w && cy < w.rect.h) return WindowHit{*it, {cx, cy}};
+  }
+  return std::nullopt;
 }
 
 void FakeDesktopWindows::set_foreground(std::optional<std::uint64_t> handle) {

@@ -34,6 +34,8 @@ class FakeDesktopWindows final : public DesktopWindows {
   std::uint64_t shell_window() override;
   Rect primary_screen() override;
   std::optional<ScreenPoint> cursor_pos() override;
+  // The front-most window whose rect holds the point, unless minimised.
+  std::optional<WindowHit> window_at(ScreenPoint point) override;
   bool left_button_down() override;
   void activate(std::uint64_t window) override;
 
@@ -53,6 +55,7 @@ class FakeDesktopWindows final : public DesktopWindows {
  private:
   mutable std::mutex mutex_;
   std::map<std::uint64_t, FakeWindow> windows_;
+  std::vector<std::uint64_t> stacking_;  // bottom first
   std::map<std::int64_t, std::string> processes_;
   std::optional<std::uint64_t> foreground_;
   std::int64_t own_pid_ = 1;

@@ -28,9 +28,10 @@ struct X11DesktopWindows::Atoms {
         type(XInternAtom(d, "_NET_WM_WINDOW_TYPE", False)),
         type_desktop(XInternAtom(d, "_NET_WM_WINDOW_TYPE_DESKTOP", False)),
         type_dock(XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False)),
-        client_list(XInternAtom(d, "_NET_CLIENT_LIST", False)) {}
+        client_list(XInternAtom(d, "_NET_CLIENT_LIST", False)),
+        stacking(XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False)) {}
   Atom active, pid, name, utf8, wm_state, net_state, hidden, frame_extents, gtk_extents, type,
-      type_desktop, type_dock, client_list;
+      type_desktop, type_dock, client_list, stacking;
 };
 
 std::unique_ptr<X11DesktopWindows> X11DesktopWindows::open(const char* display_name) {
@@ -242,6 +243,26 @@ std::optional<ScreenPoint> X11DesktopWindows::cursor_pos() {
   cursor_ = ScreenPoint{static_cast<double>(rx), static_cast<double>(ry)};
   cursor_at_ = now;
   return cursor_;
+}
+
+// The window manager's stacking list runs from the bottom up.
+std::optional<WindowHit> X11DesktopWindows::window_at(ScreenPoint point) {
+  std::lock_guard<std::mutex> g(mutex_);
+  ErrorTrap trap(display_);
+  const auto stack = long_property(display_, root_, atoms_->stacking, XA_WINDOW);
+  const int px = static_cast<int>(point.x), py = static_cast<int>(point.y);
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    const auto w = static_cast<Window>(*it);
+    XWindowAttributes attrs{};
+    if (XGetWindowAttributes(display_, w, &attrs) == 0 || attrs.map_state != IsViewable) continue;
+    int cx = 0, cy = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(display_, root_, w, px, py, &cx, &cy, &child)) continue;
+    if (cx < 0 || cy < 0 || cx >= attrs.width || cy >= attrs.height) continue;
+    return WindowHit{static_cast<std::uint64_t>(w),
+                     ScreenPoint{static_cast<double>(cx), static_cast<double>(cy)}};
+  }
+  return std::nullopt;
 }
 
 bool X11DesktopWindows::left_button_down() {

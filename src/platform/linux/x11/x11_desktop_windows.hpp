@@ -31,6 +31,7 @@ class X11DesktopWindows final : public DesktopWindows {
   std::uint64_t shell_window() override;
   Rect primary_screen() override;
   std::optional<ScreenPoint> cursor_pos() override;
+  std::optional<WindowHit> window_at(ScreenPoint point) override;
   bool left_button_down() override;
   void activate(std::uint64_t window) override;
   std::optional<std::vector<std::uint64_t>> top_level_windows() override;

@@ -58,8 +58,10 @@ namespace {
 class NoInput final : public InputSynth {
  public:
   void move_cursor(std::int32_t, std::int32_t) override {}
+  void move_cursor_by(std::int32_t, std::int32_t) override {}
   void mouse_button(MouseButton, bool) override {}
   void wheel(std::int64_t) override {}
+  void hwheel(std::int64_t) override {}
   void key(const Key&, bool) override {}
 };
 
@@ -106,6 +108,13 @@ void XTestInput::move_cursor(std::int32_t x, std::int32_t y) {
   flush();
 }
 
+void XTestInput::move_cursor_by(std::int32_t dx, std::int32_t dy) {
+  std::lock_guard<std::mutex> g(mutex_);
+  ErrorTrap trap(display_);
+  XTestFakeRelativeMotionEvent(display_, dx, dy, CurrentTime);
+  flush();
+}
+
 void XTestInput::mouse_button(MouseButton button, bool down) {
   std::lock_guard<std::mutex> g(mutex_);
   ErrorTrap trap(display_);
@@ -114,11 +123,17 @@ void XTestInput::mouse_button(MouseButton button, bool down) {
   flush();
 }
 
-void XTestInput::wheel(std::int64_t notches) {
+// Buttons 5 and 4 scroll down and up, 7 and 6 right and left.
+void XTestInput::wheel(std::int64_t notches) { wheel_clicks(notches, 5, 4); }
+
+void XTestInput::hwheel(std::int64_t notches) { wheel_clicks(notches, 7, 6); }
+
+// One click per notch; a wheel of no notches sends nothing, as X has no
+// such event.
+void XTestInput::wheel_clicks(std::int64_t notches, unsigned int forward, unsigned int back) {
   std::lock_guard<std::mutex> g(mutex_);
   ErrorTrap trap(display_);
-  // One click of button 5 (down) or 4 (up) per notch.
-  unsigned int button = notches > 0 ? 5 : 4;
+  unsigned int button = notches > 0 ? forward : back;
   std::uint64_t count = notches > 0 ? static_cast<std::uint64_t>(notches)
                                     : 0 - static_cast<std::uint64_t>(notches);
   count = std::min<std::uint64_t>(count, kMostWheelNotches);

@@ -22,8 +22,10 @@ class XTestInput final : public InputSynth {
   ~XTestInput() override;
 
   void move_cursor(std::int32_t x, std::int32_t y) override;
+  void move_cursor_by(std::int32_t dx, std::int32_t dy) override;
   void mouse_button(MouseButton button, bool down) override;
   void wheel(std::int64_t notches) override;
+  void hwheel(std::int64_t notches) override;
   void key(const Key& key, bool down) override;
 
  private:
@@ -45,6 +47,8 @@ class XTestInput final : public InputSynth {
   void press(const Stroke& stroke);
   void release(const Stroke& stroke);
   void flush();
+  // Clicks of `forward` for positive notches, of `back` for negative ones.
+  void wheel_clicks(std::int64_t notches, unsigned int forward, unsigned int back);
 
   std::mutex mutex_;
   _XDisplay* display_;
