@@ -182,7 +182,14 @@ void emit_scene_cleared(Core& core) {
   emit_event(core, {{"type", "scene"}, {"scene", nullptr}});
 }
 
-void emit_model_delta(Core& core, std::string_view req, std::string_view text) {
+void emit_model_delta(Core& core, std::uint64_t request, std::string_view req,
+                      std::string_view text) {
+  if (!core.is_current(request)) return;
+  emit_event(core, {{"type", "model_delta"}, {"req", req}, {"text", text}});
+}
+
+void emit_model3d_delta(std::string_view req, Core& core, std::string_view text) {
+  if (req.empty()) return;
   emit_event(core, {{"type", "model_delta"}, {"req", req}, {"text", text}});
 }
 

@@ -76,7 +76,12 @@ nlohmann::json board_card_event(const nlohmann::json& card);
 void emit_board_event(Core& core, const nlohmann::json& built_event);
 // Takes any scene off the screen: {type "scene", scene null}.
 void emit_scene_cleared(Core& core);
-void emit_model_delta(Core& core, std::string_view req, std::string_view text);
+// A piece of a model the ask pipeline streams: sent only while `request` is
+// the newest question, so a piece of an older one never reaches a newer view.
+void emit_model_delta(Core& core, std::uint64_t request, std::string_view req,
+                      std::string_view text);
+// A piece of a model the page asked for by itself; an empty id has no view to feed.
+void emit_model3d_delta(std::string_view req, Core& core, std::string_view text);
 void emit_model_failed(Core& core, std::string_view req, std::string_view text);
 // A chapter written after its episode started playing; index is 0-based.
 void emit_episode_chapter(Core& core, std::uint32_t index, const nlohmann::json& chapter,

@@ -8,6 +8,7 @@
 #include "board/board_placement.hpp"
 #include "board/daily_card.hpp"
 #include "board/lesson.hpp"
+#include "board/model3d.hpp"
 #include "board/place_board_window.hpp"
 #include "board/studio_claim.hpp"
 #include "core/core.hpp"
@@ -164,6 +165,17 @@ Result<json> blender_build_command(CommandContext& c) {
                             default_blender_build_options());
 }
 
+Result<json> model3d_command(CommandContext& c) {
+  MENTOVO_TRY(name, c.args.optional_string("name"));
+  MENTOVO_TRY(image, c.args.optional_string("image"));
+  MENTOVO_TRY(q, c.args.optional_string("q"));
+  MENTOVO_TRY(req, c.args.optional_string("req"));
+  MENTOVO_TRY(create, c.args.optional_boolean("create"));
+  Model3dRequest request{name->value_or(""), *image, q->value_or(""), req->value_or(""),
+                         create->value_or(false)};
+  return model3d(*c.core, request);
+}
+
 }  // namespace
 
 void add_board_commands(CommandTable& table) {
@@ -177,6 +189,7 @@ void add_board_commands(CommandTable& table) {
   table.push_back({"blender_status", CommandKind::kSync, blender_status_command});
   table.push_back({"blender_design", CommandKind::kAsync, blender_design_command});
   table.push_back({"blender_build", CommandKind::kBlocking, blender_build_command});
+  table.push_back({"model3d", CommandKind::kAsync, model3d_command});
 }
 
 }  // namespace mentovo

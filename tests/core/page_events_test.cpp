@@ -59,7 +59,7 @@ TEST_F(PageEventsTest, TheEmittersSendExactlyTheListedProgramEvents) {
   emit_board_event(c, model_scene_event(json::object(), nullptr));
   emit_board_event(c, board_card_event(nullptr));
   emit_scene_cleared(c);
-  emit_model_delta(c, "m1", "x");
+  emit_model_delta(c, c.request_seq.load(), "m1", "x");
   emit_model_failed(c, "m1", "x");
   emit_episode_chapter(c, 1, json::object(), 3);
   emit_ptt(c, true);

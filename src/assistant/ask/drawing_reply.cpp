@@ -69,13 +69,6 @@ std::optional<std::string> model_picture(const ReplyContext& context, const json
   return picture;
 }
 
-// One streamed piece of the model, shown only while its question is the newest.
-void send_model_delta(Core& core, std::uint64_t request, const std::string& model_request,
-                      std::string_view piece) {
-  if (!core.is_current(request)) return;
-  emit_model_delta(core, model_request, piece);
-}
-
 bool has_parts(const json& result) {
   const json* model = reply_member(result, "model");
   const json* parts = model ? reply_member(*model, "parts") : nullptr;
@@ -105,7 +98,7 @@ void model_job(const std::shared_ptr<Core>& core, const AskServices& services,
   const std::uint64_t request = context.request;
   auto result = stream_model(*core->server, name, question, picture,
                              [&core, request, &req](std::string_view piece) {
-                               send_model_delta(*core, request, req, piece);
+                               emit_model_delta(*core, request, req, piece);
                              });
 
   // A model that finishes after a newer question started must not end that one.
