@@ -1,6 +1,7 @@
 // The AI-built part models as the pages take them: one part, the finished
 // model, and the parts readable from a model text that is still arriving.
 
+import { DEFAULT_PART_COLOR, isPreset } from './model/presets'
 import { type JsonObject, isObject, numberOf } from './sceneValues'
 import { cutChars } from './text'
 
@@ -14,8 +15,7 @@ export interface PartModel extends JsonObject {
   steps: JsonObject[]
 }
 
-const SHAPES = ['lathe', 'cylinder', 'tube', 'box', 'rounded-box', 'sphere', 'cone', 'torus', 'capsule', 'extrude', 'pipe', 'gear', 'spring', 'wedge']
-const MATERIALS = ['glass', 'clear-plastic', 'liquid', 'metal', 'brushed-metal', 'plastic', 'rubber', 'paper', 'fabric', 'wood', 'ceramic', 'painted']
+export const SHAPES = ['lathe', 'cylinder', 'tube', 'box', 'rounded-box', 'sphere', 'cone', 'torus', 'capsule', 'extrude', 'pipe', 'gear', 'spring', 'wedge']
 const AXES = ['x', 'y', 'z']
 
 // Control characters and angle brackets become blanks, then trimmed and cut.
@@ -61,8 +61,8 @@ export function cleanModelPart(raw: unknown, index: number): ModelPart | undefin
     pos: triple(raw.pos, 0, -2000, 2000),
     rot: triple(raw.rot, 0, -360, 360),
     explode: triple(raw.explode, 0, -2000, 2000),
-    color: typeof raw.color === 'string' && /^#[0-9a-fA-F]{6}$/.test(raw.color) ? raw.color : '#a3abc2',
-    material: typeof raw.material === 'string' && MATERIALS.includes(raw.material) ? raw.material : 'plastic',
+    color: typeof raw.color === 'string' && /^#[0-9a-fA-F]{6}$/.test(raw.color) ? raw.color : DEFAULT_PART_COLOR,
+    material: isPreset(raw.material) ? raw.material : 'plastic',
   }
   const x = (part.size as number[])[0]
   if (shape === 'lathe') {
@@ -89,13 +89,17 @@ export function cleanModelPart(raw: unknown, index: number): ModelPart | undefin
 
 const GLB_DATA = /^data:model\/gltf-binary;base64,[A-Za-z0-9+/=]*$/
 const GLB_PATH = /^(models|gen)\/[A-Za-z0-9/_.-]*\.glb$/
-const GLB_WEB = /^https:\/\/[A-Za-z0-9.-]+\/\S*\.glb$/
+// Which host may serve it is decided where it is fetched (`assetUrl`).
+const GLB_WEB = /^https:\/\/[A-Za-z0-9.-]+(:\d{1,5})?\/[A-Za-z0-9/_.-]*\.glb$/
+const PARENT_SEGMENT = /(^|\/)\.\.(\/|$)/
 
-function glbOf(v: unknown): string | undefined {
+// A ready model file: a data URL, or a file on the server; never a way up
+// out of the server's model folders.
+export function glbOf(v: unknown): string | undefined {
   if (typeof v !== 'string') return undefined
   if (GLB_DATA.test(v) && v.length < 16_000_000) return v
-  if (v.length < 300 && (GLB_PATH.test(v) || GLB_WEB.test(v))) return v
-  return undefined
+  if (v.length >= 300 || PARENT_SEGMENT.test(v)) return undefined
+  return GLB_PATH.test(v) || GLB_WEB.test(v) ? v : undefined
 }
 
 function cleanModelStep(raw: JsonObject, known: Set<string> | null): JsonObject {
@@ -138,49 +142,131 @@ export function cleanPartModel(raw: unknown): PartModel | undefined {
   return model
 }
 
-// The first string value of a key anywhere in the text.
-function firstString(text: string, key: string): string {
-  const m = new RegExp(`"${key}"\\s*:\\s*"((?:[^"\\\\]|\\\\.)*)"`).exec(text)
-  if (!m) return ''
+export interface PartialModel {
+  parts: ModelPart[]
+  title: string
+  say: string
+}
+
+function unescaped(raw: string): string {
   try {
-    return JSON.parse(`"${m[1]}"`) as string
+    return JSON.parse(`"${raw}"`) as string
   } catch {
-    return m[1]
+    return raw
   }
 }
 
-// The parts whose objects have closed so far; an unfinished one waits.
-export function parsePartialModel(text: string): { parts: ModelPart[]; title: string; say: string } {
-  const parts: ModelPart[] = []
-  const key = text.indexOf('"parts"')
-  const open = key < 0 ? -1 : text.indexOf('[', key)
-  if (open >= 0) {
-    let depth = 0
-    let start = -1
-    for (let i = open + 1; i < text.length; i++) {
-      const ch = text[i]
-      if (ch === '"') {
-        for (i++; i < text.length && text[i] !== '"'; i++) if (text[i] === '\\') i++
+// The first string value of one key, found in text that keeps growing: the
+// search resumes where it could not yet decide.
+class FirstString {
+  value = ''
+  private from = 0
+  private found = false
+  private readonly key: string
+  private readonly whole: RegExp
+  private readonly prefix: RegExp
+
+  constructor(key: string) {
+    this.key = `"${key}"`
+    this.whole = new RegExp(`"${key}"\\s*:\\s*"((?:[^"\\\\]|\\\\.)*)"`, 'y')
+    // What may still become a string value once more text arrives.
+    this.prefix = new RegExp(`"${key}"\\s*(:\\s*("(?:[^"\\\\]|\\\\.)*\\\\?)?)?$`, 'y')
+  }
+
+  scan(text: string): void {
+    while (!this.found) {
+      const at = text.indexOf(this.key, this.from)
+      if (at < 0) {
+        this.from = Math.max(this.from, text.length - this.key.length + 1)
+        return
+      }
+      this.whole.lastIndex = at
+      const m = this.whole.exec(text)
+      if (m) {
+        this.value = unescaped(m[1])
+        this.found = true
+        return
+      }
+      this.prefix.lastIndex = at
+      if (this.prefix.test(text)) {
+        this.from = at
+        return
+      }
+      this.from = at + 1
+    }
+  }
+}
+
+// The model text of one request as it arrives: each piece is scanned once,
+// and the parts whose objects have closed are kept; an unfinished one waits.
+export class PartialModelReader {
+  text = ''
+  readonly parts: ModelPart[] = []
+  private readonly title = new FirstString('title')
+  private readonly say = new FirstString('say')
+  private pos = 0 // next character to scan
+  private listAt = -1 // just after the "[" of the parts list
+  private depth = 0
+  private start = -1 // the open brace of the object being read
+  private inString = false
+  private escaped = false
+  private ended = false
+
+  append(piece: string): PartialModel {
+    this.text += piece
+    this.title.scan(this.text)
+    this.say.scan(this.text)
+    if (this.listAt < 0) this.findList()
+    if (this.listAt >= 0) this.scanParts()
+    return this.result()
+  }
+
+  result(): PartialModel {
+    return { parts: [...this.parts], title: this.title.value, say: this.say.value }
+  }
+
+  private findList(): void {
+    const key = this.text.indexOf('"parts"')
+    const open = key < 0 ? -1 : this.text.indexOf('[', key)
+    if (open >= 0) this.listAt = this.pos = open + 1
+  }
+
+  private scanParts(): void {
+    const text = this.text
+    for (; this.pos < text.length && !this.ended; this.pos++) {
+      const ch = text[this.pos]
+      if (this.inString) {
+        if (this.escaped) this.escaped = false
+        else if (ch === '\\') this.escaped = true
+        else if (ch === '"') this.inString = false
+      } else if (ch === '"') {
+        this.inString = true
       } else if (ch === '{') {
-        if (depth === 0) start = i
-        depth++
-      } else if (ch === '}') {
-        depth--
-        if (depth === 0 && start >= 0) {
-          let value: unknown
-          try {
-            value = JSON.parse(text.slice(start, i + 1))
-          } catch {
-            value = undefined
-          }
-          const part = cleanModelPart(value, parts.length)
-          if (part) parts.push(part)
-          start = -1
-        }
-      } else if (ch === ']' && depth === 0) {
-        break
+        if (this.depth === 0) this.start = this.pos
+        this.depth++
+      } else if (ch === '}' && this.depth > 0) {
+        this.depth--
+        if (this.depth === 0 && this.start >= 0) this.closePart(text.slice(this.start, this.pos + 1))
+      } else if (ch === ']' && this.depth === 0) {
+        this.ended = true
       }
     }
   }
-  return { parts, title: firstString(text, 'title'), say: firstString(text, 'say') }
+
+  private closePart(json: string): void {
+    let value: unknown
+    try {
+      value = JSON.parse(json)
+    } catch {
+      value = undefined
+    }
+    const part = cleanModelPart(value, this.parts.length)
+    if (part) this.parts.push(part)
+    this.start = -1
+  }
+}
+
+// The parts, title and say readable from a whole model text so far.
+export function parsePartialModel(text: string): PartialModel {
+  return new PartialModelReader().append(text)
 }

@@ -2,7 +2,8 @@
 // it. Pure, so the page and its tests share one reading of the events.
 
 import { dispatchEvent, type EventHandlers, type PageEvent } from '../../shared/events'
-import { cleanPartModel, parsePartialModel } from '../../shared/partModel'
+import { markRaw } from 'vue'
+import { PartialModelReader, cleanPartModel } from '../../shared/partModel'
 import { cleanScene } from '../../shared/scene'
 import { type JsonObject, isObject } from '../../shared/sceneValues'
 
@@ -15,8 +16,9 @@ export interface BoardState {
   topic: string
   size: string
   docked: boolean
-  // Streamed model text per model request, kept for a model shown later.
-  modelTexts: Record<string, string>
+  // Streamed model text per model request, kept for a model shown later;
+  // each is read once as it arrives.
+  modelTexts: Record<string, PartialModelReader>
   // Counts the scenes shown, so a scene shown again plays again.
   shownSeq: number
 }
@@ -35,7 +37,7 @@ const partsOf = (scene: JsonObject): unknown[] => (Array.isArray(modelOf(scene).
 function mergeParts(st: BoardState, scene: BoardScene): BoardScene {
   const req = scene.req
   if (typeof req !== 'string') return scene
-  const parsed = parsePartialModel(st.modelTexts[req] ?? '')
+  const parsed = st.modelTexts[req]?.result() ?? { parts: [], title: '' }
   if (parsed.parts.length <= partsOf(scene).length) return scene
   return { ...scene, title: parsed.title || scene.title, model: { parts: parsed.parts, steps: [] } }
 }
@@ -84,7 +86,9 @@ const HANDLERS: EventHandlers<BoardState> = {
   },
   model_delta(e, st) {
     if (typeof e.req !== 'string' || !e.req) return
-    st.modelTexts[e.req] = (st.modelTexts[e.req] ?? '') + (typeof e.text === 'string' ? e.text : '')
+    // The reader stays plain: a reactive copy would be watched at every character.
+    const reader = (st.modelTexts[e.req] ??= markRaw(new PartialModelReader()))
+    reader.append(typeof e.text === 'string' ? e.text : '')
     if (st.scene && shownReq(st) === e.req) st.scene = mergeModel(st, st.scene)
   },
   episode_chapter(e, st) {
@@ -121,6 +125,18 @@ export function mainView(st: BoardState): MainView {
   if (s.canvas === 'model') return 'model'
   if (s.canvas === '3d' || Array.isArray(s.objects)) return '3d'
   return '2d'
+}
+
+// What the part-model viewer is handed for a shown model scene.
+export function shownModel(st: BoardState): { model: JsonObject; title: string; streaming: boolean; failed: string } | null {
+  const s = st.scene
+  if (!s || mainView(st) !== 'model') return null
+  return {
+    model: modelOf(s),
+    title: typeof s.title === 'string' ? s.title : '',
+    streaming: typeof s.req === 'string' && s.final !== true,
+    failed: typeof s.failed === 'string' ? s.failed : '',
+  }
 }
 
 export function boardTitle(st: BoardState): string {

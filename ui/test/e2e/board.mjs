@@ -110,7 +110,7 @@ test('the stored scene comes back at start; header buttons lay out and close the
   await page.close()
 })
 
-test('a lesson card, a screen scene, a 3D scene and a model in words', async () => {
+test('a lesson card, a screen scene, a 3D scene in words and a streamed model', async () => {
   const page = await openBoard({ board_layout: { value: { size: 's', docked: false } } })
   await page.clock.runFor(100)
   assert.equal(await page.getAttribute('button.dock', 'title'), 'Floating. Click to dock to your app.')
@@ -141,9 +141,10 @@ test('a lesson card, a screen scene, a 3D scene and a model in words', async () 
   )
   await page.clock.runFor(100)
   assert.equal(await text(page, '.title'), 'Kettle')
-  assert.equal(await text(page, '.stand .state'), 'Building the model: 2 parts so far')
+  assert.equal(await text(page, '.mv-note'), 'Building the 3D model… 2 parts so far')
+  assert.equal(await page.locator('.stand').count(), 0, 'models are drawn, not listed')
   await fire(page, { type: 'model_failed', req: 'm4', text: '' })
-  assert.equal(await text(page, '.stand .failed'), 'The 3D model could not be built.')
+  assert.equal(await text(page, '.mv-note'), 'The 3D model could not be built.')
   await page.close()
 })
 

@@ -50,7 +50,7 @@ describe('board page events', () => {
     }],
     ['model_delta for another request leaves the shown model', [modelScene('m1'), { type: 'model_delta', req: 'm2', text: modelText(['a']) }], (st) => {
       expect(partIds(st)).toEqual([])
-      expect(st.modelTexts.m2).toBe(modelText(['a']))
+      expect(st.modelTexts.m2.text).toBe(modelText(['a']))
     }],
     ['a final model is cleaned as a whole', [modelScene('m1', { final: true, model: { parts: [part('z'), 'junk'], steps: [] } })], (st) => {
       expect(partIds(st)).toEqual(['z'])
