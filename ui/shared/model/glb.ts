@@ -90,8 +90,12 @@ function explodeOf(node: THREE.Object3D, matched: JsonObject | undefined, modelB
   return parent.worldToLocal(worldEnd).sub(parent.worldToLocal(nodeCentre.clone()))
 }
 
+// The name as the file wrote it: the loader's own name has '.' and other
+// characters taken out, which would lose "bolt.001" and its match.
+const nodeName = (node: THREE.Object3D, index: number): string => (node.userData.name as string | undefined) || node.name || `part${index}`
+
 function glbPart(node: THREE.Object3D, index: number, matched: JsonObject | undefined, modelBox: THREE.Box3): BuiltPart {
-  const id = node.name || `part${index}`
+  const id = nodeName(node, index)
   const text = (v: unknown) => (typeof v === 'string' ? v : '')
   const part: JsonObject = {
     id,
@@ -132,6 +136,6 @@ export async function loadGlbParts(model: { glb?: unknown; parts: JsonObject[] }
   const parts = root.children
     .filter(containsMesh)
     .slice(0, MAX_PARTS)
-    .map((node, i) => glbPart(node, i, byId.get(node.name || `part${i}`), modelBox))
+    .map((node, i) => glbPart(node, i, byId.get(nodeName(node, i)), modelBox))
   return { group, parts }
 }

@@ -182,6 +182,9 @@ export class ModelViewer {
       this.show(buildPartModel(model), keepView)
       return
     }
+    // A new file replaces the old model at once, so a failed load never
+    // leaves the previous model under the new title.
+    if (!keepView) this.clearModel()
     this.opts.onLoading?.(true)
     try {
       const built = await loadGlbParts(model)
