@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 
 #include "../support/fake_services.hpp"
 #include "../support/standin_core.hpp"
@@ -131,12 +132,15 @@ TEST_F(Model3dTest, UsageNamesHowTheModelWasAskedFor) {
   auto sent = requests_to("/model");
   auto usage = events();
   ASSERT_EQ(sent.size(), std::size(cases));
-  ASSERT_EQ(usage.size(), std::size(cases));
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].args.dump());
-    EXPECT_EQ(usage[i]["kind"], "model3d");
-    EXPECT_EQ(usage[i]["topic"], cases[i].topic);
+  // Usage reports are sent in the background, so they may arrive in any order.
+  std::multiset<std::string> topics;
+  for (const json& u : usage) {
+    EXPECT_EQ(u["kind"], "model3d");
+    topics.insert(u["topic"].get<std::string>());
   }
+  std::multiset<std::string> expected;
+  for (const auto& c : cases) expected.insert(c.topic);
+  EXPECT_EQ(topics, expected);
   // The server sees the [create] mark taken off and a design asked for.
   EXPECT_EQ(sent[1]["body"]["q"], "what is it");
   EXPECT_EQ(sent[1]["body"]["image"], "data:image/jpeg;base64,/9j/AA");
