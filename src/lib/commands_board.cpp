@@ -10,6 +10,7 @@
 #include "board/lesson.hpp"
 #include "board/place_board_window.hpp"
 #include "board/studio_claim.hpp"
+#include "board/studio_explain.hpp"
 #include "core/core.hpp"
 #include "core/config_file.hpp"
 #include "core/emitters.hpp"
@@ -164,6 +165,17 @@ Result<json> blender_build_command(CommandContext& c) {
                             default_blender_build_options());
 }
 
+Result<json> studio_explain_command(CommandContext& c) {
+  MENTOVO_TRY(image, c.args.string("image"));
+  MENTOVO_TRY(question, c.args.optional_string("q"));
+  return studio_explain(*c.core, *image, question->value_or(""));
+}
+
+Result<json> read_handwriting_command(CommandContext& c) {
+  MENTOVO_TRY(image, c.args.string("image"));
+  return read_handwriting(*c.core, *image);
+}
+
 }  // namespace
 
 void add_board_commands(CommandTable& table) {
@@ -177,6 +189,8 @@ void add_board_commands(CommandTable& table) {
   table.push_back({"blender_status", CommandKind::kSync, blender_status_command});
   table.push_back({"blender_design", CommandKind::kAsync, blender_design_command});
   table.push_back({"blender_build", CommandKind::kBlocking, blender_build_command});
+  table.push_back({"studio_explain", CommandKind::kAsync, studio_explain_command});
+  table.push_back({"read_handwriting", CommandKind::kAsync, read_handwriting_command});
 }
 
 }  // namespace mentovo
