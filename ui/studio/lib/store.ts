@@ -2,9 +2,11 @@
 // small; every large picture (an image, a deck slide) is its own record,
 // written once, so a save and the rescue copy stay quick however many
 // pictures the board holds. The rescue copy ("<key>.pending") is written
-// when the page goes away with a change not yet saved.
+// when the page goes away with a change not yet saved: to IndexedDB, and,
+// because a page that is closing may not see its database write finish, to
+// page storage at once too; with the pictures kept apart it fits there.
 
-import { readJson, removeKey } from '../../shared/storage'
+import { readJson, removeKey, writeKey } from '../../shared/storage'
 import type { EmbedItem, Item, View } from './items'
 
 export interface BoardRecord { items: Item[]; view: View; light: boolean; at: number }
@@ -119,6 +121,7 @@ export class BoardStore {
     const key = boardKey(id)
     const { record, blobs } = storedForm(key, items, view, light, Date.now())
     const fresh = blobs.filter(([k]) => !this.written.has(k))
+    if (rescue) writeKey(pendingKey(id), JSON.stringify(record))
     // Pictures first, in the same transaction as the record that names them.
     await put([...fresh, [rescue ? pendingKey(id) : key, record]])
     fresh.forEach(([k]) => this.written.add(k))

@@ -1,9 +1,11 @@
 import assert from 'node:assert/strict'
-import { readdirSync } from 'node:fs'
+import { execFileSync } from 'node:child_process'
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { PDFDocument } from 'pdf-lib'
 import { deck, truncatedDeck } from '../fixtures/pptx.mjs'
-import { bridgeStub, calls, fire, launch, serve, shotsDir, suite, until } from './harness.mjs'
+import { bridgeStub, calls, fire, launch, launchWithMicrophone, serve, shotsDir, suite, until } from './harness.mjs'
 
 const dist = new URL('../../dist', import.meta.url).pathname
 const site = await serve(dist)
@@ -91,6 +93,11 @@ test('a stroke drawn and closed with Escape is there when the studio opens again
   // Leaving the page without the window's close keeps it too (the rescue copy).
   await drawStroke(again, [300, 500], [[400, 520], [500, 500], [600, 540]])
   await again.close({ runBeforeUnload: true })
+  // Page storage reaches other pages a moment later: wait until it has.
+  const plainPage = await browser.context.newPage()
+  await plainPage.goto(site.url + plain)
+  await until(plainPage, () => localStorage.getItem('qev.studio.pending') !== null, null, 'the rescue copy')
+  await plainPage.close()
   const third = await openStudio({}, true)
   await until(third, () => window.__studio.items().length === 2, null, 'both strokes after the page went away')
   await third.close()
@@ -190,7 +197,7 @@ test('a board scene of 20 steps draws 16; asking about a selected area explains 
   const [sent] = await calls(page, 'studio_explain')
   assert.equal(sent.q, 'what is this?')
   assert.match(sent.image, /^data:image\/jpeg;base64,/)
-  assert.equal(await text(page, '.caption'), 'That is a grid.')
+  await until(page, () => window.__spoken.includes('That is a grid.'), null, 'the explanation said')
   await page.close()
 })
 
@@ -201,7 +208,7 @@ test('with Blender found, Create designs and builds in Blender', async () => {
     blender_design: { value: { recipe, title: 'Plane', say: 'A plane.' } },
     blender_build: { value: { glb: 'Z2xURg==', parts: 1, seconds: 2 } },
   })
-  await until(page, () => document.querySelectorAll('.ask button').length === 3, null, 'the 3D and Create buttons')
+  await until(page, () => document.querySelectorAll('.ask button').length === 4, null, 'the 3D and Create buttons')
   await page.fill('.ask input', 'a paper plane')
   await page.click('text=Create')
   await until(page, () => window.__studio.items()[0]?.engine === 'blender', null, 'the Blender model')
@@ -211,6 +218,44 @@ test('with Blender found, Create designs and builds in Blender', async () => {
   assert.deepEqual(model.parts, [{ id: 'leftwing', label: 'Left wing', info: '', explode: [0, 0.5, 0] }])
   assert.equal(await text(page, '.embed-3d h3'), 'a paper plane')
   await page.close()
+})
+
+test('without a microphone the studio says how to allow one', async () => {
+  const page = await openStudio()
+  await page.click('.ask .mic')
+  await until(page, () => document.querySelector('.notice')?.textContent.includes('can’t hear you'), null, 'the microphone notice')
+  assert.equal(await text(page, '.notice'), 'Mentovo can’t hear you. Allow the microphone for Mentovo in your system’s sound and privacy settings.')
+  await page.close()
+})
+
+test('dictation writes what was said on the board, wrapped at 48 characters', async () => {
+  const work = mkdtempSync(join(tmpdir(), 'mentovo-studio-'))
+  const wav = join(work, 'speech.wav')
+  execFileSync('espeak-ng', ['-w', wav, 'Photosynthesis turns light into food.'])
+  const context = await launchWithMicrophone(join(work, 'profile'), wav, site.url)
+  try {
+    const page = await context.newPage()
+    await page.setViewportSize({ width: 1280, height: 800 })
+    const said = 'Photosynthesis turns light, water and carbon dioxide into sugar and oxygen inside the leaf'
+    await page.addInitScript(bridgeStub, { replies: { ...REPLIES, transcribe: { value: said } }, storage: {} })
+    await page.goto(`${site.url}/studio.html`)
+    await until(page, () => window.__calls.some((c) => c.name === 'studio_scene'), null, 'studio_scene')
+    await page.click('text=Dictate')
+    await until(page, () => document.querySelector('.notice')?.textContent === 'Listening… click Dictate again to write it on the board.', null, 'listening')
+    await page.waitForTimeout(1200)
+    await page.click('text=Dictate')
+    await until(page, () => window.__studio.items().length === 1, null, 'the dictated text')
+    const [sent] = await calls(page, 'transcribe')
+    assert.ok(sent.audio.length > 100 && sent.seconds > 0.4, 'a clip was sent')
+    const [item] = await items(page)
+    assert.equal(item.dictated, true)
+    assert.equal(item.hand, true)
+    assert.equal(item.text.replace(/\n/g, ' '), said)
+    assert.ok(item.text.split('\n').every((l) => l.length <= 48))
+  } finally {
+    await context.close()
+    rmSync(work, { recursive: true, force: true })
+  }
 })
 
 await run(async () => {
