@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import type { PageEvent } from '../../shared/events'
 import { type ApplyHost, BOARD_STEPS, applyEvent, keepThreeLive, settleLoaded, stepDelay } from '../../studio/lib/apply'
-import { blenderModel, blenderPartName } from '../../studio/lib/blender'
+import { blenderModel } from '../../studio/lib/blender'
 import { addBoard, autoTitle, closeBoard } from '../../studio/lib/boards'
 import { newHistory, redo, remember, undo } from '../../studio/lib/history'
 import { looksLikeWriting, simplify, smoothStroke, tidiedPlacement, wrapText } from '../../studio/lib/ink'
@@ -216,16 +216,18 @@ describe('boards and saving', () => {
 })
 
 describe('Blender models', () => {
-  it('names parts the way the build script does', () => {
-    const taken = new Set<string>()
-    expect(['left wing', 'bolt', 'bolt', 'bolt', '***'].map((id) => blenderPartName(id, taken))).toEqual(['leftwing', 'bolt', 'bolt.001', 'bolt.002', 'part'])
-  })
-
-  it('builds the model from the recipe and the built file', () => {
-    const recipe = { parts: [{ id: 'left wing', label: 'Left wing', info: 'Lifts', explode: [0, 100, 0] }], steps: [{ say: 's' }] }
-    expect(blenderModel(recipe, { glb: 'Z2xi', parts: 1 })).toEqual({
+  it('builds the model from the recipe and the built file, parts named as their nodes', () => {
+    const recipe = {
+      parts: [{ id: 'left wing', label: 'Left wing', info: 'Lifts', explode: [0, 100, 0] }, 'not a part', { id: 'bolt' }, { id: 'bolt', label: 'Second' }],
+      steps: [{ say: 's' }],
+    }
+    expect(blenderModel(recipe, { glb: 'Z2xi', parts: 3 })).toEqual({
       glb: 'data:model/gltf-binary;base64,Z2xi',
-      parts: [{ id: 'leftwing', label: 'Left wing', info: 'Lifts', explode: [0, 1, 0] }],
+      parts: [
+        { id: 'leftwing', label: 'Left wing', info: 'Lifts', explode: [0, 1, 0] },
+        { id: 'bolt', label: '', info: '', explode: [0, 0, 0] },
+        { id: 'bolt-2', label: 'Second', info: '', explode: [0, 0, 0] },
+      ],
       steps: [{ say: 's' }],
     })
     expect(blenderModel(recipe, { glb: '' })).toBeNull()
