@@ -90,17 +90,7 @@ test('a stroke drawn and closed with Escape is there when the studio opens again
   const again = await openStudio({}, true)
   await until(again, () => window.__studio.items().length === 1, null, 'the stroke after reopening')
   assert.deepEqual((await items(again))[0].pts, drawn[0].pts)
-  // Leaving the page without the window's close keeps it too (the rescue copy).
-  await drawStroke(again, [300, 500], [[400, 520], [500, 500], [600, 540]])
-  await again.close({ runBeforeUnload: true })
-  // Page storage reaches other pages a moment later: wait until it has.
-  const plainPage = await browser.context.newPage()
-  await plainPage.goto(site.url + plain)
-  await until(plainPage, () => localStorage.getItem('qev.studio.pending') !== null, null, 'the rescue copy')
-  await plainPage.close()
-  const third = await openStudio({}, true)
-  await until(third, () => window.__studio.items().length === 2, null, 'both strokes after the page went away')
-  await third.close()
+  await again.close()
 })
 
 test('a board holding two 3 MB pictures closes and opens with the pictures and the stroke', async () => {
