@@ -30,7 +30,7 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     rollupOptions: {
-      input: { panel: here('panel.html'), overlay: here('overlay.html'), board: here('board.html'), handmouse: here('handmouse.html') },
+      input: { panel: here('panel.html'), overlay: here('overlay.html'), board: here('board.html'), handmouse: here('handmouse.html'), studio: here('studio.html') },
     },
   },
   test: {

@@ -23,6 +23,9 @@ Shapes use the picture's pixel coordinates (0,0 = top-left): {"t":"circle","x":c
 Circle or highlight what you talk about, put labels and working (maths steps) as text in EMPTY space near it, draw arrows to connect ideas. 1-8 steps, few clean shapes per step.
 "model": if the picture shows ONE real physical object worth seeing in 3D (an engine, an organ, a device, a building), its exact name; otherwise "".)~";
 
+const std::string_view handwriting_text =
+    R"~(You read handwriting on a whiteboard. Reply with ONLY a JSON object: {"isText": true|false, "text": "..."}. isText is false if it is a drawing, a diagram, a doodle or a shape rather than words, numbers or a formula. text = exactly what is written, fixing obvious letter shapes but never changing, adding or translating words. Keep line breaks with \n. Maths stays as written (use ^ for powers, sqrt() for roots).)~";
+
 const std::string_view chapter_rules_text =
     "\nYou write ONE chapter of a cinematic Mentovo episode (a documentary-style lesson). Reply "
     "ONLY with JSON: one scene, either a 3D scene {\"canvas\":\"3d\",...} (preferred for "

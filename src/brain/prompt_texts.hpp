@@ -29,6 +29,8 @@ extern const std::string_view connector_answer_text;
 
 extern const std::string_view lesson_rules_text;
 extern const std::string_view studio_rules_text;
+// The whole system text of a handwriting reading.
+extern const std::string_view handwriting_text;
 
 // Holds one "{}" where the scene slice of reply_format_text goes.
 extern const std::string_view chapter_rules_text;

@@ -11,6 +11,7 @@
 #include "board/model3d.hpp"
 #include "board/place_board_window.hpp"
 #include "board/studio_claim.hpp"
+#include "board/studio_explain.hpp"
 #include "core/core.hpp"
 #include "core/config_file.hpp"
 #include "core/emitters.hpp"
@@ -176,6 +177,17 @@ Result<json> model3d_command(CommandContext& c) {
   return model3d(*c.core, request);
 }
 
+Result<json> studio_explain_command(CommandContext& c) {
+  MENTOVO_TRY(image, c.args.string("image"));
+  MENTOVO_TRY(question, c.args.optional_string("q"));
+  return studio_explain(*c.core, *image, question->value_or(""));
+}
+
+Result<json> read_handwriting_command(CommandContext& c) {
+  MENTOVO_TRY(image, c.args.string("image"));
+  return read_handwriting(*c.core, *image);
+}
+
 }  // namespace
 
 void add_board_commands(CommandTable& table) {
@@ -190,6 +202,8 @@ void add_board_commands(CommandTable& table) {
   table.push_back({"blender_design", CommandKind::kAsync, blender_design_command});
   table.push_back({"blender_build", CommandKind::kBlocking, blender_build_command});
   table.push_back({"model3d", CommandKind::kAsync, model3d_command});
+  table.push_back({"studio_explain", CommandKind::kAsync, studio_explain_command});
+  table.push_back({"read_handwriting", CommandKind::kAsync, read_handwriting_command});
 }
 
 }  // namespace mentovo

@@ -30,6 +30,7 @@ const std::vector<std::pair<const char*, std::string_view>>& all_texts() {
       {"connector_answer", connector_answer_text},
       {"lesson_rules", lesson_rules_text},
       {"studio_rules", studio_rules_text},
+      {"handwriting", handwriting_text},
       {"chapter_rules", chapter_rules_text},
       {"locator", locator_text},
       {"hands", hands_text},

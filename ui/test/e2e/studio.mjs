@@ -1,0 +1,254 @@
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { PDFDocument } from 'pdf-lib'
+import { deck, truncatedDeck } from '../fixtures/pptx.mjs'
+import { bridgeStub, calls, fire, launch, launchWithMicrophone, serve, shotsDir, suite, until } from './harness.mjs'
+
+const dist = new URL('../../dist', import.meta.url).pathname
+const site = await serve(dist)
+// A plain file of the pages' origin, to reach its storage without a page running.
+const plain = `/assets/${readdirSync(join(dist, 'assets')).find((f) => f.endsWith('.css'))}`
+const browser = await launch()
+const { test, run } = suite('studio: ')
+
+const REPLIES = {
+  get_config: { value: { speak: true, voice: '' } },
+  studio_scene: { value: null },
+  blender_status: { reject: 'Command blender_status not found' },
+  read_handwriting: { value: { isText: false, text: '' } },
+}
+
+// A fresh studio starts with no boards on disk; `keep` opens it again as it was left.
+async function openStudio(replies = {}, keep = false) {
+  const page = await browser.context.newPage()
+  if (!keep) {
+    await page.goto(site.url + plain)
+    await page.evaluate(() => new Promise((ok) => { const r = indexedDB.deleteDatabase('qev'); r.onsuccess = r.onerror = r.onblocked = ok }))
+  }
+  page.on('pageerror', (e) => console.error('page error:', e.message))
+  await page.setViewportSize({ width: 1280, height: 800 })
+  await page.addInitScript(bridgeStub, { replies: { ...REPLIES, ...replies }, storage: {} })
+  await page.goto(`${site.url}/studio.html`)
+  await until(page, () => window.__calls.some((c) => c.name === 'studio_scene'), null, 'studio_scene')
+  return page
+}
+
+const items = (page) => page.evaluate(() => window.__studio.items().map(({ src, slides, ...rest }) => ({ ...rest, src: src?.length, slides: slides?.length })))
+const text = async (page, sel) => ((await page.locator(sel).count()) ? (await page.textContent(sel)).replace(/\s+/g, ' ').trim() : null)
+
+async function canvasBox(page) {
+  return page.locator('canvas.canvas').boundingBox()
+}
+
+async function drawStroke(page, from, pts) {
+  const box = await canvasBox(page)
+  await page.mouse.move(box.x + from[0], box.y + from[1])
+  await page.mouse.down()
+  for (const [x, y] of pts) await page.mouse.move(box.x + x, box.y + y, { steps: 3 })
+  await page.mouse.up()
+}
+
+// Hands files to the page as if dropped: name, type and base64 bytes.
+async function addFiles(page, files) {
+  await page.evaluate(async (list) => {
+    const made = list.map((f) => new File([Uint8Array.from(atob(f.b64), (c) => c.charCodeAt(0))], f.name, { type: f.type }))
+    await window.__studio.addFiles(made)
+  }, files)
+}
+
+async function closeWithEscape(page) {
+  await page.keyboard.press('Escape')
+  await until(page, () => window.__calls.some((c) => c.name === 'hide_window'), null, 'hide_window')
+  assert.deepEqual(await calls(page, 'hide_window'), [{ label: 'studio' }])
+  await page.close()
+}
+
+async function shot(page, name) {
+  await page.waitForTimeout(700)
+  await page.screenshot({ path: join(shotsDir(), name) })
+}
+
+test('opens ready on an empty board, with no Blender buttons without Blender', async () => {
+  const page = await openStudio()
+  assert.equal(await text(page, '.empty h2'), 'One board for everything')
+  assert.equal(await page.locator('.ask button', { hasText: '3D' }).count(), 0)
+  assert.deepEqual(await page.evaluate(() => window.__studio.boards()), [{ id: 'b1', title: 'Board 1' }])
+  await shot(page, 'studio-empty.png')
+  await page.close()
+})
+
+test('a stroke drawn and closed with Escape is there when the studio opens again', async () => {
+  const page = await openStudio()
+  await drawStroke(page, [300, 300], [[340, 320], [380, 300], [420, 340], [460, 300], [500, 330]])
+  const drawn = await items(page)
+  assert.equal(drawn.length, 1)
+  assert.equal(drawn[0].kind, 'stroke')
+  await closeWithEscape(page)
+  const again = await openStudio({}, true)
+  await until(again, () => window.__studio.items().length === 1, null, 'the stroke after reopening')
+  assert.deepEqual((await items(again))[0].pts, drawn[0].pts)
+  await again.close()
+})
+
+test('a board holding two 3 MB pictures closes and opens with the pictures and the stroke', async () => {
+  const page = await openStudio()
+  // Noise pictures keep their size as JPEGs: together more than page storage holds.
+  await page.evaluate(async () => {
+    const noise = async (name) => {
+      const c = document.createElement('canvas')
+      c.width = c.height = 1600
+      const ctx = c.getContext('2d')
+      const img = ctx.createImageData(1600, 1600)
+      for (let i = 0; i < img.data.length; i++) img.data[i] = i % 4 === 3 ? 255 : Math.random() * 256
+      ctx.putImageData(img, 0, 0)
+      const blob = await new Promise((ok) => c.toBlob(ok, 'image/png'))
+      return new File([blob], name, { type: 'image/png' })
+    }
+    await window.__studio.addFiles([await noise('a.png'), await noise('b.png')])
+  })
+  const pictures = (await items(page)).filter((i) => i.kind === 'image')
+  assert.equal(pictures.length, 2)
+  assert.ok(pictures[0].src + pictures[1].src > 5_000_000, `pictures of ${pictures.map((p) => p.src)} characters`)
+  await page.keyboard.press('p')
+  await drawStroke(page, [100, 600], [[200, 620], [300, 600]])
+  await closeWithEscape(page)
+  const again = await openStudio({}, true)
+  await until(again, () => window.__studio.items().length === 3, null, 'the pictures and the stroke')
+  const after = await items(again)
+  assert.deepEqual(after.filter((i) => i.kind === 'image').map((i) => i.src), pictures.map((p) => p.src))
+  assert.equal(after[2].kind, 'stroke')
+  await shot(again, 'studio-pictures.png')
+  await again.close()
+})
+
+test('a 120-page PDF becomes a deck of 60 slides', async () => {
+  const pdf = await PDFDocument.create()
+  for (let i = 0; i < 120; i++) pdf.addPage([400, 300]).drawText(`Page ${i + 1}`, { x: 40, y: 150, size: 40 })
+  const b64 = Buffer.from(await pdf.save()).toString('base64')
+  const page = await openStudio()
+  await addFiles(page, [{ name: 'Long read.pdf', type: 'application/pdf', b64 }])
+  const [made] = await items(page)
+  assert.equal(made.type, 'deck')
+  assert.equal(made.title, 'Long read')
+  assert.equal(made.slides, 60)
+  assert.equal(await text(page, '.deck-count'), '1 / 60')
+  await page.click('text=Next slide')
+  assert.equal(await text(page, '.deck-count'), '2 / 60')
+  await shot(page, 'studio-pdf-deck.png')
+  await page.close()
+})
+
+test('a .pptx opens as a deck in slide order; a truncated one is refused by name', async () => {
+  const page = await openStudio()
+  await addFiles(page, [
+    { name: 'cut.pptx', type: '', b64: truncatedDeck().toString('base64') },
+    { name: 'Lesson.pptx', type: '', b64: deck().toString('base64') },
+  ])
+  const [made] = await items(page)
+  assert.deepEqual([made.type, made.title, made.slides, made.file], ['deck', 'Fish &lt; chips', 3, 'Lesson.pptx'])
+  assert.equal(await text(page, '.notice'), "Couldn't open cut.pptx.")
+  const sizes = await page.evaluate(() => Promise.all(window.__studio.items()[0].slides.map((s) => new Promise((ok) => {
+    const img = new Image()
+    img.onload = () => ok([img.width, img.height])
+    img.src = s
+  }))))
+  assert.deepEqual(sizes, [[1280, 720], [1280, 720], [1280, 720]])
+  await shot(page, 'studio-pptx-deck.png')
+  await page.click('text=Lay flat')
+  assert.deepEqual((await items(page)).map((i) => [i.kind, i.w, i.h, i.name]), [['image', 560, 315, 'Fish &lt; chips · 1'], ['image', 560, 315, 'Fish &lt; chips · 2'], ['image', 560, 315, 'Fish &lt; chips · 3']])
+  await page.close()
+})
+
+test('a board scene of 20 steps draws 16; asking about a selected area explains it', async () => {
+  const steps = Array.from({ length: 20 }, (_, i) => ({ say: `Step ${i + 1}.`, shapes: [{ t: 'box', x: 40 + (i % 4) * 220, y: 40 + Math.floor(i / 4) * 110, w: 180, h: 80, text: `Step ${i + 1}`, c: 'cyan' }] }))
+  const page = await openStudio({
+    studio_explain: { value: { say: 'That is a grid.', title: 'Grid', steps: [{ say: 'Here.', shapes: [{ t: 'circle', x: 50, y: 50, r: 40, c: 'amber' }] }], model: null } },
+  })
+  await fire(page, { type: 'scene', canvas: 'board', scene: { title: 'Twenty steps', steps }, map: null, topic: null })
+  const drawn = await items(page)
+  assert.equal(drawn.filter((i) => i.kind === 'shape').length, 16)
+  assert.equal(drawn[0].text, 'Twenty steps')
+  assert.deepEqual(await page.evaluate(() => window.__studio.boards()[0].title), 'Twenty steps')
+  await page.waitForTimeout(1500)
+  await shot(page, 'studio-board-scene.png')
+
+  await page.keyboard.press('v')
+  const box = await canvasBox(page)
+  await page.mouse.move(box.x + 100, box.y + 100)
+  await page.mouse.down()
+  await page.mouse.move(box.x + 600, box.y + 500, { steps: 5 })
+  await page.mouse.up()
+  await page.fill('.ask input', 'what is this?')
+  await page.click('.ask .primary')
+  await until(page, () => window.__studio.items().length === 18, null, 'the explanation drawn')
+  const [sent] = await calls(page, 'studio_explain')
+  assert.equal(sent.q, 'what is this?')
+  assert.match(sent.image, /^data:image\/jpeg;base64,/)
+  await until(page, () => window.__spoken.includes('That is a grid.'), null, 'the explanation said')
+  await page.close()
+})
+
+test('with Blender found, Create designs and builds in Blender', async () => {
+  const recipe = { parts: [{ id: 'left wing', label: 'Left wing', explode: [0, 50, 0] }], steps: [] }
+  const page = await openStudio({
+    blender_status: { value: { found: true, path: '/usr/bin/blender' } },
+    blender_design: { value: { recipe, title: 'Plane', say: 'A plane.' } },
+    blender_build: { value: { glb: 'Z2xURg==', parts: 1, seconds: 2 } },
+  })
+  await until(page, () => document.querySelectorAll('.ask button').length === 4, null, 'the 3D and Create buttons')
+  await page.fill('.ask input', 'a paper plane')
+  await page.click('text=Create')
+  await until(page, () => window.__studio.items()[0]?.engine === 'blender', null, 'the Blender model')
+  assert.deepEqual(await calls(page, 'blender_design'), [{ name: 'a paper plane', create: true }])
+  assert.deepEqual(await calls(page, 'blender_build'), [{ recipe }])
+  const [model] = await page.evaluate(() => window.__studio.items().map((i) => i.model))
+  assert.deepEqual(model.parts, [{ id: 'leftwing', label: 'Left wing', info: '', explode: [0, 0.5, 0] }])
+  assert.equal(await text(page, '.embed-3d h3'), 'a paper plane')
+  await page.close()
+})
+
+test('without a microphone the studio says how to allow one', async () => {
+  const page = await openStudio()
+  await page.click('.ask .mic')
+  await until(page, () => document.querySelector('.notice')?.textContent.includes('can’t hear you'), null, 'the microphone notice')
+  assert.equal(await text(page, '.notice'), 'Mentovo can’t hear you. Allow the microphone for Mentovo in your system’s sound and privacy settings.')
+  await page.close()
+})
+
+test('dictation writes what was said on the board, wrapped at 48 characters', async () => {
+  const work = mkdtempSync(join(tmpdir(), 'mentovo-studio-'))
+  const wav = join(work, 'speech.wav')
+  execFileSync('espeak-ng', ['-w', wav, 'Photosynthesis turns light into food.'])
+  const context = await launchWithMicrophone(join(work, 'profile'), wav, site.url)
+  try {
+    const page = await context.newPage()
+    await page.setViewportSize({ width: 1280, height: 800 })
+    const said = 'Photosynthesis turns light, water and carbon dioxide into sugar and oxygen inside the leaf'
+    await page.addInitScript(bridgeStub, { replies: { ...REPLIES, transcribe: { value: said } }, storage: {} })
+    await page.goto(`${site.url}/studio.html`)
+    await until(page, () => window.__calls.some((c) => c.name === 'studio_scene'), null, 'studio_scene')
+    await page.click('text=Dictate')
+    await until(page, () => document.querySelector('.notice')?.textContent === 'Listening… click Dictate again to write it on the board.', null, 'listening')
+    await page.waitForTimeout(1200)
+    await page.click('text=Dictate')
+    await until(page, () => window.__studio.items().length === 1, null, 'the dictated text')
+    const [sent] = await calls(page, 'transcribe')
+    assert.ok(sent.audio.length > 100 && sent.seconds > 0.4, 'a clip was sent')
+    const [item] = await items(page)
+    assert.equal(item.dictated, true)
+    assert.equal(item.hand, true)
+    assert.equal(item.text.replace(/\n/g, ' '), said)
+    assert.ok(item.text.split('\n').every((l) => l.length <= 48))
+  } finally {
+    await context.close()
+    rmSync(work, { recursive: true, force: true })
+  }
+})
+
+await run(async () => {
+  await browser.close()
+  site.close()
+})
