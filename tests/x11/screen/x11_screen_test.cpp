@@ -464,8 +464,9 @@ TEST_F(X11Screen, AMinimisedWindowIsNotLookedAt) {
 // Another application's window in front, as the tracker reads it: its
 // title starts with the text; any process when pid is 0.
 std::optional<WindowInfo> front_window(DesktopWindows& windows, const std::string& title,
-                                       std::int64_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+                                       std::int64_t pid,
+                                       std::chrono::seconds patience = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
   while (std::chrono::steady_clock::now() < deadline) {
     auto w = foreground_window(windows);
     if (w && w->title.rfind(title, 0) == 0 && (pid == 0 || w->pid == pid) && w->rect.w > 50) {
@@ -595,7 +596,7 @@ TEST_F(X11Applications, Gtk4CalculatorListsItsEqualsButtonOnTheScreen) {
 // window. Browsers start slowly on a loaded machine; each step has its
 // deadline.
 void expect_three_buttons(UiaWorker& uia, DesktopWindows& windows) {
-  auto w = front_window(windows, "Three Buttons", 0);
+  auto w = front_window(windows, "Three Buttons", 0, 90s);
   ASSERT_TRUE(w) << "the browser window did not come to the front";
   std::vector<UiElement> list;
   const auto deadline = std::chrono::steady_clock::now() + 30s;
