@@ -12,6 +12,7 @@ CommandTable make_command_table() {
   add_create_commands(table);
   add_voice_commands(table);
   add_hand_commands(table);
+  add_phone_commands(table);
   add_guide_commands(table);
   add_board_commands(table);
   add_agent_commands(table);

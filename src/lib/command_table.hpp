@@ -17,6 +17,7 @@ void add_open_commands(CommandTable& table);
 void add_create_commands(CommandTable& table);
 void add_voice_commands(CommandTable& table);
 void add_hand_commands(CommandTable& table);
+void add_phone_commands(CommandTable& table);
 void add_guide_commands(CommandTable& table);
 void add_board_commands(CommandTable& table);
 void add_agent_commands(CommandTable& table);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../support/standin_core.hpp"
+#include "../support/run_command.hpp"
 #include "core/core.hpp"
 #include "input/dictation.hpp"
 #include "input/voice_clip.hpp"
@@ -100,12 +101,7 @@ class VoiceTest : public StandinCoreTest {
   }
 
   Result<json> run(const std::string& name, json args) {
-    for (const auto& row : table) {
-      if (row.name != name) continue;
-      CommandContext c{core, services, CommandArgs(name, &args), "panel"};
-      return row.handler(c);
-    }
-    return fail("no command " + name);
+    return run_command(table, core, services, name, std::move(args));
   }
 
   static json clip_args(const std::string& bytes, const std::string& mime = "audio/mp4") {

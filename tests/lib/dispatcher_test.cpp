@@ -213,7 +213,7 @@ TEST_F(DispatcherTest, LongWaitsHoldNoTaskWorker) {
   if (answered) EXPECT_EQ(got.get().value(), "panel");
 }
 
-TEST(CommandTable, EveryRowIsOneOfThe72Commands) {
+TEST(CommandTable, EveryRowIsOneOfThe73Commands) {
   static const std::set<std::string> kNames = {
       "ask", "quit", "stop_all", "get_config", "set_prefs", "guide_next", "guide_repeat",
       "warm_up", "memory", "feedback", "switch_tab", "close_tab", "skills_list", "skill_add",
@@ -223,15 +223,16 @@ TEST(CommandTable, EveryRowIsOneOfThe72Commands) {
       "hand_state", "studio_scene", "board_layout", "board_ready", "blender_status", "mcp_perm",
       "code_folder", "transcribe", "dictate", "listen_clip", "speak_natural", "hand_control",
       "hand_mouse", "hand_laser", "hand_circle", "keyboard_toggle", "phone_pair", "phone_rtc",
+      "phone_proof",
       "remote_input", "lesson", "daily_card", "bot_reply", "helper_run", "create_content",
       "create_media", "create_save", "create_save_media", "create_open", "save_export",
       "read_handwriting", "studio_explain", "open_studio", "show_whiteboard", "board_card",
       "model3d", "blender_design", "blender_build", "mcp_get", "mcp_save", "code_run"};
-  ASSERT_EQ(kNames.size(), 72u);
+  ASSERT_EQ(kNames.size(), 73u);
   CommandTable table = make_command_table();
   for (const auto& command : table) EXPECT_EQ(kNames.count(command.name), 1u) << command.name;
   Dispatcher unique(std::move(table), testing::no_desktop_services());  // a name listed twice ends the program
-  EXPECT_LE(unique.size(), 72u);
+  EXPECT_LE(unique.size(), 73u);
 }
 
 }  // namespace

@@ -102,14 +102,6 @@ Reply silence() {
   return r;
 }
 
-Reply phone_rtc(const json& body) {
-  std::string action = body.is_object() ? body.value("action", std::string()) : std::string();
-  if (action == "offer") return json_reply(200, {{"id", "dev-session"}});
-  if (action == "poll") return json_reply(200, {{"answer", nullptr}});
-  if (action == "devices") return json_reply(200, {{"devices", json::array()}, {"want", false}});
-  return json_reply(200, {{"ok", true}});
-}
-
 // A lesson of the usable shape, so that the panel's lesson player can be run
 // against the stand-in; its texts say that nothing was generated.
 Reply lesson() {
@@ -280,8 +272,8 @@ Reply DevReplies::answer(const Request& request) {
                             {"unclear", ""}});
   }
   if (p == "/voice") return silence();
-  if (p == "/phone/pair") return json_reply(200, {{"code", "000000"}, {"minutes", 10}});
-  if (p == "/phone/rtc") return phone_rtc(body);
+  if (p == "/phone/pair") return phones_.pair(body);
+  if (p == "/phone/rtc") return phones_.rtc(body);
   if (p == "/create/image") return json_reply(200, {{"image", kDevJpeg}});
   if (p == "/create/video") {
     return json_reply(501, {{"error", dev("Video generation is not available here.")}});

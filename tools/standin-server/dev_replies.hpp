@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "phone_desk.hpp"
 #include "reply.hpp"
 #include "request_record.hpp"
 
@@ -39,6 +40,7 @@ class DevReplies {
   nlohmann::json memory_items_ = nlohmann::json::array();
   std::string about_;
   int next_memory_id_ = 1;
+  PhoneDesk phones_;
 };
 
 // Which credential a path takes: "x-api-key", "bearer", "either" or "none".
