@@ -10,6 +10,7 @@ import { Sounds } from '../shared/sounds'
 import { readJson, readKey, storageReadable, writeKey } from '../shared/storage'
 import { createChat } from './lib/chat'
 import { createTalk } from './lib/talk'
+import { handlePhoneEvent, startPhoneRemote } from './phone'
 import { nextMessageId } from './lib/messages'
 import type { FileKind } from './lib/classify'
 import { createPanelState, type View } from './lib/state'
@@ -188,6 +189,7 @@ export async function startPanel(): Promise<void> {
   }, 30)
   state.xp = readXp(readJson('qev.xp'))
   restoreTabsFromStorage()
+  startPhoneRemote(talk)
   for (let i = 0; i < 20; i++) {
     try {
       state.cfg = (await invokeCommand<Record<string, unknown>>('get_config')) ?? state.cfg
@@ -321,5 +323,6 @@ export function toggleVoice(): void {
 
 export function handleVoiceEvent(e: PageEvent): void {
   talk.handleEvent(e)
+  handlePhoneEvent(e)
   if (e.type === 'handmouse') state.hands = e.on === true
 }

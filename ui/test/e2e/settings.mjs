@@ -152,6 +152,37 @@ test('Voice: Thalia by default, a chosen voice is saved and heard, the speed is 
   await page.close()
 })
 
+test('Devices: Pair shows the code with its QR; a trusted phone can be forgotten; the remote offers and can be cancelled', async () => {
+  const phone = { id: 'p1', name: 'Pixel 8', created: '2026-12-01T10:00:00Z', seen: '2026-12-16T10:00:00Z' }
+  const page = await openPanel({
+    ...BASE,
+    phone_pair: { value: { code: '123456', minutes: 10, url: 'https://srv.test/phone', key: 'k1' } },
+    phone_rtc: { value: { devices: [phone], id: 's1' } },
+  })
+  await openTab(page, 'Devices')
+  await page.waitForSelector('text=Pixel 8')
+  await page.click('.phone-section button:has-text("Pair")')
+  await page.waitForSelector('svg[aria-label="QR code for https://srv.test/phone"]')
+  assert.equal(await page.textContent('.pair-code'), '123456')
+  await page.waitForSelector('text=Valid for 10 minutes.')
+  await shot(page, 'settings-phone-pairing.png')
+  await page.click('button[aria-label="Forget Pixel 8"]')
+  await page.waitForSelector('text=No trusted phone yet.')
+  assert.deepEqual((await calls(page, 'phone_rtc')).map((a) => a.body), [{ action: 'devices' }, { action: 'forget', id: 'p1' }])
+
+  await page.click('.phone-section button:has-text("Start")')
+  await page.waitForSelector('text=On your phone, open the Mentovo phone page')
+  await page.clock.runFor(3000)
+  await until(page, () => window.__calls.some((c) => c.name === 'phone_rtc' && c.args.body.action === 'offer'), null, 'the offer')
+  const offer = (await calls(page, 'phone_rtc')).find((a) => a.body.action === 'offer').body
+  assert.equal(offer.kind, 'remote')
+  assert.match(offer.sdp, /^v=0/)
+  await page.click('.phone-section button:has-text("Cancel")')
+  await page.waitForSelector('.phone-section button:has-text("Start")')
+  assert.deepEqual((await calls(page, 'phone_rtc')).at(-1).body, { action: 'clear', kind: 'remote' })
+  await page.close()
+})
+
 test('General: turning usage sharing off calls set_prefs; Quit calls quit', async () => {
   const page = await openPanel()
   await openTab(page, 'General')

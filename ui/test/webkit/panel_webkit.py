@@ -155,6 +155,22 @@ def main():
         snapshot(view, os.path.join(SHOTS, "panel-webkit.png"))
 
     check("the panel reaches home in WebKitGTK and renders a streamed answer", first_run)
+
+    def phone_remote_row():
+        webrtc = run_js(view, "return typeof RTCPeerConnection === 'function'")
+        run_js(view, "document.querySelector('button[aria-label=\"Settings\"]').click(); return 1")
+        wait_for(view, "return !!document.querySelector('.tab-strip')", "the settings")
+        run_js(view, "[...document.querySelectorAll('.tab-strip [role=tab]')].find((t) => t.textContent.trim() === 'Devices').click(); return 1")
+        wait_for(view, "return !!document.querySelector('.phone-section')", "the Devices tab")
+        row = run_js(view, "return document.querySelector('.phone-section').textContent")
+        if webrtc:
+            print("# this WebKitGTK has WebRTC; the phone remote row offers Start")
+            return
+        # No WebRTC in this engine: the row says so and offers no Start.
+        assert "needs WebRTC" in row, row
+        assert "Start" not in row, row
+
+    check("the phone remote row in WebKitGTK says plainly when WebRTC is missing", phone_remote_row)
     supported = run_js(view, "return typeof MediaRecorder !== 'undefined' && MediaRecorder.isTypeSupported('audio/webm;codecs=opus')")
     print("# MediaRecorder audio/webm;codecs=opus supported: %s" % supported)
     window.destroy()
