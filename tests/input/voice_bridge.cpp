@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "../support/run_command.hpp"
 #include "core/core.hpp"
 #include "lib/command_table.hpp"
 #include "lib/services.hpp"
@@ -23,13 +24,8 @@ namespace {
 
 json run(mentovo::CommandTable& table, const std::shared_ptr<mentovo::Core>& core,
          const std::shared_ptr<mentovo::Services>& services, const std::string& name, json args) {
-  for (const auto& row : table) {
-    if (row.name != name) continue;
-    mentovo::CommandContext c{core, services, mentovo::CommandArgs(name, &args), "panel"};
-    auto r = row.handler(c);
-    return r ? json{{"value", *r}} : json{{"error", r.error()}};
-  }
-  return {{"error", "no command " + name}};
+  auto r = mentovo::run_command(table, core, services, name, std::move(args));
+  return r ? json{{"value", *r}} : json{{"error", r.error()}};
 }
 
 }  // namespace
