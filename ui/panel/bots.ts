@@ -5,7 +5,7 @@ import { invokeCommand } from '../shared/bridge'
 import { readJson, writeKey } from '../shared/storage'
 import { createBotEngine, startRunner } from './lib/bots/engine'
 import { createSaver } from './lib/bots/saver'
-import { loadTeam, STORE_KEY, type Bot, type BotTeam } from './lib/bots/team'
+import { loadTeam, STORE_KEY, voiceOf, type Bot, type BotTeam } from './lib/bots/team'
 import { speech, state } from './store'
 
 export const team = reactive(loadTeam(readJson(STORE_KEY))) as BotTeam
@@ -21,11 +21,11 @@ const saver = createSaver(() => team, {
   cancel: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
 })
 
-// Bots speak through the panel's voice; the speaker id lets the right face
-// move its mouth.
+// Bots speak through the panel's one voice in their own server voice; the
+// speaker id lets the right face move its mouth.
 export function sayAs(bot: Bot, text: string, opts?: { interrupt?: boolean }): void {
   botsView.speaker = bot.id
-  speech.say(text, { ...opts, who: bot.id })
+  speech.say(text, { ...opts, who: bot.id, voice: voiceOf(bot) })
 }
 
 export const bots = createBotEngine(team, busy, {
