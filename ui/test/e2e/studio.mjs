@@ -206,7 +206,8 @@ test('with Blender found, Create designs and builds in Blender', async () => {
   assert.deepEqual(await calls(page, 'blender_build'), [{ recipe }])
   const [model] = await page.evaluate(() => window.__studio.items().map((i) => i.model))
   assert.deepEqual(model.parts, [{ id: 'leftwing', label: 'Left wing', info: '', explode: [0, 0.5, 0] }])
-  assert.equal(await text(page, '.embed-3d h3'), 'a paper plane')
+  assert.equal(await text(page, '.embed-title'), 'a paper plane')
+  await until(page, () => document.querySelector('.embed .embed-model') !== null, null, 'the model drawn in its embed')
   await page.close()
 })
 
