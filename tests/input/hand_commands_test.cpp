@@ -168,7 +168,9 @@ TEST_F(HandTest, TheLeftButtonIsLetGoOnEveryPathThatEndsADrag) {
        {{"hand_mouse", hand_down}, {"hand_mouse", hand_up}, {"hand_control", off}}},
   };
   for (const auto& c : cases) {
-    if (c.window) ASSERT_TRUE(run("hand_control", {{"on", true}})) << c.name;
+    if (c.window) {
+      ASSERT_TRUE(run("hand_control", {{"on", true}})) << c.name;
+    }
     clear();
     for (const auto& [name, args] : c.calls) ASSERT_TRUE(run(name, args)) << c.name << ": " << name;
     auto log = input_log();
