@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 
 #include "ai/http_client.hpp"
@@ -53,7 +54,8 @@ class ConnectorCallTest : public testing::AskTest {
 
   // The id of the n-th confirm event, once it has come.
   std::string confirm_id(std::size_t n) {
-    for (int i = 0; i < 1000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
       std::vector<json> confirms;
       for (const auto& e : events()) {
         if (e["type"] == "confirm") confirms.push_back(e);

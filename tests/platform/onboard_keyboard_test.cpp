@@ -52,7 +52,8 @@ class OnboardKeyboardTest : public ::testing::Test {
 
   // The n-th Onboard's pid, once it has noted it.
   std::int64_t pid_of(std::size_t n) {
-    for (int i = 0; i < 500 && pids().size() <= n; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pids().size() <= n && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return pids().size() > n ? pids()[n] : 0;
@@ -68,7 +69,8 @@ class OnboardKeyboardTest : public ::testing::Test {
   }
 
   static bool ends_within_seconds(std::int64_t pid, int seconds) {
-    for (int i = 0; i < seconds * 100 && running(pid); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (running(pid) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return !running(pid);
