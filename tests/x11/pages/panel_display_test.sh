@@ -42,6 +42,11 @@ read -r px py pw ph < <(panel_geometry) || fail "no panel geometry"
 "$clicker" "$(panel)" $((px + pw / 2)) $((py + ph / 3)) >"$work/clicker.out" 2>&1 &
 children+=($!)
 wait_for 10 grep -qs ready "$work/clicker.out" || fail "the window below the panel did not appear"
+# It is the user's window now: the look captures it, and so hides the panel
+# over it. A loaded window manager may not hand it the focus on its own.
+below=$(window_named 'Below the panel') || fail "the window below the panel has no id"
+xdotool windowactivate --sync "$below"
+wait_for 10 has_event '"title":"Below the panel","type":"target"' || fail "the window below the panel was not tracked"
 
 ask_panel 'What is a leaf?' asked || { import -window root "$build/display/panel-failed.png" 2>/dev/null; fail "the question did not reach the server"; }
 wait_for 30 has_event '"type":"say_done"' || fail "no say_done"
