@@ -6,6 +6,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "ai/server_file.hpp"
 #include "core/core.hpp"
 #include "core/server_access.hpp"
 #include "lib/command_line.hpp"
@@ -85,6 +86,19 @@ void on_command(Shell& shell, BridgeCall call, BridgeReply reply) {
     } else {
       reply(false, r.error());
     }
+  });
+}
+
+// A data file of the server for a page, fetched on the blocking pool.
+void on_server_file(Shell& shell, std::string path, std::function<void(ServedFile)> done) {
+  std::shared_ptr<Core> core = shell.core.copy();
+  if (!core) {
+    done(ServedFile{});
+    return;
+  }
+  core->app.runtime->blocking.post([core, path = std::move(path), done = std::move(done)] {
+    ServerFile file = fetch_server_file(*core->server, path);
+    done(ServedFile{file.status, std::move(file.body), std::move(file.mime)});
   });
 }
 
@@ -261,6 +275,9 @@ int run(int argc, char** argv) {
   options.data_dir = shell.folders->data_dir();
   options.on_command = [&shell](BridgeCall call, BridgeReply reply) {
     on_command(shell, std::move(call), std::move(reply));
+  };
+  options.server_files = [&shell](std::string path, std::function<void(ServedFile)> done) {
+    on_server_file(shell, std::move(path), std::move(done));
   };
   options.event_log = event_log();
   shell.gtk = std::make_shared<GtkShell>(std::move(options));

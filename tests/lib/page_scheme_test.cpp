@@ -24,11 +24,27 @@ TEST(PageScheme, OnlyOurOwnPagesAreShown) {
       {"about:blank", std::nullopt},
       {"data:text/html,<script>1</script>", std::nullopt},
       {"file:///etc/passwd", std::nullopt},
+      // The server's files are fetched there, never shown as a page.
+      {"mentovo://app/server/models/index.json", std::nullopt},
+      {"mentovo://app/server", "server"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(asset_path_of(c.uri), c.asset) << c.uri;
     EXPECT_EQ(is_own_page(c.uri), c.asset.has_value()) << c.uri;
   }
+}
+
+TEST(PageScheme, ServerFilesArePathsBelowServerOfOurOrigin) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"mentovo://app/server/hands/hand_landmarker.task", "hands/hand_landmarker.task"},
+      {"mentovo://app/server/models/index.json?v=2#x", "models/index.json"},
+      {"mentovo://app/server/", ""},
+      {"mentovo://app/servers/x.json", std::nullopt},
+      {"mentovo://app/panel.html", std::nullopt},
+      {"https://example.com/server/x.json", std::nullopt},
+      {"mentovo://apple/server/x.json", std::nullopt},
+  };
+  for (const auto& [uri, path] : cases) EXPECT_EQ(server_file_path_of(uri), path) << uri;
 }
 
 TEST(PageScheme, TheEmbeddedPanelDecompressesAndUnknownPathsAreMissing) {

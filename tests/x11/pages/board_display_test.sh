@@ -19,7 +19,15 @@ cat >"$work/script.json" <<'JSON'
     "\"scene\": {\"canvas\": \"board\", \"title\": \"Two bars\", \"steps\": [",
     "{\"say\": \"A bar.\", \"shapes\": [{\"t\": \"text\", \"x\": 60, \"y\": 200, \"size\": 48, \"c\": \"amber\", \"text\": \"████████\"}]},",
     "{\"say\": \"Two bars.\", \"shapes\": [{\"t\": \"text\", \"x\": 60, \"y\": 320, \"size\": 48, \"c\": \"green\", \"text\": \"████████\"},",
-    "{\"t\": \"text\", \"x\": 520, \"y\": 320, \"size\": 48, \"c\": \"pink\", \"text\": \"████\"}]}]}}"]}}]
+    "{\"t\": \"text\", \"x\": 520, \"y\": 320, \"size\": 48, \"c\": \"pink\", \"text\": \"████\"}]}]}}"]}},
+ {"path": "/anthropic/v1/messages", "method": "POST", "times": 1,
+  "match": {"body_contains": "Show a heart"},
+  "reply": {"sse_deltas": ["{\"mode\": \"draw\", \"say\": \"Here it is.\", \"topic\": \"heart\", ",
+    "\"scene\": {\"canvas\": \"3d\", \"title\": \"A heart\", \"objects\": [{\"id\": \"h\", \"label\": \"Heart\", \"shape\": \"heart\"}],",
+    "\"steps\": [{\"say\": \"It pumps.\"}]}}"]}},
+ {"path": "/models/index.json", "method": "GET",
+  "reply": {"status": 200, "body": "{\"models\": {\"heart\": {\"url\": \"models/heart.glb\", \"scale\": 1}}}"}},
+ {"path": "/models/heart.glb", "method": "GET", "reply": {"status": 200, "body": "glTF"}}]
 JSON
 start_standin "$standin" "$work/script.json"
 use_test_folders "$build"
@@ -71,5 +79,16 @@ drawn() {
 wait_for 30 drawn || { cp "$work/board.png" "$build/display/board.png"; fail "the scene is not drawn on the board: $(cat "$work/board.why")"; }
 cp "$work/board.png" "$build/display/board-desktop.png"
 convert "$work/board.png" -crop "${bw}x${bh}+${bx}+${by}" +repage "$build/display/board.png"
+
+# A 3D scene: the board page asks the server's model index for its figure,
+# and the model file it names, through the program (the page may reach no
+# other origin than its own).
+asked_3d() { grep -qF 'Show a heart' "$work/standin/requests.jsonl" 2>/dev/null; }
+ask_panel 'Show a heart in 3D' asked_3d || fail "the 3D question did not reach the server"
+fetched() { grep -qF '"path":"/models/heart.glb"' "$work/standin/requests.jsonl"; }
+wait_for 60 fetched || {
+  import -window root "$build/display/board-3d-failed.png" 2>/dev/null
+  fail "the board page did not fetch the model file the server's index names"
+}
 kill -0 "$pid" || fail "the program ended"
-echo "ok - a drawn answer shows on the board docked beside the user's application"
+echo "ok - a drawn answer shows on the board docked beside the user's application, and a 3D one fetches its model"

@@ -4,6 +4,7 @@ import { FilesetResolver, HandLandmarker } from '@mediapipe/tasks-vision'
 import type { Landmark } from './handFeatures'
 import { modelProblem, MODEL_MAX_BYTES } from './modelCheck'
 import { messageOf, TrackerError } from './trackerError'
+import { throughProgram } from '../../shared/serverFiles'
 
 export interface DetectedHands {
   landmarks: Landmark[][]
@@ -19,7 +20,7 @@ export interface Landmarker {
 export type LandmarkerLoader = (base: string) => Promise<Landmarker>
 
 async function fetchModel(base: string): Promise<Uint8Array> {
-  const reply = await fetch(`${base}/hands/hand_landmarker.task`, { credentials: 'omit', cache: 'no-cache' })
+  const reply = await fetch(throughProgram(`${base}/hands/hand_landmarker.task`, base), { credentials: 'omit', cache: 'no-cache' })
   if (!reply.ok) throw new Error(`the hand model answered ${reply.status}`)
   const declared = Number(reply.headers.get('content-length') ?? 0)
   if (declared > MODEL_MAX_BYTES) throw new Error('the hand model is too large')

@@ -4,7 +4,8 @@
 import * as THREE from 'three'
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js'
 import type { JsonObject } from '../sceneValues'
-import { assetUrl } from './assets'
+import { assetBase, assetUrl } from './assets'
+import { throughProgram } from '../serverFiles'
 import type { BuiltModel, BuiltPart } from './build'
 
 const MAX_PARTS = 120
@@ -14,7 +15,7 @@ const files = new Map<string, Promise<THREE.Object3D>>()
 function loadFile(url: string): Promise<THREE.Object3D> {
   let pending = files.get(url)
   if (!pending) {
-    pending = new GLTFLoader().loadAsync(url).then((gltf) => gltf.scene)
+    pending = new GLTFLoader().loadAsync(throughProgram(url, assetBase())).then((gltf) => gltf.scene)
     pending.catch(() => files.delete(url))
     files.set(url, pending)
   }

@@ -4,6 +4,7 @@
 import * as THREE from 'three'
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js'
 import { type AssetEntry, assetBase, assetEntry, figureKey, indexEntries } from './plan'
+import { throughProgram } from '../serverFiles'
 
 const LOAD_LIMIT_MS = 6000
 
@@ -19,7 +20,7 @@ export async function loadAssetIndex(server: unknown, fetcher: typeof fetch = fe
   if (!base) return NONE
   let entries: Record<string, unknown>
   try {
-    const reply = await fetcher(`${base}/models/index.json`, { cache: 'no-store' })
+    const reply = await fetcher(throughProgram(`${base}/models/index.json`, base), { cache: 'no-store' })
     if (!reply.ok) return NONE
     entries = indexEntries(await reply.json())
   } catch {
@@ -33,7 +34,7 @@ export async function loadAssetIndex(server: unknown, fetcher: typeof fetch = fe
       const key = figureKey(shape)
       const found = entry(key)
       if (!found) return Promise.resolve(undefined)
-      if (!loaded.has(key)) loaded.set(key, fetchGlb(found.url))
+      if (!loaded.has(key)) loaded.set(key, fetchGlb(throughProgram(found.url, base)))
       return loaded.get(key)!.then((o) => (o ? fitted(o.clone(true), found.scale) : undefined))
     },
   }

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { createReporter, formatRejection, formatVueError, formatWindowError } from '../../shared/errorReporter'
 import { ICONS, iconPath } from '../../shared/icons'
 import { createSounds } from '../../shared/sounds'
+import { throughProgram } from '../../shared/serverFiles'
 import { cutChars, cutUnits } from '../../shared/text'
 
 describe('bridge adapter', () => {
@@ -177,5 +178,21 @@ describe('sounds', () => {
   it('a context that cannot be made plays nothing and throws nothing', () => {
     const s = createSounds({ makeContext: () => { throw new Error('no audio') }, setTimer: () => 0, clearTimer: () => {} })
     expect(() => s.play('boot')).not.toThrow()
+  })
+})
+
+describe('server files through the program', () => {
+  const base = 'https://api.example.app/v2'
+  it.each([
+    ['mentovo:', `${base}/hands/hand_landmarker.task`, base, '/server/hands/hand_landmarker.task'],
+    ['mentovo:', `${base}/models/index.json`, `${base}/`, '/server/models/index.json'],
+    // Only the server's own files take that road; anything else stays as it was.
+    ['mentovo:', 'https://other.example/x.glb', base, 'https://other.example/x.glb'],
+    ['mentovo:', 'https://api.example.app/v2x/a.glb', base, 'https://api.example.app/v2x/a.glb'],
+    ['mentovo:', 'data:model/gltf-binary;base64,AAAA', base, 'data:model/gltf-binary;base64,AAAA'],
+    ['mentovo:', `${base}/a.glb`, '', `${base}/a.glb`],
+    ['http:', `${base}/a.glb`, base, `${base}/a.glb`],
+  ])('%s %s', (protocol, url, b, expected) => {
+    expect(throughProgram(url, b, protocol)).toBe(expected)
   })
 })

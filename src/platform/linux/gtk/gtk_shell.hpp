@@ -43,12 +43,25 @@ struct BridgeCall {
 using BridgeReply = std::function<void(bool ok, nlohmann::json value)>;
 using BridgeHandler = std::function<void(BridgeCall call, BridgeReply reply)>;
 
+// A file of the server that a page asked for under our own origin.
+struct ServedFile {
+  int status = 404;
+  std::string body;
+  std::string mime;
+};
+// Called on the main thread with the path below "server/"; `done` may be
+// called from any thread, once.
+using ServerFileHandler =
+    std::function<void(std::string path, std::function<void(ServedFile)> done)>;
+
 struct ShellOptions {
   AssetTable assets;
   // Persistent page storage; none keeps it in memory.
   std::optional<std::filesystem::path> data_dir;
   // Runs on the main thread for every command of our pages.
   BridgeHandler on_command;
+  // Answers the pages' requests for the server's data files; none: 404.
+  ServerFileHandler server_files;
   // Every delivered event is also appended here as one JSON line (tests).
   std::optional<std::filesystem::path> event_log;
 };

@@ -13,17 +13,36 @@ const EmbeddedAsset* find_asset(AssetTable table, std::string_view path) {
 
 std::string page_uri(std::string_view page) { return std::string(kPageOrigin) + "/" + std::string(page); }
 
-bool is_own_page(std::string_view uri) {
+namespace {
+
+bool is_ours(std::string_view uri) {
   std::string_view origin = kPageOrigin;
   return uri.size() > origin.size() && uri.substr(0, origin.size()) == origin &&
          uri[origin.size()] == '/';
 }
 
-std::optional<std::string> asset_path_of(std::string_view uri) {
-  if (!is_own_page(uri)) return std::nullopt;
+// The path after our origin, without query or fragment.
+std::string_view path_of(std::string_view uri) {
   std::string_view path = uri.substr(std::string_view(kPageOrigin).size() + 1);
   std::size_t end = path.find_first_of("?#");
   if (end != std::string_view::npos) path = path.substr(0, end);
+  return path;
+}
+
+}  // namespace
+
+bool is_own_page(std::string_view uri) { return is_ours(uri) && !server_file_path_of(uri); }
+
+std::optional<std::string> server_file_path_of(std::string_view uri) {
+  if (!is_ours(uri)) return std::nullopt;
+  std::string_view path = path_of(uri);
+  if (!path.starts_with(kServerFilePrefix)) return std::nullopt;
+  return std::string(path.substr(kServerFilePrefix.size()));
+}
+
+std::optional<std::string> asset_path_of(std::string_view uri) {
+  if (!is_own_page(uri)) return std::nullopt;
+  std::string_view path = path_of(uri);
   if (path.empty()) return std::string("index.html");
   return std::string(path);
 }

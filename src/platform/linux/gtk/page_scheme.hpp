@@ -20,6 +20,13 @@ inline constexpr const char* kPagePolicy =
     "connect-src 'self' data: blob:; worker-src 'self' blob:; "
     "object-src 'none'; frame-src 'none'; base-uri 'none'; form-action 'none'";
 
+// Where pages fetch the server's data files: below our own origin, so the
+// policy above need not name any host.
+inline constexpr std::string_view kServerFilePrefix = "server/";
+
+// Data, never a document: nothing in it runs, and it is never sniffed.
+inline constexpr const char* kServerFilePolicy = "default-src 'none'; sandbox";
+
 // The URI of an embedded page ("panel.html?x=1").
 std::string page_uri(std::string_view page);
 
@@ -27,8 +34,11 @@ std::string page_uri(std::string_view page);
 // the root gives "index.html"); none for any other URI.
 std::optional<std::string> asset_path_of(std::string_view uri);
 
-// Only our own pages may be shown.
+// Only our own pages may be shown; a server file is not one.
 bool is_own_page(std::string_view uri);
+
+// The path below "server/" of a server-file URI of ours; none for any other.
+std::optional<std::string> server_file_path_of(std::string_view uri);
 
 // The decompressed body; none when the data is damaged.
 std::optional<std::string> decompress(const EmbeddedAsset& asset);

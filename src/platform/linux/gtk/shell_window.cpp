@@ -33,28 +33,69 @@ void finish_not_found(WebKitURISchemeRequest* request) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void serve_page(WebKitURISchemeRequest* request, gpointer data) {
-  auto* shell = static_cast<GtkShell::Impl*>(data);
-  auto path = asset_path_of(webkit_uri_scheme_request_get_uri(request));
-  const EmbeddedAsset* asset = path ? find_asset(shell->options.assets, *path) : nullptr;
-  std::optional<std::string> body = asset ? decompress(*asset) : std::nullopt;
-  if (!body) {
-    finish_not_found(request);
-    return;
-  }
-  auto* owned = new std::string(std::move(*body));
+void finish_with_body(WebKitURISchemeRequest* request, std::string body, const std::string& mime,
+                      const char* policy) {
+  auto* owned = new std::string(std::move(body));
   glib::Ptr<GBytes> bytes(g_bytes_new_with_free_func(
       owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
   glib::Object<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   glib::Object<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(
       stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response.get(), std::string(asset->mime).c_str());
+  webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", kPagePolicy);
-  soup_message_headers_append(headers, "Content-Type", std::string(asset->mime).c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", policy);
+  soup_message_headers_append(headers, "Content-Type", mime.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void finish_with_status(WebKitURISchemeRequest* request, int status) {
+  if (status == 404) {
+    finish_not_found(request);
+    return;
+  }
+  glib::Ptr<GError> error(
+      g_error_new(G_IO_ERROR, G_IO_ERROR_FAILED, "the server answered %d", status));
+  webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+// Fetched off the main thread by the handler; the request is kept until the
+// answer is back, and finished on the main thread.
+void serve_server_file(WebKitURISchemeRequest* request, GtkShell::Impl& shell, std::string path) {
+  if (!shell.options.server_files) {
+    finish_not_found(request);
+    return;
+  }
+  g_object_ref(request);
+  shell.options.server_files(std::move(path), [request](ServedFile file) {
+    run_on_main([request, file = std::move(file)]() mutable {
+      glib::Object<WebKitURISchemeRequest> held(request);
+      if (file.status == 200) {
+        finish_with_body(request, std::move(file.body), file.mime, kServerFilePolicy);
+      } else {
+        finish_with_status(request, file.status);
+      }
+    });
+  });
+}
+
+void serve_page(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<GtkShell::Impl*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (auto server_path = server_file_path_of(uri)) {
+    serve_server_file(request, *shell, std::move(*server_path));
+    return;
+  }
+  auto path = asset_path_of(uri);
+  const EmbeddedAsset* asset = path ? find_asset(shell->options.assets, *path) : nullptr;
+  std::optional<std::string> body = asset ? decompress(*asset) : std::nullopt;
+  if (!body) {
+    finish_not_found(request);
+    return;
+  }
+  finish_with_body(request, std::move(*body), std::string(asset->mime), kPagePolicy);
 }
 
 // ---- policy: only our pages, user media only for them ----
