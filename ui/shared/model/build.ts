@@ -106,8 +106,18 @@ function buildPart(part: JsonObject): BuiltPart | null {
   } catch {
     return null
   }
-  const side = DOUBLE_SIDED.has(part.shape as string) ? THREE.DoubleSide : THREE.FrontSide
-  const material = presetMaterial(typeof part.material === 'string' ? part.material : 'plastic', part.color as string | undefined, side)
+  const material = presetMaterial(typeof part.material === 'string' ? part.material : 'plastic', part.color as string | undefined, partSide(part))
+  return placePart(part, geometry, material)
+}
+
+// Lathes, tubes and pipes show their inside.
+export function partSide(part: JsonObject): THREE.Side {
+  return DOUBLE_SIDED.has(part.shape as string) ? THREE.DoubleSide : THREE.FrontSide
+}
+
+// The part drawn with a geometry and a material made for it alone, every
+// copy at its resting place.
+export function placePart(part: JsonObject, geometry: THREE.BufferGeometry, material: THREE.Material): BuiltPart {
   const copies = partCopies(part)
   const mesh = meshFor(geometry, material, copies)
   const clear = material.userData.clear === true

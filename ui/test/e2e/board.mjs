@@ -148,6 +148,73 @@ test('a lesson card, a screen scene, a 3D scene in words and a streamed model', 
   await page.close()
 })
 
+// Pixels of the 3D view that are strongly coloured, or warm (gold, copper),
+// read back in the page from a screenshot.
+async function countPixels(page, kind) {
+  const png = (await page.locator('.s3-canvas').screenshot()).toString('base64')
+  return page.evaluate(async ([data, kind]) => {
+    const img = new Image()
+    img.src = `data:image/png;base64,${data}`
+    await img.decode()
+    const g = Object.assign(document.createElement('canvas'), { width: img.width, height: img.height }).getContext('2d')
+    g.drawImage(img, 0, 0)
+    const px = g.getImageData(0, 0, img.width, img.height).data
+    let count = 0
+    for (let i = 0; i < px.length; i += 4) {
+      const [r, gr, b] = [px[i], px[i + 1], px[i + 2]]
+      if (kind === 'warm' ? r - b > 70 && gr - b > 20 : Math.max(r, gr, b) - Math.min(r, gr, b) > 90) count++
+    }
+    return count
+  }, [png, kind])
+}
+
+// One object in white built from parts whose presets give the colour: gold
+// and copper metal, a glass case, rubber feet, a ring of chrome bolts.
+const GEARBOX = {
+  title: 'Inside a gearbox',
+  objects: [
+    {
+      id: 'box',
+      shape: 'gearbox',
+      label: 'Gearbox',
+      c: 'white',
+      size: 2,
+      parts: [
+        { shape: 'rounded-box', size: [1.8, 0.9, 1.1], material: 'glass' },
+        { shape: 'gear', size: [1, 0.2, 1], pos: [-0.3, 0.1, 0], rot: [90, 0, 0], teeth: 14, material: 'gold', spin: 'z' },
+        { shape: 'gear', size: [0.6, 0.2, 0.6], pos: [0.5, 0.1, 0], rot: [90, 0, 0], teeth: 10, material: 'copper' },
+        { shape: 'spring', size: [0.25, 0.7, 0.05], pos: [0.75, -0.1, 0.35], coils: 6, material: 'brushed-metal' },
+        { shape: 'cylinder', size: [0.08, 0.12, 0.08], pos: [0.8, -0.45, 0], repeat: { count: 8 }, material: 'chrome' },
+        { shape: 'box', size: [2, 0.08, 1.3], pos: [0, -0.5, 0], material: 'rubber', c: 'slate' },
+      ],
+    },
+  ],
+  steps: [{ say: 'Two gears turn inside.', show: ['box'] }],
+}
+
+test('a 3D object built from parts takes its material presets', async () => {
+  const gl = await launch({ webgl: true })
+  try {
+    const page = await openBoard({}, { width: 800, height: 520 }, gl, { 'qev.3d': 'basic' })
+    await fire(page, { type: 'scene', canvas: '3d', scene: GEARBOX, map: null, topic: null })
+    await page.clock.runFor(100)
+    assert.equal(await page.locator('.s3-note').count(), 0, 'WebGL is there')
+    // Grown to full size with drawing paused (SwiftShader is slow), then drawn.
+    await page.evaluate(() => { window.__qevPaused = true })
+    await page.clock.runFor(900)
+    await page.evaluate(() => { window.__qevPaused = false })
+    await page.clock.runFor(200)
+    assert.deepEqual(await page.locator('.s3-pill').allTextContents(), ['Gearbox'])
+    // The object is white: only the gold and copper presets paint warm pixels.
+    const warm = await countPixels(page, 'warm')
+    assert.ok(warm > 1500, `gold and copper parts are drawn (${warm} warm pixels)`)
+    await page.screenshot({ path: join(shotsDir(), 'scene3d-assembly.png') })
+    await page.close()
+  } finally {
+    await gl.close()
+  }
+})
+
 const chapter = (title, says) => ({ title, scene: { canvas: 'board', title, steps: says.map((say, i) => ({ say, shapes: [{ t: 'text', x: 120, y: 200 + 80 * i, text: say, size: 30 }] })) } })
 const FLIGHT = {
   title: 'The eruption',
@@ -226,19 +293,8 @@ async function playEpisode(gl) {
   assert.deepEqual(await page.locator('.s3-pill').allTextContents(), ['Magma', 'Vent', 'Ash cloud'])
   assert.equal(await text(page, '.s3-pill.on'), 'Vent')
   assert.equal(await text(page, '.s3-link-label'), 'blown up')
-  // The screenshot is read back in the page: strongly coloured pixels are figures, not the grey floor.
-  const png = (await page.locator('.s3-canvas').screenshot()).toString('base64')
-  const lit = await page.evaluate(async (data) => {
-    const img = new Image()
-    img.src = `data:image/png;base64,${data}`
-    await img.decode()
-    const g = Object.assign(document.createElement('canvas'), { width: img.width, height: img.height }).getContext('2d')
-    g.drawImage(img, 0, 0)
-    const px = g.getImageData(0, 0, img.width, img.height).data
-    let coloured = 0
-    for (let i = 0; i < px.length; i += 4) if (Math.max(px[i], px[i + 1], px[i + 2]) - Math.min(px[i], px[i + 1], px[i + 2]) > 90) coloured++
-    return coloured
-  }, png)
+  // Strongly coloured pixels are figures, not the grey floor.
+  const lit = await countPixels(page, 'coloured')
   assert.ok(lit > 2000, `the figures are drawn (${lit} coloured pixels)`)
   await page.screenshot({ path: join(shotsDir(), 'episode-3d.png') })
   await pause3d(true)

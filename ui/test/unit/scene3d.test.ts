@@ -1,4 +1,7 @@
+import * as THREE from 'three'
 import { describe, expect, it, vi } from 'vitest'
+import { cleanObjectPart } from '../../shared/scene'
+import { buildAssembly } from '../../shared/scene3d/parts'
 import { loadAssetIndex } from '../../shared/scene3d/assets'
 import { FIGURES, PALETTE, assetBase, assetEntry, figureOf, frameObjects, growScale, indexEntries, planScene, stateAfter, stepWait } from '../../shared/scene3d/plan'
 import { FIGURE_RECIPES } from '../../shared/scene3d/figures'
@@ -118,5 +121,99 @@ describe('3D model index', () => {
     expect(indexEntries({ models: { heart: {} } })).toEqual({ heart: {} })
     expect(indexEntries({ heart: {} })).toEqual({ heart: {} })
     expect(indexEntries([1])).toEqual({})
+  })
+})
+
+describe('3D scene object assemblies', () => {
+  const CYAN = PALETTE.cyan
+  const built = (part: Record<string, unknown>) => buildAssembly([cleanObjectPart(part)!], CYAN)
+  const only = (part: Record<string, unknown>) => built(part).group.children[0] as THREE.Mesh
+  const surfaceOf = (part: Record<string, unknown>) => only(part).material as THREE.MeshPhysicalMaterial
+  const hex = (c: string) => new THREE.Color(c).getHexString()
+
+  it.each<[string, Record<string, unknown>, Partial<Record<'colour' | 'roughness' | 'metalness' | 'transmission' | 'emissiveIntensity', string | number>>]>([
+    ['no material: the plain surface in the object colour', {}, { colour: CYAN, roughness: 0.42, metalness: 0.08 }],
+    ['"metal" true: the plain metal surface', { metal: true }, { roughness: 0.25, metalness: 0.9 }],
+    ['an unknown material: the plain surface', { material: 'unobtainium' }, { roughness: 0.42, metalness: 0.08 }],
+    ['gold without a colour: its own gold', { material: 'gold' }, { colour: '#d4a53c', roughness: 0.2, metalness: 1 }],
+    ['gold with a palette colour: that colour', { material: 'gold', c: 'red' }, { colour: PALETTE.red, metalness: 1 }],
+    ['rubber in the object colour', { material: 'rubber' }, { colour: CYAN, roughness: 0.9, metalness: 0 }],
+    ['glass: see-through', { material: 'glass' }, { transmission: 1, roughness: 0.02 }],
+    ['emissive: glows at the preset level', { material: 'emissive' }, { emissiveIntensity: 1.8 }],
+    ['glow: emits its colour at 1.1', { glow: true, material: 'wood' }, { emissiveIntensity: 1.1 }],
+    ['no glow: dark until focused', { material: 'chrome' }, { emissiveIntensity: 0 }],
+  ])('%s', (_, extra, want) => {
+    const m = surfaceOf({ shape: 'sphere', ...extra })
+    const got = { colour: `#${m.color.getHexString()}`, roughness: m.roughness, metalness: m.metalness, transmission: m.transmission, emissiveIntensity: m.emissiveIntensity }
+    for (const [key, value] of Object.entries(want)) {
+      if (key === 'colour') expect(got.colour).toBe(`#${hex(value as string)}`)
+      else expect(got[key as keyof typeof got]).toBeCloseTo(value as number)
+    }
+    // Focus lights every part in its own colour.
+    expect(m.emissive.getHexString()).toBe(m.color.getHexString())
+  })
+
+  it.each<[string, Record<string, unknown>, boolean]>([
+    ['a solid part', {}, true],
+    ['a glass part', { material: 'glass' }, false],
+    ['a half see-through part', { opacity: 0.5 }, false],
+  ])('%s casts a shadow: %s', (_, extra, casts) => {
+    const mesh = only({ shape: 'cylinder', ...extra })
+    expect(mesh.castShadow).toBe(casts)
+    expect(mesh.renderOrder).toBe(casts ? 0 : 1)
+  })
+
+  it('gives two parts that look the same separate materials', () => {
+    const { group } = buildAssembly([cleanObjectPart({ material: 'gold' })!, cleanObjectPart({ material: 'gold' })!], CYAN)
+    const [a, b] = group.children as THREE.Mesh[]
+    expect(a.material).not.toBe(b.material)
+  })
+
+  const extent = (part: Record<string, unknown>) => {
+    const mesh = only(part)
+    mesh.geometry.computeBoundingBox()
+    return mesh.geometry.boundingBox!.getSize(new THREE.Vector3()).toArray().map((n) => Math.round(n * 100) / 100)
+  }
+
+  it.each<[string, Record<string, unknown>, number[]]>([
+    ['an unknown shape is a box of the default size', { shape: 'teapot' }, [0.4, 0.4, 0.4]],
+    ['sizes are kept to 3', { shape: 'box', size: [9, 1, 0.001] }, [3, 1, 0.02]],
+    ['a gear lies flat, its thickness up', { shape: 'gear', size: [1, 0.2, 1] }, [1, 0.22, 1]],
+    ['a lathe is drawn at its profile size', { shape: 'lathe', size: 3, profile: [[0.5, 0], [0.5, 1]] }, [1, 1, 1]],
+    ['an extrude outline is kept within the object', { shape: 'extrude', size: [1, 1, 0.5], outline: [[0, 0], [9, 0], [0, 1]] }, [3.22, 1.19, 0.68]],
+    ['a rounded box', { shape: 'rounded-box', size: [1, 0.5, 2] }, [1, 0.5, 2]],
+  ])('%s', (_, part, size) => {
+    expect(extent(part)).toEqual(size)
+  })
+
+  it.each<[string, Record<string, unknown>]>([
+    ['a lathe with one point', { shape: 'lathe', profile: [[1, 1]] }],
+    ['an extrude without an outline', { shape: 'extrude' }],
+    ['a pipe with one point', { shape: 'pipe', path: [[0, 0, 0]] }],
+  ])('%s is left out', (_, part) => {
+    expect(built(part).group.children).toHaveLength(0)
+  })
+
+  it('draws a repeat as one instanced mesh of at most 36 copies in a ring about the object centre', () => {
+    const mesh = only({ shape: 'blade', pos: [1, 0.5, 0], repeat: { count: 99, axis: 'y' } }) as THREE.InstancedMesh
+    expect(mesh).toBeInstanceOf(THREE.InstancedMesh)
+    expect(mesh.count).toBe(36)
+    const at = new THREE.Matrix4()
+    const p = new THREE.Vector3()
+    for (const i of [0, 9, 18]) {
+      mesh.getMatrixAt(i, at)
+      p.setFromMatrixPosition(at)
+      expect(Math.hypot(p.x, p.z)).toBeCloseTo(1)
+      expect(p.y).toBeCloseTo(0.5)
+    }
+  })
+
+  it.each<[string, Record<string, unknown>, number]>([
+    ['a single part spins', { spin: 'z', speed: 99 }, 1],
+    ['a repeated part does not', { spin: 'z', repeat: { count: 4, step: [0.2, 0, 0] } }, 0],
+  ])('%s', (_, part, count) => {
+    const { moving } = built({ shape: 'disc', ...part })
+    expect(moving).toHaveLength(count)
+    if (count) expect(moving[0]).toMatchObject({ axis: 'z', speed: 30 })
   })
 })
