@@ -7,12 +7,18 @@ let base = ''
 const SECURE_BASE = /^https:\/\/[A-Za-z0-9.-]+(:\d{1,5})?(\/[A-Za-z0-9/_.~-]*)?$/
 const LOOPBACK_BASE = /^http:\/\/127\.0\.0\.1:\d{1,5}(\/[A-Za-z0-9/_.~-]*)?$/
 
-// The empty text, an https base, or the local loopback address with a port;
-// anything else leaves the base as it was.
-export function setAssetBase(url: unknown): void {
-  if (typeof url !== 'string') return
+// The server base that model files may come from: an https base, or the
+// local loopback address with a port, without its trailing '/'.
+export function serverBase(url: unknown): string | undefined {
+  if (typeof url !== 'string') return undefined
   const trimmed = url.replace(/\/+$/, '')
-  if (url === '' || SECURE_BASE.test(trimmed) || LOOPBACK_BASE.test(trimmed)) base = trimmed
+  return SECURE_BASE.test(trimmed) || LOOPBACK_BASE.test(trimmed) ? trimmed : undefined
+}
+
+// The empty text or a server base; anything else leaves the base as it was.
+export function setAssetBase(url: unknown): void {
+  if (url === '') base = ''
+  else base = serverBase(url) ?? base
 }
 
 export function assetBase(): string {

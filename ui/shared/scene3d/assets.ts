@@ -3,8 +3,9 @@
 
 import * as THREE from 'three'
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js'
-import { type AssetEntry, assetBase, assetEntry, figureKey, indexEntries } from './plan'
+import { serverBase } from '../model/assets'
 import { throughProgram } from '../serverFiles'
+import { type AssetEntry, assetEntry, figureKey, indexEntries } from './plan'
 
 const LOAD_LIMIT_MS = 6000
 
@@ -16,7 +17,7 @@ export interface AssetIndex {
 const NONE: AssetIndex = { entry: () => undefined, load: async () => undefined }
 
 export async function loadAssetIndex(server: unknown, fetcher: typeof fetch = fetch): Promise<AssetIndex> {
-  const base = assetBase(server)
+  const base = serverBase(server)
   if (!base) return NONE
   let entries: Record<string, unknown>
   try {

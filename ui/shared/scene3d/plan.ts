@@ -153,22 +153,6 @@ export function frameObjects(objects: Object3[], aspect: number, fovDeg = 38): F
   return { centre: [(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2], distance }
 }
 
-// The server base that assets may come from: https, or the local loopback
-// address with a port; anything else loads no assets.
-export function assetBase(server: unknown): string | undefined {
-  if (typeof server !== 'string') return undefined
-  const base = server.replace(/\/+$/, '')
-  let url: URL
-  try {
-    url = new URL(base)
-  } catch {
-    return undefined
-  }
-  if (url.protocol === 'https:') return base
-  if (url.protocol === 'http:' && url.hostname === '127.0.0.1' && url.port !== '') return base
-  return undefined
-}
-
 export interface AssetEntry {
   url: string
   scale: number

@@ -2,8 +2,9 @@ import * as THREE from 'three'
 import { describe, expect, it, vi } from 'vitest'
 import { cleanObjectPart } from '../../shared/scene'
 import { buildAssembly } from '../../shared/scene3d/parts'
+import { serverBase } from '../../shared/model/assets'
 import { loadAssetIndex } from '../../shared/scene3d/assets'
-import { FIGURES, PALETTE, assetBase, assetEntry, figureOf, frameObjects, growScale, indexEntries, planScene, stateAfter, stepWait } from '../../shared/scene3d/plan'
+import { FIGURES, PALETTE, assetEntry, figureOf, frameObjects, growScale, indexEntries, planScene, stateAfter, stepWait } from '../../shared/scene3d/plan'
 import { FIGURE_RECIPES } from '../../shared/scene3d/figures'
 
 const words = (n: number) => Array.from({ length: n }, (_, i) => `w${i}`).join(' ')
@@ -90,9 +91,11 @@ describe('3D model index', () => {
     ['http://127.0.0.1', undefined],
     ['http://localhost:8443', undefined],
     ['file:///etc', undefined],
+    ['https://me:secret@api.mentovo.example', undefined],
+    ['https://api.mentovo.example/?to=elsewhere', undefined],
     [42, undefined],
   ])('server %s gives asset base %s (else built-in figures only)', (server, base) => {
-    expect(assetBase(server)).toBe(base)
+    expect(serverBase(server)).toBe(base)
   })
 
   it.each([
