@@ -110,7 +110,7 @@ test('the stored scene comes back at start; header buttons lay out and close the
   await page.close()
 })
 
-test('a lesson card, a screen scene, a 3D scene in words and a streamed model', async () => {
+test('a lesson card, a screen scene, a drawn 3D scene and a streamed model', async () => {
   const page = await openBoard({ board_layout: { value: { size: 's', docked: false } } })
   await page.clock.runFor(100)
   assert.equal(await page.getAttribute('button.dock', 'title'), 'Floating. Click to dock to your app.')

@@ -186,6 +186,29 @@ test('pulled apart and cut open, with a step that closes the cut', async () => {
   await page.close()
 })
 
+// Twenty small parts in three groups, spread along x.
+const CRATE = Array.from({ length: 20 }, (_, i) => {
+  const group = i < 12 ? 'bolts' : i < 16 ? 'gears' : 'shafts'
+  return { id: `p${i}`, label: `${group} ${i}`, group, shape: 'box', size: [2, 2, 2], pos: [(i - 10) * 3, 2, 0], explode: [0, 4, 0] }
+})
+const shownLabels = (page) => page.evaluate(() => [...document.querySelectorAll('.n3l')].filter((l) => l.style.display === 'block').map((l) => l.textContent.trim()).sort())
+
+test('past 16 parts a group shares one label, and a focused part shows its own', async () => {
+  const page = await openBoard()
+  await fire(page, { type: 'scene', canvas: 'model', scene: { title: 'Crate', req: 'm11', final: true, model: { parts: CRATE, steps: [] } }, topic: null })
+  await until(page, () => document.querySelector('.mv-canvas')?.modelViewer?.parts.length === 20, null, 'the model drawn', SLOW)
+  await page.click('text=Pulled apart')
+  await until(page, () => Math.abs(document.querySelector('.mv-canvas').modelViewer.explode - 1) < 0.01, null, 'pulled apart', SLOW)
+  await until(page, () => [...document.querySelectorAll('.n3l')].filter((l) => l.style.display === 'block').length === 3, null, 'one label per group', SLOW)
+  assert.deepEqual(await shownLabels(page), ['bolts', 'gears', 'shafts'])
+
+  await page.evaluate(() => document.querySelector('.mv-canvas').modelViewer.setFocus(['p3', 'gears']))
+  const focused = ['bolts 3', 'gears 12', 'gears 13', 'gears 14', 'gears 15']
+  await until(page, (want) => [...document.querySelectorAll('.n3l')].filter((l) => l.style.display === 'block').map((l) => l.textContent.trim()).sort().join() === want, focused.join(), 'own labels of the focused parts', SLOW)
+  assert.deepEqual(page.errors, [])
+  await page.close()
+})
+
 test('a finished model tours its steps and a model file from another host is refused', async () => {
   const page = await openBoard()
   await showFinished(page, [{ say: 'The pinion drives the wheel.', focus: ['pinion', 'wheel'], explode: 0.5 }])
