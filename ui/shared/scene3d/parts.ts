@@ -107,6 +107,8 @@ function surface(part: ObjectPart, objectColour: string, side: THREE.Side): THRE
     color: new THREE.Color(ownColour(part) ?? objectColour),
     roughness: part.metal ? 0.25 : 0.42,
     metalness: part.metal ? 0.9 : 0.08,
+    clearcoat: 0.25,
+    clearcoatRoughness: 0.35,
     side,
   })
   if (opacity < 1) Object.assign(m, { transparent: true, opacity, depthWrite: false })
