@@ -9,6 +9,7 @@ import { type BuiltModel, type BuiltPart, applyExplode, buildPartModel, disposeP
 import { loadGlbParts } from './glb'
 import { declutter, estimatedWidth, injectLabelStyle } from './labels'
 import { presetMaterial } from './materials'
+import { quality } from '../stage3d'
 import { type World, makeWorld } from './world'
 
 export interface Cut {
@@ -96,7 +97,7 @@ export class ModelViewer {
   constructor(opts: ViewerOptions) {
     this.opts = opts
     injectLabelStyle()
-    const basic = localStorage.getItem('qev.3d') === 'basic'
+    const basic = quality() === 'basic'
     this.world = makeWorld(opts.canvas, opts.transparent === true, basic)
     this.world.scene.add(this.holder)
     this.holder.add(this.group)

@@ -2,7 +2,7 @@
 // the ground that catches its shadow.
 
 import * as THREE from 'three'
-import { RoomEnvironment } from 'three/examples/jsm/environments/RoomEnvironment.js'
+import { roomReflections, stageRenderer } from '../stage3d'
 
 export interface World {
   renderer: THREE.WebGLRenderer
@@ -69,16 +69,10 @@ function addGround(scene: THREE.Scene, transparent: boolean): THREE.Mesh {
 }
 
 export function makeWorld(canvas: HTMLCanvasElement, transparent: boolean, basic: boolean): World {
-  const renderer = new THREE.WebGLRenderer({ canvas, antialias: true, alpha: transparent, preserveDrawingBuffer: false })
-  renderer.setPixelRatio(Math.min(2, window.devicePixelRatio || 1))
-  renderer.outputColorSpace = THREE.SRGBColorSpace
-  renderer.toneMapping = THREE.NeutralToneMapping
-  renderer.toneMappingExposure = 1
-  renderer.shadowMap.enabled = true
-  renderer.shadowMap.type = basic ? THREE.PCFShadowMap : THREE.PCFSoftShadowMap
+  const renderer = stageRenderer(canvas, transparent, transparent)
+  if (basic) renderer.shadowMap.type = THREE.PCFShadowMap
   renderer.shadowMap.autoUpdate = false
   renderer.localClippingEnabled = true
-  if (transparent) renderer.setClearColor(0x000000, 0)
 
   const scene = new THREE.Scene()
   const owned: { dispose(): void }[] = []
@@ -87,14 +81,7 @@ export function makeWorld(canvas: HTMLCanvasElement, transparent: boolean, basic
     scene.background = bg
     owned.push(bg)
   }
-  const pmrem = new THREE.PMREMGenerator(renderer)
-  const room = new RoomEnvironment()
-  const env = pmrem.fromScene(room, 0.04).texture
-  room.dispose()
-  pmrem.dispose()
-  scene.environment = env
-  scene.environmentIntensity = 0.9
-  owned.push(env)
+  owned.push(roomReflections(renderer, scene))
 
   const key = addLights(scene, basic)
   const contact = addGround(scene, transparent)

@@ -3,13 +3,12 @@
 
 import * as THREE from 'three'
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js'
-import { RoomEnvironment } from 'three/examples/jsm/environments/RoomEnvironment.js'
 import { EffectComposer } from 'three/examples/jsm/postprocessing/EffectComposer.js'
 import { OutputPass } from 'three/examples/jsm/postprocessing/OutputPass.js'
 import { RenderPass } from 'three/examples/jsm/postprocessing/RenderPass.js'
 import { UnrealBloomPass } from 'three/examples/jsm/postprocessing/UnrealBloomPass.js'
 import { CSS2DRenderer } from 'three/examples/jsm/renderers/CSS2DRenderer.js'
-import { readKey } from '../storage'
+import { quality, roomReflections, stageRenderer } from '../stage3d'
 
 export interface World {
   renderer: THREE.WebGLRenderer
@@ -23,8 +22,6 @@ export interface World {
   dropBloom(): void
   dispose(): void
 }
-
-export const quality = (): 'basic' | 'pro' => (readKey('qev.3d') === 'basic' ? 'basic' : 'pro')
 
 function light(scene: THREE.Scene): void {
   scene.add(new THREE.HemisphereLight('#EEF2FF', '#1A1D2E', 0.35))
@@ -59,26 +56,14 @@ function ground(scene: THREE.Scene): void {
 
 // Throws when the page has no WebGL.
 export function createWorld(canvas: HTMLCanvasElement, layer: HTMLElement, transparent: boolean): World {
-  const renderer = new THREE.WebGLRenderer({ canvas, antialias: true, alpha: true })
-  renderer.setPixelRatio(Math.min(2, window.devicePixelRatio || 1))
-  renderer.outputColorSpace = THREE.SRGBColorSpace
-  renderer.toneMapping = THREE.NeutralToneMapping
-  renderer.toneMappingExposure = 1
-  renderer.shadowMap.enabled = true
-  renderer.shadowMap.type = THREE.PCFSoftShadowMap
-  if (transparent) renderer.setClearColor(0x000000, 0)
+  const renderer = stageRenderer(canvas, true, transparent)
 
   const labels = new CSS2DRenderer()
   labels.domElement.classList.add('s3-labels')
   layer.appendChild(labels.domElement)
 
   const scene = new THREE.Scene()
-  const pmrem = new THREE.PMREMGenerator(renderer)
-  const room = new RoomEnvironment()
-  const env = pmrem.fromScene(room, 0.04)
-  scene.environment = env.texture
-  scene.environmentIntensity = 0.9
-  room.dispose()
+  const env = roomReflections(renderer, scene)
   light(scene)
   if (!transparent) ground(scene)
 
@@ -119,7 +104,6 @@ export function createWorld(canvas: HTMLCanvasElement, layer: HTMLElement, trans
       controls.dispose()
       world.dropBloom()
       env.dispose()
-      pmrem.dispose()
       renderer.dispose()
       renderer.forceContextLoss()
       labels.domElement.remove()
