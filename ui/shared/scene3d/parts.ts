@@ -10,7 +10,7 @@ import { PRESETS, isPreset } from '../model/presets'
 import type { ObjectPart } from '../scene'
 import { type JsonObject, isObject, numberOf, numbersOf } from '../sceneValues'
 import type { Moving } from './figures'
-import { PALETTE } from './plan'
+import { paletteColour } from './plan'
 
 export const MAX_PARTS = 40
 export const MAX_COPIES = 36
@@ -89,8 +89,7 @@ function geometryOf(part: JsonObject): THREE.BufferGeometry | undefined {
 
 function ownColour(part: ObjectPart): string | undefined {
   const c = typeof part.c === 'string' ? part.c : ''
-  if (c in PALETTE) return PALETTE[c]
-  return /^#[0-9a-f]{6}$/i.test(c) ? c : undefined
+  return paletteColour(c) ?? (/^#[0-9a-f]{6}$/i.test(c) ? c : undefined)
 }
 
 const opacityOf = (part: ObjectPart) => (typeof part.opacity === 'number' ? part.opacity : 1)

@@ -37,14 +37,18 @@ export function figureKey(shape: string): string {
 }
 
 export function figureOf(shape: string): string | undefined {
-  return FIGURES[figureKey(shape)]
+  const key = figureKey(shape)
+  return Object.hasOwn(FIGURES, key) ? FIGURES[key] : undefined
+}
+
+// A palette name's colour; names such as "constructor" are no colour.
+export function paletteColour(name: string): string | undefined {
+  return Object.hasOwn(PALETTE, name) ? PALETTE[name] : undefined
 }
 
 export function colourFor(object: SceneObject, index: number): string {
   const named = typeof object.c === 'string' ? object.c : typeof object.color === 'string' ? object.color : ''
-  if (named in PALETTE) return PALETTE[named]
-  if (/^#[0-9a-f]{6}$/i.test(named)) return named
-  return PALETTE_ORDER[index % PALETTE_ORDER.length]
+  return paletteColour(named) ?? (/^#[0-9a-f]{6}$/i.test(named) ? named : PALETTE_ORDER[index % PALETTE_ORDER.length])
 }
 
 export interface Object3 {

@@ -25,6 +25,7 @@ describe('3D scene figures', () => {
     ['flame', 'fire'],
     ['combustion chamber', 'combustion'],
     ['teapot', undefined],
+    ['constructor', undefined],
   ])('%s draws as %s', (shape, figure) => {
     expect(figureOf(shape)).toBe(figure)
   })
@@ -32,6 +33,7 @@ describe('3D scene figures', () => {
   it('reads objects: clamped, coloured by name or index, at most 12, links only between them', () => {
     const objects = Array.from({ length: 14 }, (_, i) => ({ id: `o${i}`, shape: 'sphere', pos: [i === 0 ? 99 : 0, -9, 0], size: i === 1 ? 9 : undefined }))
     objects[2] = { ...objects[2], c: 'red' } as (typeof objects)[number]
+    objects[3] = { ...objects[3], c: 'toString' } as (typeof objects)[number]
     const plan = planScene({ objects, links: [{ from: 'o0', to: 'o1' }, { from: 'o0', to: 'o13' }], steps: [] })!
     expect(plan.objects).toHaveLength(12)
     expect(plan.objects[0].pos).toEqual([7, -1.2, 0])
@@ -140,6 +142,7 @@ describe('3D scene object assemblies', () => {
     ['an unknown material: the plain surface', { material: 'unobtainium' }, { roughness: 0.42, metalness: 0.08 }],
     ['gold without a colour: its own gold', { material: 'gold' }, { colour: '#d4a53c', roughness: 0.2, metalness: 1 }],
     ['gold with a palette colour: that colour', { material: 'gold', c: 'red' }, { colour: PALETTE.red, metalness: 1 }],
+    ['a colour name that is no palette name: the object colour', { c: 'constructor' }, { colour: CYAN }],
     ['rubber in the object colour', { material: 'rubber' }, { colour: CYAN, roughness: 0.9, metalness: 0 }],
     ['glass: see-through', { material: 'glass' }, { transmission: 1, roughness: 0.02 }],
     ['emissive: glows at the preset level', { material: 'emissive' }, { emissiveIntensity: 1.8 }],
