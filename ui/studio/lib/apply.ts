@@ -23,6 +23,8 @@ export interface ApplyHost {
   fly(area: Box): void
   modelTexts: Record<string, string>
   episodeId: string | null
+  // A finished model the assistant drew, by its embed's id.
+  modelDone?(id: string): void
 }
 
 const text = (v: unknown) => (typeof v === 'string' ? v : '')
@@ -96,11 +98,14 @@ const HANDLERS: EventHandlers<ApplyHost> = {
       const existing = req ? modelEmbed(host, req) : undefined
       if (existing && final) {
         const model = cleanPartModel(scene.model) ?? existing.model
-        return replaceItem(host, existing.id, (old) => ({ ...old, model, title: text(scene.title) || old.title, streaming: false }))
+        replaceItem(host, existing.id, (old) => ({ ...old, model, title: text(scene.title) || old.title, streaming: false }))
+        return host.modelDone?.(existing.id)
       }
       if (!existing) {
         const model = cleanPartModel(scene.model)
-        host.addEmbed(newEmbed('model', text(scene.title) || 'Breakdown', host, { model, req: req || undefined, streaming: !final }))
+        const embed = newEmbed('model', text(scene.title) || 'Breakdown', host, { model, req: req || undefined, streaming: !final })
+        host.addEmbed(embed)
+        if (final) host.modelDone?.(embed.id)
       }
     }
   },

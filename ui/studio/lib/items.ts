@@ -25,7 +25,7 @@ export interface EmbedItem extends ItemBase {
   kind: 'embed'; type: EmbedType; x: number; y: number; w: number; h: number; title: string
   scene?: unknown; model?: unknown; req?: string; streaming?: boolean; failed?: string
   slides?: string[]; file?: string; card?: unknown; played?: boolean; frozen?: boolean
-  engine?: 'blender'; created?: boolean
+  engine?: 'blender'; created?: boolean; upgrading?: boolean
 }
 export type Item = StrokeItem | ShapeItem | TextItem | ImageItem | EmbedItem
 

@@ -71,10 +71,11 @@ async function shot(page, name) {
   await page.screenshot({ path: join(shotsDir(), name) })
 }
 
-test('opens ready on an empty board, with no Blender buttons without Blender', async () => {
+test('opens ready on an empty board, with the 3D buttons also without Blender', async () => {
   const page = await openStudio()
   assert.equal(await text(page, '.empty h2'), 'One board for everything')
-  assert.equal(await page.locator('.ask button', { hasText: '3D' }).count(), 0)
+  assert.equal(await page.locator('.ask button', { hasText: '3D' }).count(), 1)
+  assert.equal(await page.locator('.ask button', { hasText: 'Create' }).count(), 1)
   assert.deepEqual(await page.evaluate(() => window.__studio.boards()), [{ id: 'b1', title: 'Board 1' }])
   await shot(page, 'studio-empty.png')
   await page.close()
@@ -198,16 +199,98 @@ test('with Blender found, Create designs and builds in Blender', async () => {
     blender_design: { value: { recipe, title: 'Plane', say: 'A plane.' } },
     blender_build: { value: { glb: 'Z2xURg==', parts: 1, seconds: 2 } },
   })
-  await until(page, () => document.querySelectorAll('.ask button').length === 4, null, 'the 3D and Create buttons')
+  await until(page, () => document.querySelector('.tools button.on')?.textContent === 'Pen' && [...document.querySelectorAll('.tools button.on')].some((b) => b.textContent === 'Blender'), null, 'Blender on')
   await page.fill('.ask input', 'a paper plane')
   await page.click('text=Create')
   await until(page, () => window.__studio.items()[0]?.engine === 'blender', null, 'the Blender model')
   assert.deepEqual(await calls(page, 'blender_design'), [{ name: 'a paper plane', create: true }])
   assert.deepEqual(await calls(page, 'blender_build'), [{ recipe }])
   const [model] = await page.evaluate(() => window.__studio.items().map((i) => i.model))
-  assert.deepEqual(model.parts, [{ id: 'leftwing', label: 'Left wing', info: '', explode: [0, 0.5, 0] }])
+  assert.deepEqual(model.parts, [{ id: 'leftwing', label: 'Left wing', group: '', info: '', explode: [0, 0.5, 0] }])
   assert.equal(await text(page, '.embed-title'), 'a paper plane')
   await until(page, () => document.querySelector('.embed .embed-model') !== null, null, 'the model drawn in its embed')
+  await page.close()
+})
+
+const PARTS = [
+  { id: 'casing', label: 'Casing', shape: 'cylinder', size: [40, 60, 40], pos: [0, 30, 0], color: '#8899aa', material: 'metal', explode: [0, 0, 0] },
+  { id: 'fan', label: 'Fan', shape: 'gear', size: [36, 6, 36], pos: [0, 62, 0], color: '#40d4ff', explode: [0, 40, 0] },
+  { id: 'nozzle', label: 'Nozzle', shape: 'cone', size: [24, 20, 24], pos: [0, -8, 0], color: '#f2b84b', explode: [0, -40, 0] },
+]
+
+test('without Blender, 3D builds the quick model and "Save 3D file" writes it as a .glb', async () => {
+  const page = await openStudio({
+    model3d: { value: { say: 'A jet engine, part by part.', title: 'Jet engine', topic: null, model: { parts: PARTS, steps: [] }, raw: true } },
+    save_export: { value: '/home/u/Documents/Mentovo/3D/jet engine.glb' },
+  })
+  await page.fill('.ask input', 'jet engine')
+  await page.click('.ask button:has-text("3D")')
+  await until(page, () => window.__studio.items()[0]?.streaming === false, null, 'the quick model')
+  const [sent] = await calls(page, 'model3d')
+  const [made] = await items(page)
+  assert.deepEqual(sent, { name: 'jet engine', q: '', req: made.id })
+  assert.deepEqual([made.type, made.title, made.model.parts.length, made.engine], ['model', 'jet engine', 3, undefined])
+  await until(page, () => window.__spoken.includes('A jet engine, part by part.'), null, 'the model said')
+  await until(page, () => window.__studio.refs().length === 1, null, 'the model viewer')
+  await page.hover('.embed')
+  await page.click('.embed-head button:has-text("Save 3D file")')
+  await until(page, () => document.querySelector('.notice')?.textContent.startsWith('Saved to'), null, 'the saved notice')
+  assert.equal(await text(page, '.notice'), 'Saved to /home/u/Documents/Mentovo/3D/jet engine.glb')
+  const [saved] = await calls(page, 'save_export')
+  assert.deepEqual([saved.name, saved.folder], ['jet engine.glb', '3D'])
+  const glb = Buffer.from(saved.data, 'base64')
+  assert.equal(glb.subarray(0, 4).toString(), 'glTF')
+  const json = JSON.parse(glb.subarray(20, 20 + glb.readUInt32LE(12)).toString())
+  assert.ok(json.meshes.length >= 3, `${json.meshes.length} meshes`)
+  await shot(page, 'studio-quick-model.png')
+  await page.close()
+})
+
+test('the quick model streams its parts; an empty reply removes it and says why', async () => {
+  const page = await openStudio({ model3d: { never: true } })
+  await page.fill('.ask input', 'a kettle')
+  await page.click('.ask button:has-text("Create")')
+  await until(page, () => window.__calls.some((c) => c.name === 'model3d'), null, 'the design asked')
+  const [sent] = await calls(page, 'model3d')
+  assert.deepEqual({ ...sent, req: typeof sent.req }, { name: 'a kettle', q: '', create: true, req: 'string' })
+  const half = JSON.stringify({ title: 'Kettle', parts: PARTS }).slice(0, -40)
+  await fire(page, { type: 'model_delta', req: sent.req, text: half })
+  await until(page, () => document.querySelector('.embed')?.textContent.includes('2 parts so far'), null, 'the streamed parts')
+  await shot(page, 'studio-model-streaming.png')
+  await page.close()
+
+  const empty = await openStudio({ model3d: { value: { say: null, title: null, topic: null, model: null, raw: true } } })
+  await empty.fill('.ask input', 'a kettle')
+  await empty.click('.ask button:has-text("3D")')
+  await until(empty, () => document.querySelector('.notice')?.textContent.startsWith('I couldn'), null, 'the failure')
+  assert.equal(await text(empty, '.notice'), "I couldn't build a 3D model of that. Try naming the exact thing, or select just the object.")
+  assert.deepEqual(await items(empty), [])
+  await empty.close()
+})
+
+test('with Blender found, a quick model the assistant drew is upgraded in Blender', async () => {
+  const recipe = { parts: [{ id: 'casing', label: 'Casing' }, { id: 'fan', label: 'Fan' }], steps: [] }
+  const page = await openStudio({
+    blender_status: { value: { found: true, path: '/usr/bin/blender' } },
+    blender_design: { value: { recipe, say: 'Now in Blender.' } },
+    blender_build: { value: { glb: 'Z2xURg==', parts: 2, seconds: 2 } },
+  })
+  await until(page, () => window.__calls.some((c) => c.name === 'blender_status'), null, 'blender_status')
+  await page.waitForFunction(() => [...document.querySelectorAll('.tools button.on')].some((b) => b.textContent === 'Blender'))
+  await fire(page, { type: 'scene', canvas: 'model', scene: { title: 'Jet engine', req: 'm4', final: true, model: { parts: PARTS } } })
+  await until(page, () => document.querySelector('.notice')?.textContent === 'Upgraded to the Blender model.', null, 'the upgrade notice')
+  assert.equal((await items(page))[0].engine, 'blender')
+  assert.deepEqual(await calls(page, 'blender_design'), [{ name: 'Jet engine', create: false }])
+  const [made] = await items(page)
+  assert.deepEqual(made.model.parts.map((p) => p.id), ['casing', 'fan'])
+  await page.close()
+})
+
+test('without Blender, the Blender button says how to get it and opens its download page', async () => {
+  const page = await openStudio()
+  await page.click('.tools button:has-text("Blender")')
+  assert.deepEqual(await calls(page, 'open_link'), [{ url: 'https://www.blender.org/download/' }])
+  assert.match(await text(page, '.notice'), /Install Blender \(it is free\), then reopen the whiteboard\./)
   await page.close()
 })
 

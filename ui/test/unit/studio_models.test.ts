@@ -1,7 +1,12 @@
 import * as THREE from 'three'
 import { beforeAll, describe, expect, it } from 'vitest'
+import { type ApplyHost, applyEvent } from '../../studio/lib/apply'
+import { AREA_QUESTION, BUILD_FAILED, BUILD_INCOMPLETE, DESIGN_FAILED, UPGRADED, breakdown, createDesign, upgradeInBlender } from '../../studio/lib/breakdown'
 import { WAKE_FIRST, glbBytes, glbFileName, saveModelFile } from '../../studio/lib/export3d'
 import type { EmbedItem, Item } from '../../studio/lib/items'
+
+const part = (id: string) => ({ id, shape: 'box', size: [2, 2, 2] })
+const recipe = { parts: [{ id: 'left wing', label: 'Left wing', explode: [0, 50, 0] }, { id: 'bolt' }], steps: [] }
 
 type Reply = unknown | ((args: Record<string, unknown>, host: FakeHost) => unknown)
 
@@ -32,6 +37,124 @@ class FakeHost {
   embeds = () => this.board.filter((i): i is EmbedItem => i.kind === 'embed')
   names = () => this.calls.map(([n]) => n)
 }
+
+// Streamed parts reach the embed before the reply, as "model_delta" events do.
+const streamThen = (parts: unknown[], reply: unknown) => (args: Record<string, unknown>, host: FakeHost) => {
+  host.board = host.board.map((i) => (i.kind === 'embed' && i.req === args.req ? { ...i, model: { parts, steps: [] } } : i))
+  return reply
+}
+
+describe('breakdown in 3D', () => {
+  it.each<[string, Record<string, Reply>, boolean, { names: string[]; parts?: number; failed?: string; notice?: string; engine?: string; said?: string }]>([
+    ['a quick model fills the embed and is said', { model3d: { say: 'An engine.', title: 'Engine', model: { parts: [part('a'), part('b')] } } }, false,
+      { names: ['model3d'], parts: 2, said: 'An engine.' }],
+    ['an incomplete reply keeps the streamed parts with a note', { model3d: streamThen([part('a')], { say: null, model: null }) }, false,
+      { names: ['model3d'], parts: 1, failed: BUILD_INCOMPLETE }],
+    ['a reply without parts removes the embed and shows its say', { model3d: { say: 'That is too vague.', model: null } }, false,
+      { names: ['model3d'], notice: 'That is too vague.' }],
+    ['a failed call without parts removes the embed and shows the error', { model3d: new Error('Server busy.') }, false,
+      { names: ['model3d'], notice: 'Server busy.' }],
+    ['an empty reply gives the fallback text', { model3d: {} }, false, { names: ['model3d'], notice: BUILD_FAILED }],
+    ['Blender on builds in Blender', { blender_design: { recipe, say: 'A plane.' }, blender_build: { glb: 'Z2xURg==' } }, true,
+      { names: ['blender_design', 'blender_build'], parts: 2, engine: 'blender', said: 'A plane.' }],
+    ['a Blender failure falls through to the quick 3D', { blender_design: { error: 'No key' }, model3d: { model: { parts: [part('a')] } } }, true,
+      { names: ['blender_design', 'model3d'], parts: 1, notice: "Blender couldn't build it (No key), so I used the quick 3D." }],
+    ['a build that gives no model falls through', { blender_design: { recipe }, blender_build: { parts: 2 }, model3d: { model: { parts: [part('a')] } } }, true,
+      { names: ['blender_design', 'blender_build', 'model3d'], parts: 1, notice: "Blender couldn't build it (The Blender model could not be opened.), so I used the quick 3D." }],
+  ])('%s', async (_, replies, blenderOn, want) => {
+    const host = new FakeHost(replies, blenderOn)
+    await breakdown(host, { name: 'jet engine' })
+    expect(host.names()).toEqual(want.names)
+    const [embed] = host.embeds()
+    if (want.parts === undefined) expect(embed).toBeUndefined()
+    else {
+      expect((embed.model as { parts: unknown[] }).parts).toHaveLength(want.parts)
+      expect(embed.streaming).toBe(false)
+      expect(embed.failed).toBe(want.failed)
+      expect(embed.engine).toBe(want.engine)
+      expect(embed.title).toBe('jet engine')
+    }
+    expect(host.notices).toEqual(want.notice ? [want.notice] : [])
+    expect(host.said).toEqual(want.said ? [want.said] : [])
+  })
+
+  it('asks model3d by name, or by picture with the default question, tagged with the embed id', async () => {
+    const host = new FakeHost({ model3d: { title: 'Kettle', model: { parts: [part('a')] } } }, true)
+    await breakdown(host, { name: 'kettle' })
+    await breakdown(host, { image: 'data:image/jpeg;base64,AA', q: '  ' })
+    // Blender needs a name: the picture goes to the quick 3D even with Blender on.
+    const quick = host.calls.filter(([n]) => n === 'model3d').map(([, a]) => a)
+    const [, byPicture] = host.embeds()
+    expect(host.names().filter((n) => n === 'blender_design')).toHaveLength(1)
+    expect(quick.at(-1)).toEqual({ image: 'data:image/jpeg;base64,AA', q: AREA_QUESTION, req: byPicture.id })
+    expect(byPicture.title).toBe('Kettle')
+    expect(byPicture.req).toMatch(/^[A-Za-z0-9]{1,32}$/)
+  })
+
+  it('a result for an embed removed meanwhile changes nothing', async () => {
+    const host = new FakeHost({ model3d: (_: unknown, h: FakeHost) => { h.board = []; return { model: { parts: [part('a')] } } } })
+    await breakdown(host, { name: 'kettle' })
+    expect(host.board).toEqual([])
+    expect(host.notices).toEqual([])
+  })
+})
+
+describe('create', () => {
+  it.each<[string, Record<string, Reply>, boolean, { call: [string, Record<string, unknown>]; parts?: number; notice?: string }]>([
+    ['the quick 3D designs with create', { model3d: { model: { parts: [part('a')] } } }, false,
+      { call: ['model3d', { name: 'a cosy treehouse café', q: '', create: true }], parts: 1 }],
+    ['a failed quick design says so', { model3d: {} }, false, { call: ['model3d', { name: 'a cosy treehouse café', q: '', create: true }], notice: DESIGN_FAILED }],
+    ['Blender designs with create', { blender_design: { recipe }, blender_build: { glb: 'Z2xURg==' } }, true,
+      { call: ['blender_design', { name: 'a cosy treehouse café', create: true }], parts: 2 }],
+    ['a Blender design failure shows its error', { blender_design: { error: 'Out of designs today.' } }, true,
+      { call: ['blender_design', { name: 'a cosy treehouse café', create: true }], notice: 'Out of designs today.' }],
+  ])('%s', async (_, replies, blenderOn, want) => {
+    const host = new FakeHost(replies, blenderOn)
+    await createDesign(host, ' a cosy treehouse café ')
+    const [name, args] = host.calls[0]
+    expect([name, name === 'model3d' ? { ...args, req: undefined } : args]).toEqual([want.call[0], name === 'model3d' ? { ...want.call[1], req: undefined } : want.call[1]])
+    const [embed] = host.embeds()
+    if (want.parts === undefined) expect(embed).toBeUndefined()
+    else expect([(embed.model as { parts: unknown[] }).parts.length, embed.created, embed.title]).toEqual([want.parts, true, 'a cosy treehouse café'])
+    expect(host.notices).toEqual(want.notice ? [want.notice] : [])
+  })
+})
+
+describe('the quick model upgraded in Blender', () => {
+  const quick = (extra: Partial<EmbedItem> = {}): EmbedItem =>
+    ({ id: 'm1', kind: 'embed', type: 'model', x: 0, y: 0, w: 900, h: 660, title: 'Jet engine', model: { parts: [part('a')], steps: [] }, ...extra })
+
+  it.each<[string, Partial<EmbedItem>, boolean, Record<string, Reply>, { calls: number; engine?: string; notices: string[] }]>([
+    ['a quick model becomes the Blender model', {}, true, { blender_design: { recipe }, blender_build: { glb: 'Z2xURg==' } },
+      { calls: 2, engine: 'blender', notices: ['Building a better “Jet engine” in Blender…', UPGRADED] }],
+    ['a failure keeps the quick model', {}, true, { blender_design: new Error('Server busy.') },
+      { calls: 1, notices: ['Building a better “Jet engine” in Blender…', "Blender couldn't improve it (Server busy.). The quick 3D stays."] }],
+    ['Blender off leaves it', {}, false, {}, { calls: 0, notices: [] }],
+    ['a model tried once is not tried again', { upgrading: true }, true, {}, { calls: 0, notices: [] }],
+    ['a model with a .glb is left', { model: { glb: 'data:model/gltf-binary;base64,AA', parts: [] } }, true, {}, { calls: 0, notices: [] }],
+  ])('%s', async (_, extra, blenderOn, replies, want) => {
+    const host = new FakeHost(replies, blenderOn)
+    host.board = [quick(extra)]
+    await upgradeInBlender(host, 'm1')
+    expect(host.calls).toHaveLength(want.calls)
+    expect(host.embeds()[0].engine).toBe(want.engine)
+    expect(host.notices).toEqual(want.notices)
+  })
+
+  it('a finished model scene from the assistant asks for the upgrade once', () => {
+    const done: string[] = []
+    let board: Item[] = []
+    const host: ApplyHost = {
+      items: () => board, change: (n) => { board = n }, addEmbed: (e) => { board = [...board, e] }, freeSpace: () => [0, 0],
+      now: () => 0, say: () => {}, notice: () => {}, fly: () => {}, modelTexts: {}, episodeId: null, modelDone: (id) => done.push(id),
+    }
+    const scene = (final: boolean) => ({ type: 'scene', canvas: 'model', scene: { title: 'Jet engine', req: 'm7', final, model: { parts: [part('a')] } } }) as never
+    applyEvent(scene(false), host)
+    expect(done).toEqual([])
+    applyEvent(scene(true), host)
+    expect(done).toEqual([board[0].id])
+  })
+})
 
 describe('Save 3D file', () => {
   it.each([
