@@ -294,6 +294,57 @@ test('without Blender, the Blender button says how to get it and opens its downl
   await page.close()
 })
 
+// A hand gesture as the program sends it: at page pixels of the studio.
+const hand = (page, ev, cx = null, cy = null) => fire(page, { type: 'hand', ev, cx, cy })
+
+test('Hands turns hand control on and shows the gesture guide the first time', async () => {
+  const page = await openStudio({ hand_state: { value: false }, hand_control: { value: null } })
+  await page.click('.hands-on')
+  await until(page, () => document.querySelector('.hands-on')?.getAttribute('aria-pressed') === 'true', null, 'hands on')
+  assert.deepEqual(await calls(page, 'hand_control'), [{ on: true }])
+  assert.equal(await text(page, '.hand-guide-pop h2'), 'How to use your hands')
+  assert.equal(await page.evaluate(() => localStorage.getItem('qev.handguide')), '1')
+  await page.selectOption('select[aria-label="Camera for hands"]', 'phone')
+  assert.equal(await page.evaluate(() => localStorage.getItem('qev.handsrc')), 'phone')
+  await shot(page, 'studio-hand-guide.png')
+  await page.click('.hand-guide-pop .close')
+  await fire(page, { type: 'handmouse', on: false })
+  await until(page, () => document.querySelector('.hands-on')?.getAttribute('aria-pressed') === 'false', null, 'hands off by the event')
+  await page.click('.hands-on')
+  await until(page, () => window.__calls.filter((c) => c.name === 'hand_control').length === 2, null, 'hands on again')
+  assert.equal(await page.locator('.hand-guide-pop').count(), 0)
+  await page.close()
+})
+
+test('hand gestures press buttons, pan, zoom, point, draw in the air and explain a circle', async () => {
+  const page = await openStudio({ hand_state: { value: true }, studio_explain: { value: { say: 'A circle.', steps: [], model: null } } })
+  await until(page, () => document.querySelector('.hands-on')?.getAttribute('aria-pressed') === 'true', null, 'hands on at start')
+  const select = await page.locator('.tools button:has-text("Select")').boundingBox()
+  await hand(page, { type: 'tap' }, select.x + select.width / 2, select.y + select.height / 2)
+  await until(page, () => document.querySelector('.tools button.on')?.textContent === 'Select', null, 'the Select tool by a tap')
+
+  const box = await canvasBox(page)
+  await hand(page, { type: 'scroll', dx: 0.1, dy: 0 }, box.x + 200, box.y + 200)
+  await until(page, () => window.__studio.view().x < 0, null, 'the board panned')
+  await hand(page, { type: 'zoom', factor: 1.25 }, box.x + box.width / 2, box.y + box.height / 2)
+  await until(page, () => window.__studio.view().z === 1.25, null, 'zoomed in')
+
+  await hand(page, { type: 'point', hold: 0.6 }, box.x + 300, box.y + 300)
+  await until(page, () => document.querySelector('.hand-cursor'), null, 'the hand cursor')
+  await page.screenshot({ path: join(shotsDir(), 'studio-hand-cursor.png') })
+  await until(page, () => !document.querySelector('.hand-cursor'), null, 'the cursor gone when the hand stops pointing')
+
+  await page.click('button:has-text("Air draw")')
+  for (let i = 0; i < 12; i++) await hand(page, { type: 'point' }, box.x + 300 + i * 20, box.y + 300 + (i % 2) * 12)
+  await until(page, () => window.__studio.items().some((i) => i.kind === 'stroke' && i.pts.length > 2), null, 'the air stroke')
+  await page.click('button:has-text("Air draw")')
+
+  await fire(page, { type: 'hand', ev: { type: 'circle' }, box: [box.x + 100, box.y + 100, box.x + 500, box.y + 400] })
+  await until(page, () => window.__calls.some((c) => c.name === 'studio_explain'), null, 'the circle explained')
+  await until(page, () => window.__spoken.includes('A circle.'), null, 'the explanation said')
+  await page.close()
+})
+
 test('without a microphone the studio says how to allow one', async () => {
   const page = await openStudio()
   await page.click('.ask .mic')
