@@ -202,7 +202,9 @@ TEST(RealBlender, TheScriptReportsThroughMarkersAndExitCodes) {
     EXPECT_EQ(exit.code, c.code) << c.name;
     ASSERT_EQ(markers.size(), 1u) << c.name << ": " << exit.output;
     EXPECT_TRUE(markers[0].starts_with(c.marker)) << c.name << ": " << markers[0];
-    if (c.code == 1) EXPECT_NE(markers[0].find(" (line "), std::string::npos) << markers[0];
+    if (c.code == 1) {
+      EXPECT_NE(markers[0].find(" (line "), std::string::npos) << markers[0];
+    }
   }
   EXPECT_FALSE(fs::exists(dir / "b.png"));
   fs::remove_all(dir);
