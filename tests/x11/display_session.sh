@@ -2,8 +2,9 @@
 # desktop session. Gives a work folder removed at exit, the children killed
 # at exit, `fail`, `wait_for`, `press_until`, the program's reports
 # (`has_event`, `config_has`), the panel (`panel`, `panel_geometry`,
-# `end_tour`, `ask_panel`), `start_standin`, `use_test_folders`, the probe
-# window (`start_probe`, `track_probe`) and the program (`start_program_home`).
+# `end_tour`, `focus_box`, `ask_panel`), `start_standin`, `use_test_folders`,
+# the probe window (`start_probe`, `track_probe`) and the program
+# (`start_program_home`).
 
 [ -n "${DISPLAY:-}" ] || { echo "run this test through tests/x11/with_display.sh"; exit 1; }
 
@@ -106,24 +107,45 @@ end_tour() {
   return 1
 }
 
-# ask_panel TEXT CHECK...: types a question into the panel's message box
-# until CHECK holds. The box lies across the panel's middle, 129 px above its
-# bottom edge, wherever the panel is. Escape first ends a tour that opened
-# late and would take the click.
-ask_panel() {
-  local text=$1 n x y w h id
-  shift
+# box_focused: the panel's message box has the keyboard. Its border turns
+# the accent's blue (#235D81 on the panel's background) only then, and only
+# while the panel window is active; unfocused, the panel shows a few dozen
+# pixels of that blue, the border alone near 900.
+box_focused() {
+  local id n
+  id=$(panel) || return 1
+  n=$(import -window "$id" png:- 2>/dev/null | convert png:- -fuzz 2% -fill black +opaque '#235D81' \
+    -fill white -opaque '#235D81' -format '%[fx:int(mean*w*h)]' info: 2>/dev/null)
+  ((${n:-0} >= 400))
+}
+
+# focus_box: clicks the panel's message box until it has the keyboard. The
+# box lies across the panel's middle, 129 px above its bottom edge, wherever
+# the panel is. Escape first ends a tour that opened late and would take the
+# click. Keys wait for the box: the web view queues them apart from the
+# mouse, so a key sent just after a click can reach the page before it.
+focus_box() {
+  local n x y w h id
   for ((n = 0; n < 3; n++)); do
     id=$(panel) && read -r x y w h < <(panel_geometry) || continue
     timeout 10 xdotool windowactivate --sync "$id" key Escape
     # No --sync: with the pointer already there, xdotool waits for a move
     # that never comes; the click follows the move in the server's order.
     xdotool mousemove $((x + w / 2)) $((y + h - 129)) click 1
-    xdotool key ctrl+a type --delay 15 "$text"
-    xdotool key Return
-    wait_for 15 "$@" && return 0
+    wait_for 10 box_focused && return 0
   done
   return 1
+}
+
+# ask_panel TEXT CHECK...: types a question into the panel's message box,
+# then waits for CHECK. Typed once: a second try could ask twice.
+ask_panel() {
+  local text=$1
+  shift
+  focus_box || return 1
+  xdotool key ctrl+a type --delay 15 "$text"
+  xdotool key Return
+  wait_for 30 "$@"
 }
 
 # start_standin PROGRAM [SCRIPT]: the stand-in server on a free port, with

@@ -16,18 +16,12 @@ start_standin "$standin"
 use_test_folders "$build"
 start_program_home "$program"
 
-# The Hands button sits just before the message box in the tab order.
+# The Hands button sits just before the message box in the tab order; the
+# keys go once the box has the keyboard.
 hands_on() { has_event '"on":true,"type":"handmouse"'; }
-open_hands() {
-  local x y w h id
-  id=$(panel) && read -r x y w h < <(panel_geometry) || return 1
-  timeout 10 xdotool windowactivate --sync "$id"
-  xdotool mousemove $((x + w / 2)) $((y + h - 129)) click 1
-  xdotool key shift+Tab space
-  wait_for 10 hands_on
-}
-for ((n = 0; n < 3; n++)); do open_hands && break; done
-hands_on || fail "the Hands button did not turn hand control on"
+focus_box || fail "the message box did not take the keyboard"
+xdotool key shift+Tab space
+wait_for 30 hands_on || fail "the Hands button did not turn hand control on"
 
 hand_shown() { hand=$(window_named 'Mentovo Hand control'); }
 wait_for 30 hand_shown || fail "the hand-control window did not appear"

@@ -62,6 +62,7 @@ wait_for 20 clicker_done || fail "the panel was not seen going away for the scre
 # question typed goes into the panel's box and not into the probe.
 panel_has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(panel)" ]; }
 wait_for 10 panel_has_keyboard || fail "the panel lost the keyboard to the window behind it"
+wait_for 10 box_focused || fail "the panel's message box lost the keyboard"
 asked_again() { grep '"path":"/anthropic/v1/messages"' "$work/standin/requests.jsonl" | grep -qF 'Why is grass green?'; }
 xdotool type --delay 15 'Why is grass green?'
 xdotool key Return
