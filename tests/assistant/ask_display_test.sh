@@ -18,7 +18,9 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
 children+=($!)
 
 wait_for 90 has_event '"type":"done"' || fail "no done event"
-has_event '{"reply":{"ok":true,"value":null},"type":"ask_check"}' || fail "ask did not reply null"
+# The page reports the reply of `ask` after a trip of its own, which a busy
+# page can make later than the stream's end.
+wait_for 20 has_event '{"reply":{"ok":true,"value":null},"type":"ask_check"}' || fail "ask did not reply null"
 for type in turn say_delta; do
   has_event "\"type\":\"$type\"" || fail "no $type event"
 done
