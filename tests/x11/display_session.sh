@@ -109,13 +109,14 @@ end_tour() {
 
 # box_focused: the panel's message box has the keyboard. Its border turns
 # the accent's blue (#235D81 on the panel's background) only then, and only
-# while the panel window is active; unfocused, the panel shows a few dozen
-# pixels of that blue, the border alone near 900.
+# while the panel window is active. Counted in the strip the box lies in,
+# 101 to 156 px above the panel's bottom edge: the border alone gives near
+# 900 such pixels, the unfocused strip a handful.
 box_focused() {
-  local id n
-  id=$(panel) || return 1
-  n=$(import -window "$id" png:- 2>/dev/null | convert png:- -fuzz 2% -fill black +opaque '#235D81' \
-    -fill white -opaque '#235D81' -format '%[fx:int(mean*w*h)]' info: 2>/dev/null)
+  local id x y w h n
+  id=$(panel) && read -r x y w h < <(panel_geometry) || return 1
+  n=$(import -window "$id" png:- 2>/dev/null | convert png:- -crop "${w}x80+0+$((h - 169))" +repage \
+    -fuzz 2% -fill black +opaque '#235D81' -fill white -opaque '#235D81' -format '%[fx:int(mean*w*h)]' info: 2>/dev/null)
   ((${n:-0} >= 400))
 }
 
