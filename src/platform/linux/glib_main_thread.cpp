@@ -1,6 +1,10 @@
 #include "platform/linux/glib_main_thread.hpp"
 
+#include <glib-unix.h>
 #include <glib.h>
+
+#include <csignal>
+#include <vector>
 
 #include "platform/linux/c_callback.hpp"
 
@@ -31,7 +35,23 @@ class GlibMainThread final : public MainThread {
 
 std::shared_ptr<MainThread> make_glib_main_thread() { return std::make_shared<GlibMainThread>(); }
 
-void run_main_loop() { g_main_loop_run(main_loop()); }
+void run_main_loop() {
+  // A logout or a kill ends the program as Quit does, so that what it
+  // changed on the desktop is put back. Once the loop is over, the signals
+  // kill again, in case putting back hangs.
+  std::vector<guint> watches;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    watches.push_back(g_unix_signal_add(
+        sig,
+        [](gpointer) -> gboolean {
+          quit_main_loop();
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr));
+  }
+  g_main_loop_run(main_loop());
+  for (guint id : watches) g_source_remove(id);
+}
 
 void quit_main_loop() { g_main_loop_quit(main_loop()); }
 

@@ -23,6 +23,11 @@ start_program() {
 asked() { grep -q '"path":"/anthropic/v1/messages"' "$work/standin/requests.jsonl" 2>/dev/null &&
   grep '"path":"/anthropic/v1/messages"' "$work/standin/requests.jsonl" | grep -qF 'What is a leaf?'; }
 
+a11y_enabled() {
+  gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+    --method org.freedesktop.DBus.Properties.Get org.a11y.Status IsEnabled 2>/dev/null
+}
+a11y_before=$(a11y_enabled)
 start_program
 wait_for 60 panel_shown || fail "the panel window did not appear"
 # The intro and the tour each end on Escape; the intro's end is stored by
@@ -82,8 +87,13 @@ data_dir="$XDG_DATA_HOME/com.karv.mentovo"
 [ "$(stat -c %a "$data_dir")" = 700 ] || fail "the page data folder is $(stat -c %a "$data_dir"), not 700"
 
 # Started again on the same folders, the program comes back home at once.
+# Asked to end, as a logout does, it ends cleanly: the desktop's
+# accessibility switch it turned on for the look is put back as it was.
 kill "$pid"
 wait "$pid" 2>/dev/null
+code=$?
+[ "$code" -eq 0 ] || fail "the program asked to end ended with $code, not cleanly"
+[ "$(a11y_enabled)" = "$a11y_before" ] || fail "the accessibility switch was left $(a11y_enabled), not $a11y_before"
 chmod -R go+rX "$data_dir"
 touch -d '-1 second' "$work/before-restart"
 panel_gone() { ! panel_shown; }
