@@ -328,9 +328,8 @@ std::optional<AtspiAccessibility::Frame> AtspiAccessibility::frame_for(const Win
 std::optional<std::vector<Ref>> AtspiAccessibility::shown_matches(const Ref& frame,
                                                                   Deadline deadline) {
   auto reply = ask_app(
-                        {call(frame, kCollection, "GetMatches", state_rule({ATSPI_STATE_SHOWING}),
-                              "(a(so))")},
-                        deadline);
+      {call(frame, kCollection, "GetMatches", state_rule({ATSPI_STATE_SHOWING}), "(a(so))")},
+      deadline);
   return refs_of(reply[0].get());
 }
 
@@ -340,8 +339,8 @@ std::optional<std::vector<Ref>> AtspiAccessibility::shown_matches(const Ref& fra
 std::optional<std::vector<AtspiAccessibility::NodeInfo>> AtspiAccessibility::shown_from_cache(
     const Ref& frame, Deadline deadline) {
   auto reply = ask_app({call({frame.bus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache",
-                                    "GetItems", nullptr, nullptr)},
-                        deadline);
+                             "GetItems", nullptr, nullptr)},
+                       deadline);
   if (!reply[0] ||
       !g_variant_is_of_type(reply[0].get(), G_VARIANT_TYPE("(a((so)(so)(so)iiassusau))"))) {
     return std::nullopt;
