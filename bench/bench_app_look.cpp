@@ -1,6 +1,8 @@
 // look_at_window on Debian's own applications (gtk3-widget-factory, the GTK 4
 // gnome-calculator, Chromium on a local page) beside the Python AT-SPI walk
-// (pyatspi) of the same window, in one run. Needs an X session; without
+// (pyatspi) of the same window, in one run; and the tree read alone, over the
+// accessibility bus, over the application's own connection, and given again
+// from the last read while the application reports no change. Needs an X session; without
 // DISPLAY it starts its own through tests/x11/with_display.sh.
 
 #include <benchmark/benchmark.h>
@@ -165,12 +167,49 @@ void BM_PythonWalk(benchmark::State& state, const std::string& key) {
   state.counters["controls"] = controls;
 }
 
+// One reader per way of reading, each on its own worker thread.
+struct Reader {
+  std::shared_ptr<x11::AtspiAccessibility> service;
+  std::shared_ptr<UiaWorker> worker;
+};
+
+Reader& reader_for(const std::string& way) {
+  static std::map<std::string, Reader> readers;
+  Reader& r = readers[way];
+  if (!r.worker) {
+    x11::AtspiReading reading{.direct = way != "bus", .reuse = way == "kept"};
+    r.service = std::make_shared<x11::AtspiAccessibility>(std::chrono::milliseconds(5000), reading);
+    r.worker = UiaWorker::start(r.service);
+  }
+  return r;
+}
+
+void BM_TreeRead(benchmark::State& state, const std::string& key, const std::string& way) {
+  Running& r = running(applications().at(key));
+  if (!r.error.empty()) return state.SkipWithError(r.error.c_str());
+  Reader& reader = reader_for(way);
+  std::size_t elements = reader.worker->list_elements(*r.window, 700).size();
+  const std::size_t reads = reader.service->tree_reads();
+  const std::size_t direct = reader.service->direct_reads();
+  for (auto _ : state) elements = reader.worker->list_elements(*r.window, 700).size();
+  state.counters["controls"] = static_cast<double>(elements);
+  // Of the looks timed, how many read the tree, and how many of those directly.
+  state.counters["reads"] = static_cast<double>(reader.service->tree_reads() - reads);
+  state.counters["direct"] = static_cast<double>(reader.service->direct_reads() - direct);
+}
+
 void register_all() {
   for (const char* key : {"widget-factory", "calculator", "chromium"}) {
     benchmark::RegisterBenchmark((std::string("BM_LookAtWindow/") + key).c_str(), BM_LookAtWindow, key)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations)->Repetitions(1);
     benchmark::RegisterBenchmark((std::string("BM_PythonWalk/") + key).c_str(), BM_PythonWalk, key)
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kIterations)->Repetitions(1);
+    for (const char* way : {"bus", "direct", "kept"}) {
+      benchmark::RegisterBenchmark((std::string("BM_TreeRead/") + key + "/" + way).c_str(),
+                                   BM_TreeRead, key, way)
+          ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations)
+          ->Repetitions(kRepetitions);
+    }
   }
 }
 

@@ -261,7 +261,7 @@ int run(int argc, char** argv) {
   if (instance.handed_over) return 0;
   auto desktop_switch = std::make_shared<x11::AccessibilitySwitch>();
   std::shared_ptr<UiaWorker> uia = UiaWorker::start(
-      std::make_shared<x11::AtspiAccessibility>(std::chrono::milliseconds(5000), true, desktop_switch));
+      std::make_shared<x11::AtspiAccessibility>(std::chrono::milliseconds(5000), x11::AtspiReading{}, desktop_switch));
   if (!uia) fatal("uia thread");
   if (!init_gtk_main_thread()) {
     std::fprintf(stderr, "error while running Mentovo: cannot open the display\n");

@@ -315,7 +315,18 @@ watch(
   () => state.cfg.handsFree === true,
   () => void handsFree.follow(),
 )
-setInterval(() => handsFree.copyLevel(), 80)
+// The level moves only while the listener is on: copied every 80 ms then,
+// and once more when it stops, so that a page at rest has no timer here.
+let levelTimer: ReturnType<typeof setInterval> | undefined
+watch(
+  () => state.handsFree.on,
+  (on) => {
+    clearInterval(levelTimer)
+    levelTimer = on ? setInterval(() => handsFree.copyLevel(), 80) : undefined
+    if (!on) handsFree.copyLevel()
+  },
+  { immediate: true },
+)
 
 export function toggleVoice(): void {
   talk.toggle()

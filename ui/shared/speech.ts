@@ -162,6 +162,9 @@ export class SpeechEngine {
   onstart: (() => void) | null = null
   onend: (() => void) | null = null
   onbusy: ((busy: boolean) => void) | null = null
+  // Told whenever something is given to say, so a reader of the mouth can
+  // rest while the page is silent.
+  onsay: (() => void) | null = null
   readonly mouth: MouthAnalyser
   // Browser utterances of this generation not yet ended.
   private browserLeft = 0
@@ -193,6 +196,7 @@ export class SpeechEngine {
     if (opts.interrupt) this.stop()
     if (this.yieldToOthers && this.othersSpeaking()) return
     this.setBusy(true)
+    this.onsay?.()
     const who = opts.who ?? null
     if (!this.natural()) {
       this.who = who

@@ -5,8 +5,15 @@
  * With --grid it holds a 20 x 15 grid of buttons instead (about 300 controls);
  * with --labels N a grid of N labels; with --twins two windows titled
  * "Probe Twin", the one shown last (in front) holding "Right Only", the other
- * "Left Only". PROBE_TITLE in the environment replaces the window's title. */
+ * "Left Only". With --changing it is titled "Probe Changing" and also holds the
+ * label "Status: idle", and changes on signals, printing a line once done:
+ * SIGUSR1 renames the label to "Status: busy" ("renamed"), SIGUSR2 adds the
+ * button "Added Later" ("added", once it is drawn) and SIGWINCH moves the window 60 pixels to
+ * the right ("moved"). PROBE_TITLE in the environment replaces the window's
+ * title. */
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -104,6 +111,51 @@ static void build_labels(GtkWidget* box, int count) {
   gtk_box_pack_start(GTK_BOX(box), grid, TRUE, TRUE, 0);
 }
 
+static void say(const char* line) {
+  printf("%s\n", line);
+  fflush(stdout);
+}
+
+static gboolean rename_status(gpointer label) {
+  gtk_label_set_text(GTK_LABEL(label), "Status: busy");
+  say("renamed");
+  return G_SOURCE_CONTINUE;
+}
+
+/* Said once the new button is drawn, as a user would first see it. */
+static gboolean announce_added(GtkWidget* b, cairo_t* cr, gpointer data) {
+  (void)cr;
+  (void)data;
+  g_signal_handlers_disconnect_by_func(b, announce_added, NULL);
+  say("added");
+  return FALSE;
+}
+
+static gboolean add_button(gpointer box) {
+  GtkWidget* b = button("Added Later");
+  g_signal_connect_after(b, "draw", G_CALLBACK(announce_added), NULL);
+  gtk_box_pack_start(GTK_BOX(box), b, FALSE, FALSE, 0);
+  gtk_widget_show(b);
+  return G_SOURCE_CONTINUE;
+}
+
+static gboolean move_right(gpointer window) {
+  int x = 0, y = 0;
+  gtk_window_get_position(GTK_WINDOW(window), &x, &y);
+  gtk_window_move(GTK_WINDOW(window), x + 60, y);
+  say("moved");
+  return G_SOURCE_CONTINUE;
+}
+
+static void build_changing(GtkWidget* window, GtkWidget* box) {
+  GtkWidget* status = gtk_label_new("Status: idle");
+  gtk_box_pack_start(GTK_BOX(box), status, FALSE, FALSE, 0);
+  build_controls(box);
+  g_unix_signal_add(SIGUSR1, rename_status, status);
+  g_unix_signal_add(SIGUSR2, add_button, box);
+  g_unix_signal_add(SIGWINCH, move_right, window);
+}
+
 static GtkWidget* twin(const char* only, int x, int y) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Probe Twin");
@@ -120,6 +172,7 @@ static GtkWidget* twin(const char* only, int x, int y) {
 int main(int argc, char** argv) {
   gboolean grid = argc > 1 && strcmp(argv[1], "--grid") == 0;
   int labels = argc > 2 && strcmp(argv[1], "--labels") == 0 ? atoi(argv[2]) : 0;
+  gboolean changing = argc > 1 && strcmp(argv[1], "--changing") == 0;
   gtk_init(&argc, &argv);
   if (argc > 1 && strcmp(argv[1], "--twins") == 0) {
     gtk_widget_show_all(twin("Left Only", 60, 100));
@@ -130,7 +183,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  const char* title = grid ? "Probe Grid" : labels ? "Probe Labels" : "Probe Window";
+  const char* title = grid ? "Probe Grid" : labels ? "Probe Labels" : changing ? "Probe Changing" : "Probe Window";
   if (g_getenv("PROBE_TITLE") != NULL) title = g_getenv("PROBE_TITLE");
   gtk_window_set_title(GTK_WINDOW(window), title);
   gtk_window_set_default_size(GTK_WINDOW(window), grid || labels ? 1400 : 420, grid || labels ? 800 : 360);
@@ -142,6 +195,8 @@ int main(int argc, char** argv) {
     build_grid(box);
   } else if (labels > 0) {
     build_labels(box, labels);
+  } else if (changing) {
+    build_changing(window, box);
   } else {
     build_controls(box);
   }

@@ -377,7 +377,7 @@ TEST_F(X11Screen, ApplicationsWithoutACacheGiveTheSameList) {
   auto w = probe_window();
   ASSERT_TRUE(w);
   auto cached = elements_of(*w);
-  auto worker = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>(5000ms, false));
+  auto worker = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>(5000ms, x11::AtspiReading{.use_cache = false}));
   auto queried = worker->list_elements(*w, 700);
   ASSERT_FALSE(cached.empty());
   ASSERT_EQ(queried.size(), cached.size());

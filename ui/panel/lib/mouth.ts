@@ -13,3 +13,44 @@ export function readMouth(m: { lastTick: number; mouth: number; shape: string; t
   if (now - m.lastTick > FACE_FRESH_MS) m.tick()
   return { level: m.mouth, shape: m.shape }
 }
+
+export const MOUTH_EVERY_MS = 70
+
+export interface MouthSenderDeps {
+  speaking(): boolean
+  still(): boolean
+  read(): { level: number; shape: string }
+  send(v: number, shape: string): void
+  every(fn: () => void, ms: number): () => void
+}
+
+// Mouth events every 70 ms from the moment the page is given something to
+// say until the mouth has been sent shut and the page is silent; a silent
+// page keeps no timer for them.
+export function createMouthSender(d: MouthSenderDeps) {
+  let last = 0
+  let stop: (() => void) | null = null
+
+  function tick(): void {
+    if (!d.still()) {
+      const { level, shape } = d.read()
+      const v = mouthToSend(last, level, d.speaking())
+      if (v !== null) {
+        last = v
+        d.send(v, shape)
+      }
+    }
+    if (!d.speaking() && last === 0) rest()
+  }
+
+  function wake(): void {
+    stop ??= d.every(tick, MOUTH_EVERY_MS)
+  }
+
+  function rest(): void {
+    stop?.()
+    stop = null
+  }
+
+  return { wake, rest, running: () => stop !== null }
+}

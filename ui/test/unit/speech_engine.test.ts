@@ -221,6 +221,18 @@ describe('the speech engine', () => {
     expect(p.engine.speaking).toBe(false)
   })
 
+  it('tells its reader of the mouth whenever it is given something to say', () => {
+    const { engine } = page()
+    let told = 0
+    engine.onsay = () => (told += 1)
+    engine.say('One.')
+    engine.feed('Two. Thr')
+    expect(told).toBe(2)
+    engine.on = false
+    engine.say('Three.')
+    expect(told).toBe(2)
+  })
+
   it('says nothing while off, and a refused play skips the sentence', async () => {
     const p = page()
     p.engine.on = false

@@ -9,7 +9,6 @@
 
 #include "platform/linux/x11/atspi_naming.hpp"
 #include "platform/linux/x11/atspi_roles.hpp"
-#include "platform/linux/x11/dbus_batch.hpp"
 
 namespace mentovo::x11 {
 namespace {
@@ -148,14 +147,20 @@ bool kept_when_unnamed(const std::string& type) {
   return type == "ComboBox" || type == "Document" || type == "Button" || type == "Edit";
 }
 
+// destination: empty over the application's own connection.
 class AtspiElement final : public AccessibleElement {
  public:
-  AtspiElement(GDBusConnection* bus, Ref ref, ExtentsMapping mapping)
-      : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), ref_(std::move(ref)), mapping_(mapping) {}
+  AtspiElement(GDBusConnection* connection, std::string destination, std::string path,
+               ExtentsMapping mapping)
+      : bus_(G_DBUS_CONNECTION(g_object_ref(connection))),
+        destination_(std::move(destination)),
+        path_(std::move(path)),
+        mapping_(mapping) {}
 
   std::optional<AccessibleRect> current_rect() override {
     glib::Ptr<GVariant> reply(g_dbus_connection_call_sync(
-        bus_.get(), ref_.bus.c_str(), ref_.path.c_str(), kComponent, "GetExtents",
+        bus_.get(), destination_.empty() ? nullptr : destination_.c_str(), path_.c_str(),
+        kComponent, "GetExtents",
         g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)),
         G_VARIANT_TYPE("((iiii))"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kRectTimeoutMs, nullptr,
         nullptr));
@@ -166,7 +171,8 @@ class AtspiElement final : public AccessibleElement {
 
  private:
   glib::Object<GDBusConnection> bus_;
-  Ref ref_;
+  std::string destination_;
+  std::string path_;
   ExtentsMapping mapping_;
 };
 
@@ -182,10 +188,10 @@ std::string a11y_bus_address(GDBusConnection* session) {
 
 }  // namespace
 
-AtspiAccessibility::AtspiAccessibility(std::chrono::milliseconds limit, bool use_cache,
+AtspiAccessibility::AtspiAccessibility(std::chrono::milliseconds limit, AtspiReading reading,
                                        std::shared_ptr<AccessibilitySwitch> desktop_switch)
     : limit_(limit),
-      use_cache_(use_cache),
+      reading_(reading),
       switch_(desktop_switch ? std::move(desktop_switch) : std::make_shared<AccessibilitySwitch>()) {}
 
 AtspiAccessibility::~AtspiAccessibility() = default;
@@ -197,6 +203,9 @@ bool AtspiAccessibility::start() {
 }
 
 bool AtspiAccessibility::connect() {
+  kept_.forget();
+  changes_.stop();
+  links_.clear();
   bus_.reset();
   pids_.clear();
   std::string address;
@@ -215,10 +224,7 @@ bool AtspiAccessibility::connect() {
   if (!bus_) return false;
   // Applications offer their tree cache only while an assistive technology
   // listens for changes; the registration lasts as long as our connection.
-  glib::Ptr<GVariant> reply(g_dbus_connection_call_sync(
-      bus_.get(), kRegistry, "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
-      "RegisterEvent", g_variant_new("(s)", "object:children-changed"), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr));
+  changes_.watch(bus_.get());
   return true;
 }
 
@@ -228,6 +234,7 @@ std::vector<Ref> AtspiAccessibility::frames_of(std::int64_t pid, Deadline deadli
   std::set<std::string> live;
   for (const Ref& app : apps) live.insert(app.bus);
   std::erase_if(pids_, [&](const auto& entry) { return !live.contains(entry.first); });
+  links_.keep_only(live);
 
   std::vector<DbusCall> ask;
   std::vector<std::string> asked;
@@ -320,10 +327,9 @@ std::optional<AtspiAccessibility::Frame> AtspiAccessibility::frame_for(const Win
 // application offers no collection.
 std::optional<std::vector<Ref>> AtspiAccessibility::shown_matches(const Ref& frame,
                                                                   Deadline deadline) {
-  auto reply = call_all(bus_.get(),
-                        {call(frame, kCollection, "GetMatches", state_rule({ATSPI_STATE_SHOWING}),
-                              "(a(so))")},
-                        deadline);
+  auto reply = ask_app(
+      {call(frame, kCollection, "GetMatches", state_rule({ATSPI_STATE_SHOWING}), "(a(so))")},
+      deadline);
   return refs_of(reply[0].get());
 }
 
@@ -332,9 +338,9 @@ std::optional<std::vector<Ref>> AtspiAccessibility::shown_matches(const Ref& fra
 // the application has no cache.
 std::optional<std::vector<AtspiAccessibility::NodeInfo>> AtspiAccessibility::shown_from_cache(
     const Ref& frame, Deadline deadline) {
-  auto reply = call_all(bus_.get(), {call({frame.bus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache",
-                                    "GetItems", nullptr, nullptr)},
-                        deadline);
+  auto reply = ask_app({call({frame.bus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache",
+                             "GetItems", nullptr, nullptr)},
+                       deadline);
   if (!reply[0] ||
       !g_variant_is_of_type(reply[0].get(), G_VARIANT_TYPE("(a((so)(so)(so)iiassusau))"))) {
     return std::nullopt;
@@ -417,7 +423,7 @@ std::optional<std::vector<AtspiAccessibility::NodeInfo>> AtspiAccessibility::sho
     ask.push_back(call(r, kAccessible, "GetRole", nullptr, "(u)"));
     ask.push_back(call(r, kAccessible, "GetState", nullptr, "(au)"));
   }
-  auto replies = call_all(bus_.get(), std::move(ask), deadline);
+  auto replies = ask_app(std::move(ask), deadline);
   std::vector<NodeInfo> out;
   out.reserve(shown->size());
   for (std::size_t i = 0; i < shown->size(); ++i) {
@@ -452,7 +458,7 @@ std::vector<AtspiAccessibility::NodeInfo> AtspiAccessibility::shown_from_walk(co
     for (const Ref& r : level) {
       ask.push_back(call(r, kProperties, "Get", g_variant_new("(ss)", kAccessible, "ChildCount"), "(v)"));
     }
-    auto counts = call_all(bus_.get(), std::move(ask), deadline);
+    auto counts = ask_app(std::move(ask), deadline);
     std::vector<DbusCall> ask_children;
     std::vector<std::size_t> parent_of;
     for (std::size_t i = 0; i < level.size(); ++i) {
@@ -462,7 +468,7 @@ std::vector<AtspiAccessibility::NodeInfo> AtspiAccessibility::shown_from_walk(co
         parent_of.push_back(i);
       }
     }
-    auto child_replies = call_all(bus_.get(), std::move(ask_children), deadline);
+    auto child_replies = ask_app(std::move(ask_children), deadline);
     std::vector<Ref> next;
     for (std::size_t k = 0; k < child_replies.size(); ++k) {
       if (!child_replies[k]) continue;
@@ -483,7 +489,7 @@ std::vector<AtspiAccessibility::NodeInfo> AtspiAccessibility::shown_from_walk(co
       details.push_back(call(r, kAccessible, "GetRole", nullptr, "(u)"));
       details.push_back(call(r, kAccessible, "GetState", nullptr, "(au)"));
     }
-    auto replies = call_all(bus_.get(), std::move(details), deadline);
+    auto replies = ask_app(std::move(details), deadline);
     for (std::size_t i = 0; i < next.size(); ++i) {
       NodeInfo& n = info[next[i].path];
       if (GVariant* r = replies[i * 3].get()) n.name = string_in_variant(r);
@@ -519,7 +525,8 @@ std::vector<AtspiAccessibility::NodeInfo> AtspiAccessibility::read_nodes(const R
   std::optional<std::vector<NodeInfo>> nodes;
   // An answer without a single shown node is no answer: GTK 4 gives such
   // empty ones.
-  if (use_cache_) nodes = shown_from_cache(frame, deadline);
+  if (reading_.use_cache) nodes = shown_from_cache(frame, deadline);
+  read_from_cache_ = nodes && !nodes->empty();
   if (!nodes || nodes->empty()) nodes = shown_from_queries(frame, deadline);
   if (!nodes || nodes->empty()) nodes = shown_from_walk(frame, deadline);
   return std::move(*nodes);
@@ -561,7 +568,7 @@ std::vector<AccessibleNode> AtspiAccessibility::describe(std::vector<NodeInfo> n
       asked.push_back(i);
     }
   }
-  auto replies = call_all(bus_.get(), std::move(ask), deadline);
+  auto replies = ask_app(std::move(ask), deadline);
   for (std::size_t k = 0; k < asked.size(); ++k) {
     GVariant* r = replies[k].get();
     if (r == nullptr) continue;
@@ -590,7 +597,7 @@ std::vector<AccessibleNode> AtspiAccessibility::describe(std::vector<NodeInfo> n
                            "((iiii))"));
       sliced.push_back(read_to);
     }
-    auto slice_replies = call_all(bus_.get(), std::move(slice), deadline);
+    auto slice_replies = ask_app(std::move(slice), deadline);
     for (std::size_t k = 0; k < sliced.size(); ++k) {
       std::optional<AccessibleRect> r = rect_of(slice_replies[k].get());
       if (!r) continue;
@@ -604,7 +611,10 @@ std::vector<AccessibleNode> AtspiAccessibility::describe(std::vector<NodeInfo> n
   out.reserve(read_to);
   for (std::size_t i = 0; i < read_to; ++i) {
     AccessibleNode node;
-    node.element = std::make_shared<AtspiElement>(bus_.get(), nodes[i].ref, frame.mapping);
+    const bool linked = link_ != nullptr && nodes[i].ref.bus == app_;
+    node.element = std::make_shared<AtspiElement>(linked ? link_ : bus_.get(),
+                                                  linked ? "" : nodes[i].ref.bus,
+                                                  nodes[i].ref.path, frame.mapping);
     node.name = std::move(names[i]);
     node.control_type = std::move(naming[i].control_type);
     node.automation_id = std::move(nodes[i].automation_id);
@@ -615,15 +625,52 @@ std::vector<AccessibleNode> AtspiAccessibility::describe(std::vector<NodeInfo> n
   return out;
 }
 
+void AtspiAccessibility::use_link_of(const Frame& frame, std::int64_t pid, Deadline deadline) {
+  app_ = frame.ref.bus;
+  link_ = reading_.direct ? links_.link_for(bus_.get(), app_, pid, deadline) : nullptr;
+}
+
+std::vector<glib::Ptr<GVariant>> AtspiAccessibility::ask_app(std::vector<DbusCall> calls,
+                                                             Deadline deadline) {
+  const bool all_for_app = std::all_of(calls.begin(), calls.end(),
+                                       [&](const DbusCall& c) { return c.destination == app_; });
+  if (link_ == nullptr || !all_for_app) return call_all(bus_.get(), std::move(calls), deadline);
+  for (DbusCall& c : calls) c.destination.clear();
+  return call_all(link_, std::move(calls), deadline);
+}
+
+std::vector<AccessibleNode> AtspiAccessibility::read_tree(const WindowInfo& window,
+                                                          std::size_t max, Deadline deadline) {
+  ++tree_reads_;
+  std::optional<Frame> frame = frame_for(window, deadline);
+  if (!frame) return {};
+  use_link_of(*frame, window.pid, deadline);
+  if (link_ != nullptr) ++direct_reads_;
+  const std::uint64_t events = changes_.count(app_);
+  std::vector<NodeInfo> nodes = read_nodes(frame->ref, deadline);
+  std::vector<std::string> paths;
+  paths.reserve(nodes.size());
+  for (const NodeInfo& n : nodes) paths.push_back(n.ref.path);
+  std::vector<AccessibleNode> out = describe(std::move(nodes), *frame, max, deadline);
+  // Only applications with a tree cache are known to send change events.
+  if (reading_.reuse && read_from_cache_ && std::chrono::steady_clock::now() < deadline) {
+    paths.resize(out.size());
+    kept_.keep({window, max, app_, events, frame->mapping, out, std::move(paths)});
+  }
+  return out;
+}
+
 std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const WindowInfo& window,
                                                                       std::size_t max) {
   if (window.pid <= 0) return {};
   // The accessibility bus can be restarted under us.
   if ((!bus_ || g_dbus_connection_is_closed(bus_.get())) && !connect()) return {};
   const Deadline deadline = std::chrono::steady_clock::now() + limit_;
-  std::optional<Frame> frame = frame_for(window, deadline);
-  if (!frame) return {};
-  return describe(read_nodes(frame->ref, deadline), *frame, max, deadline);
+  if (reading_.reuse) {
+    if (auto kept = kept_.reuse(window, max, bus_.get(), changes_, deadline)) return *kept;
+  }
+  kept_.forget();
+  return read_tree(window, max, deadline);
 }
 
 }  // namespace mentovo::x11

@@ -1,9 +1,12 @@
 #pragma once
-// The accessibility tree through AT-SPI2, spoken directly over D-Bus on the
-// accessibility bus. Used only on the worker thread that called start().
+// The accessibility tree through AT-SPI2, spoken directly over D-Bus: the
+// application is found on the accessibility bus, and its tree is read over
+// its own peer-to-peer connection where it offers one. Used only on the
+// worker thread that called start().
 
 #include <gio/gio.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -11,26 +14,44 @@
 
 #include "platform/accessibility.hpp"
 #include "platform/linux/glib_ptr.hpp"
+#include "platform/linux/x11/atspi_direct_links.hpp"
 #include "platform/linux/x11/atspi_extents.hpp"
+#include "platform/linux/x11/atspi_kept_tree.hpp"
 #include "platform/linux/x11/atspi_switch.hpp"
+#include "platform/linux/x11/atspi_tree_changes.hpp"
+#include "platform/linux/x11/dbus_batch.hpp"
 
 namespace mentovo::x11 {
+
+// How the tree is read. Each switch exists for comparison (tests, bench/):
+// without use_cache every node is read through queries, as for an
+// application that offers no cache; without direct every call goes through
+// the bus; without reuse every look reads the tree again.
+struct AtspiReading {
+  bool use_cache = true;
+  bool direct = true;
+  bool reuse = true;
+};
 
 class AtspiAccessibility final : public Accessibility {
  public:
   // limit: how long one tree read may take in all, so that a hung
-  // application cannot hold the worker past its callers' waits. Without
-  // use_cache every node is read through queries, as for an application
-  // that offers no cache. The desktop's accessibility switch is turned on
-  // while the service lives (or until the switch is restored).
+  // application cannot hold the worker past its callers' waits. The
+  // desktop's accessibility switch is turned on while the service lives
+  // (or until the switch is restored).
   explicit AtspiAccessibility(std::chrono::milliseconds limit = std::chrono::milliseconds(5000),
-                              bool use_cache = true,
+                              AtspiReading reading = {},
                               std::shared_ptr<AccessibilitySwitch> desktop_switch = nullptr);
   ~AtspiAccessibility() override;
 
   bool start() override;
   std::vector<AccessibleNode> on_screen_descendants(const WindowInfo& window,
                                                     std::size_t max) override;
+  // How many times a window's tree has been read (a kept tree given again
+  // is not a read); safe from any thread.
+  std::size_t tree_reads() const { return tree_reads_.load(); }
+  // How many of those went over the application's own connection.
+  std::size_t direct_reads() const { return direct_reads_.load(); }
 
   struct Ref {
     std::string bus;
@@ -62,13 +83,28 @@ class AtspiAccessibility final : public Accessibility {
   std::vector<NodeInfo> read_nodes(const Ref& frame, Deadline deadline);
   std::vector<AccessibleNode> describe(std::vector<NodeInfo> nodes, const Frame& frame,
                                        std::size_t max, Deadline deadline);
+  void use_link_of(const Frame& frame, std::int64_t pid, Deadline deadline);
+  // Calls to the application being read: over its own connection when it
+  // has one and every call is for it, else over the bus.
+  std::vector<glib::Ptr<GVariant>> ask_app(std::vector<DbusCall> calls, Deadline deadline);
+  std::vector<AccessibleNode> read_tree(const WindowInfo& window, std::size_t max,
+                                        Deadline deadline);
 
   std::chrono::milliseconds limit_;
-  bool use_cache_;
+  AtspiReading reading_;
   std::shared_ptr<AccessibilitySwitch> switch_;
   glib::Ptr<GMainContext> context_;
   glib::Object<GDBusConnection> bus_;
   std::map<std::string, std::int64_t> pids_;  // unique bus names are never reused
+  DirectLinks links_;
+  TreeChanges changes_;
+  KeptTree kept_;
+  // The application being read, and its own connection (null: the bus).
+  std::string app_;
+  GDBusConnection* link_ = nullptr;
+  bool read_from_cache_ = false;
+  std::atomic<std::size_t> tree_reads_{0};
+  std::atomic<std::size_t> direct_reads_{0};
 };
 
 }  // namespace mentovo::x11

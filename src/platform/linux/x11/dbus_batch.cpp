@@ -42,7 +42,8 @@ std::vector<glib::Ptr<GVariant>> call_all(GDBusConnection* bus, std::vector<Dbus
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const DbusCall& c = calls[i];
     ++pending.waiting;
-    g_dbus_connection_call(bus, c.destination.c_str(), c.path.c_str(), c.interface.c_str(),
+    g_dbus_connection_call(bus, c.destination.empty() ? nullptr : c.destination.c_str(),
+                           c.path.c_str(), c.interface.c_str(),
                            c.method.c_str(), c.parameters,
                            c.reply_type != nullptr ? G_VARIANT_TYPE(c.reply_type) : nullptr,
                            G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(left.count()), cancel.get(),

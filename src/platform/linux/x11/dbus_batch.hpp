@@ -13,7 +13,7 @@
 namespace mentovo::x11 {
 
 struct DbusCall {
-  std::string destination;
+  std::string destination;  // empty on a peer-to-peer connection
   std::string path;
   std::string interface;
   std::string method;

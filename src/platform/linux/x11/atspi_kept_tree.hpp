@@ -1,0 +1,51 @@
+#pragma once
+// The last tree read, given again for the same window while its
+// application reports no change. Any doubt means a new read: another
+// window or place, a read cut short, an application that sends no change
+// events (one without a tree cache), an event since the read began, or a
+// kept control that is no longer where it was read (a scroll moves
+// controls without an event). Used only on the reader's thread.
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/accessibility.hpp"
+#include "platform/linux/x11/atspi_extents.hpp"
+#include "platform/linux/x11/atspi_tree_changes.hpp"
+
+namespace mentovo::x11 {
+
+struct KeptRead {
+  WindowInfo window;
+  std::size_t max = 0;
+  std::string app;              // the application's name on the bus
+  std::uint64_t events = 0;     // its events counted when the read began
+  ExtentsMapping mapping;
+  std::vector<AccessibleNode> nodes;
+  std::vector<std::string> paths;  // the object path of each node
+};
+
+class KeptTree {
+ public:
+  using Deadline = std::chrono::steady_clock::time_point;
+
+  void keep(KeptRead read) { read_ = std::move(read); }
+  void forget() { read_.reset(); }
+  // The kept nodes, when the read was for this window and max, the
+  // sampled controls are still where they were and the application has
+  // sent no event since. The samples are asked over the bus, so their
+  // replies come after every event the application sent before them.
+  std::optional<std::vector<AccessibleNode>> reuse(const WindowInfo& window, std::size_t max,
+                                                   GDBusConnection* bus, TreeChanges& changes,
+                                                   Deadline deadline);
+
+ private:
+  std::optional<KeptRead> read_;
+};
+
+}  // namespace mentovo::x11

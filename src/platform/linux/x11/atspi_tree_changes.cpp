@@ -1,0 +1,123 @@
+#include "platform/linux/x11/atspi_tree_changes.hpp"
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/linux/glib_ptr.hpp"
+
+namespace mentovo::x11 {
+
+struct TreeChanges::Counts {
+  std::mutex lock;
+  std::map<std::string, std::uint64_t> by_app;
+  // The last rectangle each object reported, by application and path.
+  std::map<std::pair<std::string, std::string>, std::array<gint32, 4>> bounds;
+};
+
+namespace {
+
+// Whatever can change a control's presence, name, state, value or place.
+// Caret moves and selections leave the element list as it was.
+constexpr const char* kEvents[] = {
+    "object:children-changed", "object:state-changed", "object:property-change",
+    "object:bounds-changed",   "object:text-changed",  "object:visible-data-changed",
+    "object:value-changed",    "window:",
+};
+constexpr const char* kObjectEvents = "org.a11y.atspi.Event.Object";
+constexpr const char* kWindowEvents = "org.a11y.atspi.Event.Window";
+
+// Rectangles remembered at most, over all applications; beyond, they are
+// forgotten and their next reports count as changes.
+constexpr std::size_t kMaxBounds = 20000;
+
+// The rectangle a BoundsChanged event carries; none when it carries another value.
+std::optional<std::array<gint32, 4>> reported_bounds(GVariant* params) {
+  if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(siiva{sv})"))) {
+    return std::nullopt;
+  }
+  glib::Ptr<GVariant> boxed(g_variant_get_child_value(params, 3));
+  glib::Ptr<GVariant> value(g_variant_get_variant(boxed.get()));
+  if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE("(iiii)"))) return std::nullopt;
+  std::array<gint32, 4> r{};
+  g_variant_get(value.get(), "(iiii)", &r[0], &r[1], &r[2], &r[3]);
+  return r;
+}
+
+void count_event(TreeChanges::Counts& counts, GDBusMessage* message) {
+  const char* sender = g_dbus_message_get_sender(message);
+  const char* path = g_dbus_message_get_path(message);
+  if (sender == nullptr || path == nullptr) return;
+  std::lock_guard<std::mutex> hold(counts.lock);
+  // Animations (spinners, pulsing progress) lay their controls out again
+  // at the same place many times a second: that is no change.
+  if (g_strcmp0(g_dbus_message_get_member(message), "BoundsChanged") == 0) {
+    if (auto bounds = reported_bounds(g_dbus_message_get_body(message))) {
+      if (counts.bounds.size() >= kMaxBounds) counts.bounds.clear();
+      auto [at, added] = counts.bounds.try_emplace({sender, path}, *bounds);
+      if (!added && at->second == *bounds) return;
+      at->second = *bounds;
+    }
+  }
+  ++counts.by_app[sender];
+}
+
+// Runs in the connection's own thread for every message it receives.
+GDBusMessage* on_message(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+  if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_SIGNAL) {
+    const char* interface = g_dbus_message_get_interface(message);
+    if (g_strcmp0(interface, kObjectEvents) == 0 || g_strcmp0(interface, kWindowEvents) == 0) {
+      count_event(**static_cast<std::shared_ptr<TreeChanges::Counts>*>(data), message);
+    }
+  }
+  return message;
+}
+
+void free_counts(gpointer data) { delete static_cast<std::shared_ptr<TreeChanges::Counts>*>(data); }
+
+void call_bus(GDBusConnection* bus, const char* destination, const char* path,
+              const char* interface, const char* method, const char* argument) {
+  glib::Ptr<GVariant> reply(g_dbus_connection_call_sync(bus, destination, path, interface, method,
+                                                        g_variant_new("(s)", argument), nullptr,
+                                                        G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr));
+}
+
+}  // namespace
+
+TreeChanges::~TreeChanges() { stop(); }
+
+void TreeChanges::watch(GDBusConnection* bus) {
+  stop();
+  bus_ = bus;
+  counts_ = std::make_shared<Counts>();
+  filter_ = g_dbus_connection_add_filter(bus, on_message, new std::shared_ptr<Counts>(counts_),
+                                         free_counts);
+  for (const char* interface : {kObjectEvents, kWindowEvents}) {
+    const std::string rule = std::string("type='signal',interface='") + interface + "'";
+    call_bus(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+             "AddMatch", rule.c_str());
+  }
+  for (const char* event : kEvents) {
+    call_bus(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+             "org.a11y.atspi.Registry", "RegisterEvent", event);
+  }
+}
+
+void TreeChanges::stop() {
+  // The match rules and registrations end with the connection.
+  if (filter_ != 0) g_dbus_connection_remove_filter(bus_, filter_);
+  filter_ = 0;
+  counts_.reset();
+  bus_ = nullptr;
+}
+
+std::uint64_t TreeChanges::count(const std::string& app) const {
+  if (!counts_) return 0;
+  std::lock_guard<std::mutex> hold(counts_->lock);
+  auto it = counts_->by_app.find(app);
+  return it == counts_->by_app.end() ? 0 : it->second;
+}
+
+}  // namespace mentovo::x11

@@ -1,0 +1,64 @@
+// One clock for all the faces of a page. Faces paced alike draw in the same
+// wake-up, so the page updates its rendering once for all of them instead
+// of once per face at phases of their own.
+
+export type Pace = number | 'frame'
+
+export interface PacerTimers {
+  later(fn: () => void, ms: number): unknown
+  cancelLater(handle: unknown): void
+  onFrame(fn: () => void): unknown
+  cancelFrame(handle: unknown): void
+}
+
+export interface FacePacer {
+  // Calls draw once at the next beat of that pace; the returned function
+  // takes it back.
+  next(pace: Pace, draw: () => void): () => void
+}
+
+export function createFacePacer(t: PacerTimers): FacePacer {
+  const waiting = new Map<Pace, Set<() => void>>()
+  const armed = new Map<Pace, unknown>()
+
+  function beat(pace: Pace): void {
+    const draws = waiting.get(pace)
+    waiting.delete(pace)
+    armed.delete(pace)
+    draws?.forEach((draw) => draw())
+  }
+
+  function next(pace: Pace, draw: () => void): () => void {
+    let draws = waiting.get(pace)
+    if (!draws) {
+      draws = new Set()
+      waiting.set(pace, draws)
+      armed.set(pace, pace === 'frame' ? t.onFrame(() => beat(pace)) : t.later(() => beat(pace), pace))
+    }
+    draws.add(draw)
+    const mine = draws
+    return () => {
+      mine.delete(draw)
+      if (mine.size > 0 || waiting.get(pace) !== mine) return
+      const handle = armed.get(pace)
+      if (pace === 'frame') t.cancelFrame(handle)
+      else t.cancelLater(handle)
+      waiting.delete(pace)
+      armed.delete(pace)
+    }
+  }
+
+  return { next }
+}
+
+let pagePacer: FacePacer | null = null
+
+export function facePacer(): FacePacer {
+  pagePacer ??= createFacePacer({
+    later: (fn, ms) => setTimeout(fn, ms),
+    cancelLater: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+    onFrame: (fn) => requestAnimationFrame(() => fn()),
+    cancelFrame: (h) => cancelAnimationFrame(h as number),
+  })
+  return pagePacer
+}
