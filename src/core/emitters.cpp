@@ -242,6 +242,8 @@ void emit_studio_circle(Core& core, const std::array<double, 4>& box) {
                 {{"type", "hand"}, {"ev", {{"type", "circle"}}}, {"box", std::move(corners)}});
 }
 
+void emit_studio_save(Core& core) { emit_event_to(core, "studio", {{"type", "studio_save"}}); }
+
 void emit_handcircle(Core& core, const Rect& r) {
   emit_event(core,
              {{"type", "handcircle"}, {"rect", {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}}});

@@ -106,6 +106,9 @@ void emit_studio_hand(Core& core, const nlohmann::json& ev, std::optional<double
                       std::optional<double> cy);
 // A circled box, in the whiteboard page's CSS pixels: x0, y0, x1, y1.
 void emit_studio_circle(Core& core, const std::array<double, 4>& box);
+// Asks the whiteboard page to put its board on disk now; it answers with
+// the command `studio_saved`.
+void emit_studio_save(Core& core);
 // The circled area in physical screen pixels, for the overlay to flash.
 void emit_handcircle(Core& core, const Rect& rect);
 // A question for the panel alone.

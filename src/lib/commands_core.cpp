@@ -11,6 +11,7 @@
 #include "lib/command_table.hpp"
 #include "lib/services.hpp"
 #include "lib/error_report.hpp"
+#include "lib/quit.hpp"
 #include "assistant/agent/agent_confirm.hpp"
 #include "util/utf8.hpp"
 
@@ -20,7 +21,7 @@ namespace {
 using nlohmann::json;
 
 Result<json> quit(CommandContext& c) {
-  c.core->app.windows->exit_app(0);
+  quit_program(c.core, c.services->studio_save, 0);
   return json(nullptr);
 }
 

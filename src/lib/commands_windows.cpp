@@ -32,6 +32,19 @@ Result<json> hide_window(CommandContext& c) {
   return json(nullptr);
 }
 
+// The pages' own minimise button; the panel's goes through hide_window.
+Result<json> minimise_window(CommandContext& c) {
+  MENTOVO_TRY(label, c.args.string("label"));
+  windows(c).minimise(*label);
+  return json(nullptr);
+}
+
+// The whiteboard page's board is on disk: a quit waiting for it goes on.
+Result<json> studio_saved(CommandContext& c) {
+  c.services->studio_save->answer();
+  return json(nullptr);
+}
+
 Result<json> start_drag(CommandContext& c) {
   MENTOVO_TRY(label, c.args.string("label"));
   windows(c).start_drag(*label);
@@ -74,6 +87,8 @@ Result<json> studio_scene(CommandContext& c) {
 void add_window_commands(CommandTable& table) {
   table.push_back({"hide_window", CommandKind::kSync, hide_window});
   table.push_back({"start_drag", CommandKind::kSync, start_drag});
+  table.push_back({"minimise_window", CommandKind::kSync, minimise_window});
+  table.push_back({"studio_saved", CommandKind::kSync, studio_saved});
   table.push_back({"pen", CommandKind::kSync, pen});
   table.push_back({"pen_region", CommandKind::kSync, pen_region});
   table.push_back({"overlay_ready", CommandKind::kSync, overlay_ready});

@@ -11,6 +11,7 @@
 #include "input/hand_flags.hpp"
 #include "input/push_to_talk.hpp"
 #include "lib/error_report.hpp"
+#include "lib/quit.hpp"
 #include "lib/update/update_flow.hpp"
 #include "mcp/connector_hub.hpp"
 #include "platform/desktop_windows.hpp"
@@ -50,6 +51,8 @@ struct Services {
   UpdateServices updates;
   // Live connector connections and their cached tools.
   std::shared_ptr<ConnectorHub> connectors = connector_hub_new();
+  // The whiteboard page's answer when the program ends.
+  std::shared_ptr<StudioSaveWait> studio_save = std::make_shared<StudioSaveWait>();
 };
 
 }  // namespace mentovo

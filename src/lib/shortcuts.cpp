@@ -7,6 +7,8 @@
 #include "core/emitters.hpp"
 #include "core/stop_all.hpp"
 #include "lib/window_ops.hpp"
+#include "lib/quit.hpp"
+#include "lib/services.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -137,7 +139,7 @@ void on_tray_menu(const std::shared_ptr<Core>& core, const Services& services, s
     save_prefs_later(core);
     apply_content_protection(*core, now);
   } else if (id == "quit") {
-    core->app.windows->exit_app(0);
+    quit_program(core, services.studio_save, 0);
   }
 }
 

@@ -72,6 +72,7 @@ TEST_F(PageEventsTest, TheEmittersSendExactlyTheListedProgramEvents) {
   emit_hand_ptt_release(c);
   emit_studio_hand(c, json{{"type", "grab"}}, 1.5, std::nullopt);
   emit_studio_circle(c, {0, 1, 2, 3});
+  emit_studio_save(c);
   emit_handcircle(c, Rect{1, 2, 3, 4});
   emit_handask(c, "x");
   emit_laser(c, 1.5, 2.5);

@@ -46,6 +46,18 @@ TEST_F(CommandsTest, HideWindowByLabel) {
   EXPECT_TRUE(windows.window("ov0")->visible);
 }
 
+TEST_F(CommandsTest, MinimiseWindowByLabel) {
+  add_window("studio");
+  add_window("board");
+  for (const char* label : {"studio", "nothing"}) {
+    EXPECT_EQ(call("minimise_window", {{"label", label}}, "studio").value(), nullptr);
+  }
+  EXPECT_TRUE(windows.window("studio")->minimised);
+  EXPECT_TRUE(windows.exists("studio"));
+  EXPECT_FALSE(windows.window("board")->minimised);
+  EXPECT_FALSE(call("minimise_window", json::object(), "studio").ok());
+}
+
 TEST_F(CommandsTest, HandStateIsTrueWhileTheWindowExistsEvenHidden) {
   EXPECT_EQ(call("hand_state", json::object()).value(), false);
   add_window("handmouse", false);

@@ -213,13 +213,13 @@ TEST_F(DispatcherTest, LongWaitsHoldNoTaskWorker) {
   if (answered) EXPECT_EQ(got.get().value(), "panel");
 }
 
-TEST(CommandTable, EveryRowIsOneOfThe73Commands) {
+TEST(CommandTable, EveryRowIsOneOfTheKnownCommands) {
   static const std::set<std::string> kNames = {
       "ask", "quit", "stop_all", "get_config", "set_prefs", "guide_next", "guide_repeat",
       "warm_up", "memory", "feedback", "switch_tab", "close_tab", "skills_list", "skill_add",
       "skill_remove", "skill_toggle", "skill_frame", "skill_learn", "notes_save", "notes_folder",
       "notes_make", "update_check", "update_install", "report_error", "contact", "hide_window",
-      "start_drag", "pen", "pen_region", "agent_confirm", "overlay_ready", "open_link",
+      "start_drag", "minimise_window", "studio_saved", "pen", "pen_region", "agent_confirm", "overlay_ready", "open_link",
       "hand_state", "studio_scene", "board_layout", "board_ready", "blender_status", "mcp_perm",
       "code_folder", "transcribe", "dictate", "listen_clip", "speak_natural", "hand_control",
       "hand_mouse", "hand_laser", "hand_circle", "keyboard_toggle", "phone_pair", "phone_rtc",
@@ -228,11 +228,11 @@ TEST(CommandTable, EveryRowIsOneOfThe73Commands) {
       "create_media", "create_save", "create_save_media", "create_open", "save_export",
       "read_handwriting", "studio_explain", "open_studio", "show_whiteboard", "board_card",
       "model3d", "blender_design", "blender_build", "mcp_get", "mcp_save", "code_run"};
-  ASSERT_EQ(kNames.size(), 73u);
+  ASSERT_EQ(kNames.size(), 75u);
   CommandTable table = make_command_table();
   for (const auto& command : table) EXPECT_EQ(kNames.count(command.name), 1u) << command.name;
   Dispatcher unique(std::move(table), testing::no_desktop_services());  // a name listed twice ends the program
-  EXPECT_LE(unique.size(), 73u);
+  EXPECT_LE(unique.size(), 75u);
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ export type ProgramEvent =
   // To the panel alone: a question about the circled area.
   | { type: 'handask'; text: string }
   | { type: 'laser'; x: number; y: number }
+  // To the whiteboard alone: put the board on disk now, then call studio_saved.
+  | { type: 'studio_save' }
   // total is null when the download declares no size; pct -1 when unknown.
   | { type: 'update_progress'; stage: 'download'; got: number; total: number | null; pct: number }
   | { type: 'update_progress'; stage: 'install'; pct: 100 }
@@ -104,7 +106,7 @@ export const PROGRAM_EVENT_TYPES = Object.keys({
   guide_away: 1, guide_back: 1, guide_end: 1, hand: 1, handask: 1, handcircle: 1, handmouse: 1, hotkeys: 1,
   laser: 1, lesson: 1, model_delta: 1, model_failed: 1, mood: 1, note: 1, pen: 1, point: 1, ptt: 1,
   say_delta: 1, say_done: 1, scene: 1, sources: 1, status: 1,
-  step: 1, target: 1, topic: 1, turn: 1, update_progress: 1,
+  step: 1, studio_save: 1, target: 1, topic: 1, turn: 1, update_progress: 1,
 } satisfies Record<ProgramEvent['type'], 1>)
 export const PAGES_EVENT_TYPES = Object.keys({
   handconfirm: 1, handstop: 1, mouth: 1, remote_switch: 1, voice: 1,
