@@ -22,8 +22,8 @@ const REPLIES = {
 }
 
 // A fresh studio starts with no boards on disk; `keep` opens it again as it was left.
-async function openStudio(replies = {}, keep = false) {
-  const page = await browser.context.newPage()
+async function openStudio(replies = {}, keep = false, on = browser) {
+  const page = await on.context.newPage()
   if (!keep) {
     await page.goto(site.url + plain)
     await page.evaluate(() => new Promise((ok) => { const r = indexedDB.deleteDatabase('qev'); r.onsuccess = r.onerror = r.onblocked = ok }))
@@ -208,7 +208,7 @@ test('with Blender found, Create designs and builds in Blender', async () => {
   const [model] = await page.evaluate(() => window.__studio.items().map((i) => i.model))
   assert.deepEqual(model.parts, [{ id: 'leftwing', label: 'Left wing', group: '', info: '', explode: [0, 0.5, 0] }])
   assert.equal(await text(page, '.embed-title'), 'a paper plane')
-  await until(page, () => document.querySelector('.embed .embed-model') !== null, null, 'the model drawn in its embed')
+  await until(page, () => document.querySelector('.embed-model .mv-canvas') !== null, null, 'the model drawn in its embed')
   await page.close()
 })
 
@@ -380,6 +380,59 @@ test('dictation writes what was said on the board, wrapped at 48 characters', as
   } finally {
     await context.close()
     rmSync(work, { recursive: true, force: true })
+  }
+})
+
+const HEART = { type: 'scene', canvas: '3d', scene: { title: 'The heart', objects: [{ id: 'h', label: 'Heart' }, { id: 'l', label: 'Lungs', pos: [2, 0, 0] }], steps: [{ say: 'It pumps.', show: ['h'] }, { say: 'Air comes in.', show: ['l'] }] }, map: null, topic: null }
+const VOLCANO = { type: 'scene', canvas: 'episode', topic: null, scene: { title: 'Volcanoes', total: 2, chapters: [{ title: 'Fire below', pending: true }, { title: 'Ash', pending: true }] } }
+const KETTLE = { type: 'scene', canvas: 'model', topic: null, scene: { title: 'A kettle', model: { parts: [{ id: 'lid', label: 'Lid', shape: 'cylinder' }, { id: 'body', label: 'Body', shape: 'sphere' }], steps: [] } } }
+const embedTexts = (page) => page.evaluate(() => [...document.querySelectorAll('.embed')].map((e) => [e.querySelector('.embed-title').textContent, e.classList.contains('frozen')]))
+
+test('3D scenes, episodes and models are drawn in their embeds, play once and freeze beyond three', async () => {
+  const gl = await launch({ webgl: true })
+  try {
+    const page = await openStudio({}, false, gl)
+    await fire(page, HEART)
+    await until(page, () => [...document.querySelectorAll('.embed-scene .s3-pill')].map((p) => p.textContent).join() === 'Heart,Lungs', null, 'the scene labels', 20000)
+    await until(page, () => window.__spoken.includes('It pumps.'), null, 'the first step spoken', 20000)
+    await until(page, () => window.__studio.embeds()[0].played === true, null, 'the scene marked played')
+    await fire(page, VOLCANO)
+    await until(page, () => document.querySelector('.embed-episode .episode .kicker')?.textContent === 'A Mentovo episode', null, 'the episode title card', 20000)
+    await fire(page, { type: 'episode_chapter', index: 16, chapter: { title: 'Lost' }, total: 2 }, KETTLE)
+    await until(page, () => document.querySelector('.embed-model .mv-canvas') !== null, null, 'the model drawn', 20000)
+    assert.equal(await page.locator('text=not available in this version').count(), 0)
+    assert.deepEqual((await page.evaluate(() => window.__studio.embeds()[1].scene.chapters.length)), 2, 'chapter 16 is ignored')
+    // The scene's own steps play; the pills light as they come.
+    await until(page, () => document.querySelectorAll('.embed-scene .s3-pill').length === 2 && window.__spoken.includes('Air comes in.'), null, 'the second step', 20000)
+    await page.evaluate(() => window.__studio.fitAll())
+    await until(page, () => [...document.querySelectorAll('.embed')].every((e) => { const r = e.getBoundingClientRect(); return r.left >= 0 && r.right <= innerWidth }), null, 'every embed in view', 20000)
+    await page.screenshot({ path: join(shotsDir(), 'studio-embeds.png') })
+
+    // A fourth live embed freezes the oldest, which gives up its 3D view.
+    await fire(page, { ...HEART, scene: { ...HEART.scene, title: 'Second heart' } })
+    await until(page, () => document.querySelectorAll('.embed.frozen').length === 1, null, 'the oldest frozen')
+    assert.deepEqual(await embedTexts(page), [['The heart', true], ['Volcanoes', false], ['A kettle', false], ['Second heart', false]])
+    assert.equal(await text(page, '.embed.frozen .embed-frozen'), 'Paused to keep things smooth. Click to wake.')
+    assert.equal(await page.locator('.embed-scene .scene3d').count(), 1)
+    // The view is still flying to the new embed: the click goes to the element itself.
+    await page.evaluate(() => document.querySelector('.embed.frozen .embed-frozen').click())
+    await until(page, () => document.querySelectorAll('.embed-scene .scene3d').length === 2, null, 'the woken scene drawn', 20000)
+    assert.deepEqual((await embedTexts(page)).map(([, f]) => f), [false, true, false, false])
+    await page.evaluate(() => window.__studio.flush())
+    await page.close()
+
+    // Opened again, the scenes show what they hold without playing.
+    const again = await openStudio({}, true, gl)
+    await until(again, () => window.__studio.embeds().length === 4, null, 'the embeds after reopening')
+    // Only the last two stay live; the scenes show what they hold without playing.
+    assert.deepEqual((await embedTexts(again)).map(([, f]) => f), [true, true, false, false])
+    await until(again, () => document.querySelectorAll('.embed-scene .s3-pill').length === 2, null, 'the live scene shown whole', 20000)
+    await again.evaluate(() => document.querySelectorAll('.embed.frozen .embed-frozen')[1].click())
+    await until(again, () => document.querySelector('.embed-episode .play')?.textContent === 'Play the episode', null, 'the episode waiting to be played', 20000)
+    assert.deepEqual(await again.evaluate(() => window.__spoken), [], 'nothing is spoken again')
+    await again.close()
+  } finally {
+    await gl.close()
   }
 })
 
