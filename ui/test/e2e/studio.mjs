@@ -436,6 +436,57 @@ test('3D scenes, episodes and models are drawn in their embeds, play once and fr
   }
 })
 
+test('the context menu offers what fits where it opens and does it', async () => {
+  const page = await openStudio({
+    studio_explain: { value: { say: 'A wavy line.', steps: [] } },
+    model3d: { value: { say: 'A spring.', title: 'Spring', model: { parts: [{ id: 'coil', label: 'Coil', shape: 'spring' }], steps: [] } } },
+  })
+  const menu = () => page.evaluate(() => [...document.querySelectorAll('.menu button')].map((b) => b.textContent))
+  const box = await canvasBox(page)
+  // Empty board, near the bottom-right corner: the menu stays inside the canvas.
+  await page.mouse.click(box.x + box.width - 10, box.y + box.height - 10, { button: 'right' })
+  assert.deepEqual(await menu(), ['Explain what I see', 'See everything', 'New space', 'Open a file'])
+  const m = await page.locator('.menu').boundingBox()
+  assert.ok(m.width >= 180 && m.x + m.width <= box.x + box.width && m.y + m.height <= box.y + box.height, `menu at ${JSON.stringify(m)}`)
+  await shot(page, 'studio-menu.png')
+  await page.keyboard.press('Escape')
+  assert.equal(await page.locator('.menu').count(), 0)
+  assert.deepEqual(await calls(page, 'hide_window'), [], 'Escape closed the menu only')
+  // The hand's right click opens the same menu where the hand points.
+  await hand(page, { type: 'rightclick' }, box.x + 200, box.y + 200)
+  await until(page, () => document.querySelectorAll('.menu button').length === 4, null, 'the menu from the hand')
+  await page.keyboard.press('Escape')
+
+  await drawStroke(page, [300, 300], [[340, 320], [380, 300], [420, 340]])
+  await drawStroke(page, [300, 450], [[340, 470], [380, 450], [420, 490]])
+  await page.mouse.click(box.x + 380, box.y + 450, { button: 'right' })
+  assert.deepEqual(await menu(), ['Explain this', 'Break down in 3D', 'Delete'])
+  await page.click('.menu >> text=Delete')
+  assert.equal((await items(page)).length, 1)
+  await page.mouse.click(box.x + 380, box.y + 300, { button: 'right' })
+  await page.click('.menu >> text=Explain this')
+  await until(page, () => window.__spoken.includes('A wavy line.'), null, 'the stroke explained')
+  const [asked] = await calls(page, 'studio_explain')
+  assert.match(asked.image, /^data:image\/jpeg;base64,/)
+
+  await page.mouse.click(box.x + 380, box.y + 300, { button: 'right' })
+  await page.click('.menu >> text=Break down in 3D')
+  await until(page, () => window.__studio.embeds()[0]?.title === 'Spring', null, 'the breakdown')
+  const [built] = await calls(page, 'model3d')
+  assert.equal(built.q, 'What is this? Break it down into its real parts in 3D.')
+  assert.equal(built.req, await page.evaluate(() => window.__studio.embeds()[0].id))
+  assert.match(built.image, /^data:image\/jpeg;base64,/)
+
+  // On the finished model: "Save 3D file" too.
+  await page.evaluate(() => window.__studio.focusOn(window.__studio.embeds()[0].id))
+  await until(page, () => { const r = document.querySelector('.embed').getBoundingClientRect(); return r.width > 100 && r.top > 0 }, null, 'the embed in view')
+  await page.click('.embed .embed-view', { button: 'right' })
+  assert.deepEqual(await menu(), ['Zoom here', 'Save 3D file', 'Remove'])
+  await page.click('.menu >> text=Remove')
+  assert.deepEqual((await items(page)).map((i) => i.kind), ['stroke'])
+  await page.close()
+})
+
 await run(async () => {
   await browser.close()
   site.close()
