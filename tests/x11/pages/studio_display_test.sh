@@ -2,7 +2,9 @@
 # The tray's "Open whiteboard" on the real program with its built pages: the
 # studio window opens, its page says it is ready (it asks for the scene it
 # should show, which the program answers and the page then draws its board),
-# and Escape closes the window. The tray menu is clicked through the menu the
+# and Escape closes the window. Then a stroke drawn before the tray's Quit is
+# there when the program starts again: quitting asks the page to put its
+# board on disk and waits for it. The tray menu is clicked through the menu the
 # program publishes on the session bus, as a tray host would.
 #   with_display.sh studio_display_test.sh <program> <stand-in server> <build folder>
 set -u
@@ -27,18 +29,35 @@ bus_name() {
   return 1
 }
 menu=/org/ayatana/NotificationItem/qev/Menu
-menu_published() { name=$(bus_name) && gdbus introspect --session -d "$name" -o "$menu" >/dev/null 2>&1; }
-wait_for 20 menu_published || fail "the tray menu is not on the session bus"
 
-# The item's id from the menu layout: "<(3, {'label': <'Open whiteboard'>}, @av [])>".
-layout=$(gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []')
-item=$(echo "$layout" | grep -o "<([0-9]*, {'label': <'Open whiteboard'>" | grep -o '[0-9]\+')
-[ -n "$item" ] || fail "no Open whiteboard item in the tray menu: $layout"
-gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.Event -- "$item" clicked '<int32 0>' 0 >/dev/null ||
-  fail "the tray item could not be clicked"
+# tray_item LABEL: the id of the tray menu's item of that label in $item,
+# from the menu layout: "<(3, {'label': <'Open whiteboard'>}, @av [])>". A
+# program that just started may publish its menu before its items.
+tray_item() {
+  local want=$1 layout=''
+  has_item() {
+    name=$(bus_name) || return 1
+    layout=$(gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []' 2>/dev/null)
+    item=$(echo "$layout" | grep -o "<([0-9]*, {'label': <'$want'>" | grep -o '[0-9]\+')
+    [ -n "$item" ]
+  }
+  wait_for 20 has_item || fail "no $want item in the tray menu: $layout"
+}
+tray_event() {
+  gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.Event -- "$1" clicked '<int32 0>' 0 >/dev/null ||
+    fail "the tray item $1 could not be clicked"
+}
+tray_click() {
+  tray_item "$1"
+  tray_event "$item"
+}
 
 studio_shown() { studio=$(window_named 'Mentovo Whiteboard'); }
-wait_for 60 studio_shown || fail "the studio window did not appear"
+open_studio() {
+  tray_click 'Open whiteboard'
+  wait_for 60 studio_shown || fail "the studio window did not appear"
+}
+open_studio
 
 # Ready: the page has drawn its ask bar, whose Ask button is the only thing
 # in the accent blue; a page that is not there shows none of it.
@@ -50,7 +69,10 @@ board_colour() {
   echo "accent: ${n:-none} pixels" >"$work/studio.why"
   ((${n:-0} > 600))
 }
-wait_for 60 board_colour || { cp "$work/studio.png" "$build/display/studio-failed.png" 2>/dev/null; fail "the studio page did not draw its board: $(cat "$work/studio.why")"; }
+board_drawn() {
+  wait_for 60 board_colour || { cp "$work/studio.png" "$build/display/studio-failed.png" 2>/dev/null; fail "the studio page did not draw its board: $(cat "$work/studio.why")"; }
+}
+board_drawn
 cp "$work/studio.png" "$build/display/studio.png"
 
 # Escape closes it (after the board is saved).
@@ -59,3 +81,42 @@ studio_gone() { ! window_named 'Mentovo Whiteboard' >/dev/null; }
 press_until 5 Escape studio_gone || fail "Escape did not close the studio"
 kill -0 "$pid" || fail "the program ended"
 echo "ok - the tray opens the studio, its page draws the board, and Escape closes it"
+
+# The pen's colour along the stroke's line: a thin line of it on the dark
+# board (a page not drawn yet is light all over).
+stroke_shown() {
+  import -window "$studio" "$work/stroke.png" 2>/dev/null || return 1
+  local n
+  n=$(convert "$work/stroke.png" -crop 800x60+150+130 +repage -fuzz 10% -fill black +opaque '#EEF1FA' \
+    -fill white -opaque '#EEF1FA' -format '%[fx:int(mean*w*h)]' info: 2>/dev/null)
+  echo "stroke: ${n:-none} pixels" >"$work/stroke.why"
+  ((${n:-0} > 1000 && ${n:-0} < 15000))
+}
+no_stroke() { cp "$work/stroke.png" "$build/display/studio-quit-failed.png" 2>/dev/null; fail "$1: $(cat "$work/stroke.why")"; }
+
+# A pen stroke across the top of the empty board (the pen is the tool a
+# board opens with); once it shows, Quit from the tray (its item looked up
+# first).
+open_studio
+board_drawn
+tray_item 'Quit Mentovo'
+xdotool windowactivate --sync "$studio" 2>/dev/null
+xdotool mousemove --window "$studio" 200 160 mousedown 1
+for x in 300 400 500 600 700 800 900; do xdotool mousemove --window "$studio" "$x" 160; done
+xdotool mouseup 1
+wait_for 20 stroke_shown || no_stroke "the stroke was not drawn"
+tray_event "$item"
+wait_for 10 has_event '"type":"studio_save"' || fail "quitting did not ask the studio page to save"
+program_gone() { ! kill -0 "$pid" 2>/dev/null; }
+wait_for 20 program_gone || fail "the program did not end after Quit"
+
+# Started again, the board holds the stroke.
+"$program" >>"$work/program.log" 2>&1 &
+pid=$!
+children+=($pid)
+wait_for 60 panel_shown || fail "the panel window did not appear after the restart"
+open_studio
+board_drawn
+wait_for 60 stroke_shown || no_stroke "the stroke drawn before Quit is gone"
+cp "$work/stroke.png" "$build/display/studio-after-quit.png"
+echo "ok - a stroke drawn before Quit is on the board when the program starts again"

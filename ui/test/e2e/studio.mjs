@@ -487,6 +487,31 @@ test('the context menu offers what fits where it opens and does it', async () =>
   await page.close()
 })
 
+test('the window buttons minimise through the program and keep the window', async () => {
+  const page = await openStudio()
+  await page.click('[aria-label="Minimise"]')
+  await until(page, () => window.__calls.some((c) => c.name === 'minimise_window'), null, 'minimise_window')
+  assert.deepEqual(await calls(page, 'minimise_window'), [{ label: 'studio' }])
+  assert.deepEqual(await calls(page, 'hide_window'), [])
+  await page.close()
+})
+
+test('asked by the program before it ends, the page puts the board on disk and says so', async () => {
+  const page = await openStudio()
+  await drawStroke(page, [300, 300], [[340, 320], [380, 300]])
+  await fire(page, { type: 'studio_save' })
+  await until(page, () => window.__calls.some((c) => c.name === 'studio_saved'), null, 'studio_saved')
+  const stored = await page.evaluate(() => new Promise((ok) => {
+    const req = indexedDB.open('qev', 1)
+    req.onsuccess = () => {
+      const get = req.result.transaction('kv').objectStore('kv').get('qev.studio')
+      get.onsuccess = () => ok(get.result?.items.map((i) => i.kind) ?? null)
+    }
+  }))
+  assert.deepEqual(stored, ['stroke'])
+  await page.close()
+})
+
 await run(async () => {
   await browser.close()
   site.close()
