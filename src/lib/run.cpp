@@ -13,6 +13,7 @@
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/page_assets.hpp"
+#include "lib/quit.hpp"
 #include "lib/sandbox_hooks.hpp"
 #include "lib/setup.hpp"
 #include "lib/shortcuts.hpp"
@@ -299,7 +300,14 @@ int run(int argc, char** argv) {
     Status ready = setup(make_app(shell), shell.services, shell_services(shell));
     if (!ready) fatal("Failed to setup app: " + ready.error());
   });
-  run_main_loop();
+  run_main_loop([&shell] {
+    std::shared_ptr<Core> core = shell.core.copy();
+    if (core) {
+      quit_program(core, shell.services->studio_save, 0);
+    } else {
+      quit_main_loop();
+    }
+  });
   // Work still running (a server call of the start-up task, say) is not
   // waited for: everything worth keeping was saved when it changed.
   // The exit skips destructors: the user's accessibility setting is put

@@ -35,22 +35,24 @@ class GlibMainThread final : public MainThread {
 
 std::shared_ptr<MainThread> make_glib_main_thread() { return std::make_shared<GlibMainThread>(); }
 
-void run_main_loop() {
+void run_main_loop(std::function<void()> on_end_request) {
   // A logout or a kill ends the program as Quit does, so that what it
-  // changed on the desktop is put back. Once the loop is over, the signals
-  // kill again, in case putting back hangs.
+  // changed on the desktop is put back and open work is saved. Once the loop
+  // is over, the signals kill again, in case putting back hangs.
+  auto* request = new std::function<void()>(std::move(on_end_request));
   std::vector<guint> watches;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     watches.push_back(g_unix_signal_add(
         sig,
-        [](gpointer) -> gboolean {
-          quit_main_loop();
+        [](gpointer data) -> gboolean {
+          run_from_c([data] { (*static_cast<std::function<void()>*>(data))(); });
           return G_SOURCE_CONTINUE;
         },
-        nullptr));
+        request));
   }
   g_main_loop_run(main_loop());
   for (guint id : watches) g_source_remove(id);
+  delete request;
 }
 
 void quit_main_loop() { g_main_loop_quit(main_loop()); }

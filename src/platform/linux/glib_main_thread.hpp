@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/main_thread.hpp"
@@ -9,9 +10,10 @@ namespace mentovo {
 // Posts jobs to the default GLib main context, in order.
 std::shared_ptr<MainThread> make_glib_main_thread();
 
-// Runs the default GLib main loop until quit_main_loop is called, or until
-// the process is asked to end (SIGTERM, SIGINT, SIGHUP).
-void run_main_loop();
+// Runs the default GLib main loop until quit_main_loop is called. When the
+// process is asked to end (SIGTERM, SIGINT, SIGHUP), `on_end_request` runs
+// on the loop; it is expected to quit the loop, now or soon.
 void quit_main_loop();
+void run_main_loop(std::function<void()> on_end_request = quit_main_loop);
 
 }  // namespace mentovo
