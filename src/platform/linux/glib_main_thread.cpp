@@ -39,7 +39,6 @@ void run_main_loop(std::function<void()> on_end_request) {
   // A logout or a kill ends the program as Quit does, so that what it
   // changed on the desktop is put back and open work is saved. Once the loop
   // is over, the signals kill again, in case putting back hangs.
-  auto* request = new std::function<void()>(std::move(on_end_request));
   std::vector<guint> watches;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     watches.push_back(g_unix_signal_add(
@@ -48,11 +47,10 @@ void run_main_loop(std::function<void()> on_end_request) {
           run_from_c([data] { (*static_cast<std::function<void()>*>(data))(); });
           return G_SOURCE_CONTINUE;
         },
-        request));
+        &on_end_request));
   }
   g_main_loop_run(main_loop());
   for (guint id : watches) g_source_remove(id);
-  delete request;
 }
 
 void quit_main_loop() { g_main_loop_quit(main_loop()); }

@@ -97,9 +97,11 @@ TEST_F(X11Hands, ADragOfDownMovesAndUpCarriesTheSlider) {
   ASSERT_TRUE(cursor_at({x + 4, row}));
   ASSERT_TRUE(gesture("down", x + 4, row));
   EXPECT_TRUE(flags_.left_button_held);
+  // Each step is seen by the X server before the next one is sent.
   for (int step = 1; step <= 10; ++step) {
-    ASSERT_TRUE(gesture("move", x + 4 + (w - 8) * step / 10, row));
-    std::this_thread::sleep_for(20ms);
+    const double to = std::round(x + 4 + (w - 8) * step / 10);
+    ASSERT_TRUE(gesture("move", to, row));
+    ASSERT_TRUE(cursor_at({to, row}));
   }
   ASSERT_TRUE(gesture("up", x + w - 4, row));
   EXPECT_FALSE(flags_.left_button_held);
