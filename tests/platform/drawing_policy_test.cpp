@@ -45,6 +45,24 @@ TEST(DrawingPolicy, NoDriFolderMeansNoGpu) {
   EXPECT_FALSE(gpu_drawing_available("/nonexistent/dri", nullptr));
 }
 
+TEST(DrawingPolicy, DmabufRendererSkippedOnlyWithoutGpuAndWithoutUserChoice) {
+  struct Case {
+    bool gpu;
+    const char* user_choice;
+    bool skip;
+  };
+  const Case cases[] = {
+      {false, nullptr, true},  // software GL: the EGL set-up buys nothing
+      {true, nullptr, false},
+      {false, "0", false},  // the user asked for the DMA-BUF renderer
+      {true, "1", false},   // set already; nothing to add
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(skip_dmabuf_renderer(c.gpu, c.user_choice), c.skip)
+        << "gpu " << c.gpu << ", user " << (c.user_choice ? c.user_choice : "unset");
+  }
+}
+
 TEST(DrawingPolicy, OnlyThePanelAndOverlaysDrawWithoutGl) {
   EXPECT_FALSE(page_needs_gl("panel.html"));
   EXPECT_FALSE(page_needs_gl("overlay.html?x=0&y=0&s=1"));

@@ -1,5 +1,7 @@
 #include "platform/linux/drawing_policy.hpp"
 
+#include <glib.h>
+
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -24,6 +26,17 @@ bool gpu_drawing_available() {
 bool page_needs_gl(std::string_view page) {
   const std::string_view name = page.substr(0, page.find('?'));
   return name != "panel.html" && name != "overlay.html";
+}
+
+bool skip_dmabuf_renderer(bool gpu, const char* user_choice) {
+  return !gpu && user_choice == nullptr;
+}
+
+void choose_web_renderer() {
+  constexpr const char* kVariable = "WEBKIT_DISABLE_DMABUF_RENDERER";
+  if (skip_dmabuf_renderer(gpu_drawing_available(), std::getenv(kVariable))) {
+    g_setenv(kVariable, "1", FALSE);
+  }
 }
 
 }  // namespace mentovo

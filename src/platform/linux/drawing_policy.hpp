@@ -20,4 +20,14 @@ bool gpu_drawing_available();
 // Pages that draw 3D scenes or run hand tracking need GL whatever it costs.
 bool page_needs_gl(std::string_view page);
 
+// WebKit's DMA-BUF renderer sets up EGL in this process before the first web
+// view can start loading: with software GL about 150 ms on the way to the
+// panel's first paint. Without a GPU there are no DMA-BUF buffers to share,
+// so the shared-memory renderer draws the same without that wait. What the
+// user set in WEBKIT_DISABLE_DMABUF_RENDERER (`user_choice`) stands.
+bool skip_dmabuf_renderer(bool gpu, const char* user_choice);
+
+// Applies that choice to this process; before the first web context.
+void choose_web_renderer();
+
 }  // namespace mentovo

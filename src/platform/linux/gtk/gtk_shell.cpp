@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/linux/c_callback.hpp"
+#include "platform/linux/drawing_policy.hpp"
 #include "platform/linux/glib_main_thread.hpp"
 #include "platform/linux/glib_ptr.hpp"
 #include "platform/linux/gtk/shell_window.hpp"
@@ -58,6 +59,7 @@ bool init_gtk_main_thread() {
   // Our own windows need no accessibility bridge; it would share the
   // process's AT-SPI connection with the screen reader thread.
   g_setenv("NO_AT_BRIDGE", "1", TRUE);
+  choose_web_renderer();
   g_main_thread = std::this_thread::get_id();
   return gtk_init_check(nullptr, nullptr) != FALSE;
 }
