@@ -18,6 +18,7 @@
 #include "core/guide_state.hpp"
 #include "util/guarded.hpp"
 #include "util/oneshot.hpp"
+#include "util/watched_flag.hpp"
 
 namespace mentovo {
 
@@ -73,7 +74,8 @@ class Core {
   // The question of the newest do-it run: only that run clears agent_running
   // at its end, so an older run that ends late does not stop a newer one.
   Guarded<std::optional<std::uint64_t>> agent_owner;
-  std::atomic<bool> all_hidden{false};
+  // The cursor thread sleeps on it while everything is hidden.
+  WatchedFlag all_hidden{false};
   std::atomic<bool> board_docked{true};
   std::atomic<bool> studio_wanted{false};
   std::atomic<bool> studio_opening{false};

@@ -3,8 +3,10 @@
 // screen code reads them. Reads never fail loudly: a window or process that
 // cannot be read gives an empty or absent value. Callable from any thread.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,13 @@ enum class WindowKind { normal, desktop, dock };
 struct ScreenPoint {
   double x = 0, y = 0;
   bool operator==(const ScreenPoint&) const = default;
+};
+
+// What ended a wait for the user.
+struct DesktopStir {
+  bool pointer = false;  // it moved, or a button went down or up
+  bool window = false;   // the focus moved, or the focused window's title, frame or state changed
+  bool operator==(const DesktopStir&) const = default;
 };
 
 // A top-level window and a screen point in its client area's coordinates.
@@ -57,6 +66,12 @@ class DesktopWindows {
   // Down now, or pressed at some moment since the previous call, so that a
   // click shorter than the polling interval is still seen.
   virtual bool left_button_down() = 0;
+  // Blocks until the user stirs, the stop is asked for or the limit passes
+  // (nothing set then). A stir that came since the previous wait ends the
+  // next one at once. None, at once, from a desktop that cannot hear the
+  // user: its caller polls.
+  virtual std::optional<DesktopStir> wait_for_stir(std::chrono::milliseconds limit,
+                                                   std::stop_token stop);
   // Brings the window to the front with the keyboard focus; failures ignored.
   virtual void activate(std::uint64_t window) = 0;
 };

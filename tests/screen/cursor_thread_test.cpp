@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "core/core.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/fake/fake_screen.hpp"
@@ -116,6 +120,89 @@ TEST_F(CursorTick, ALongPressIsOneClickAndAShortOneBetweenTicksIsSeen) {
   tick(70, 80);
   tick(70, 80);
   EXPECT_EQ(clicks, (std::vector<ScreenPoint>{{50, 60}, {70, 80}}));
+}
+
+// The loop itself, on its own thread, against a desktop that tells it when
+// the user stirs.
+class CursorLoop : public CursorTick {
+ protected:
+  static constexpr std::chrono::seconds kDeadline{10};
+
+  void start() {
+    loop = std::jthread([this](std::stop_token stop) {
+      cursor_thread(*core, mouse, click, stop);
+      ended.set_value();
+    });
+  }
+
+  // Polls what the loop reports, up to the deadline.
+  template <typename Pred>
+  static bool eventually(Pred pred) {
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  bool sent(double x, double y) {
+    return eventually([&] {
+      auto all = cursor_events();
+      return !all.empty() && all.back() == nlohmann::json::array({x, y});
+    });
+  }
+
+  // The loop asked to stop from where it sleeps ends well within the
+  // deadline; the program's quit never waits on it.
+  void expect_prompt_stop() {
+    loop.request_stop();
+    EXPECT_EQ(ended.get_future().wait_for(kDeadline), std::future_status::ready);
+  }
+
+  std::promise<void> ended;
+  std::jthread loop;
+};
+
+TEST_F(CursorLoop, AStillPointerRestsAndItsFirstMoveIsSent) {
+  mouse.set_cursor(ScreenPoint{300, 400}, false);
+  start();
+  ASSERT_TRUE(sent(300, 400));
+  ASSERT_TRUE(mouse.wait_for_rest(kDeadline));
+  const std::size_t before = cursor_events().size();
+  mouse.set_cursor(ScreenPoint{310, 420}, false);
+  ASSERT_TRUE(sent(310, 420));
+  EXPECT_EQ(cursor_events().size(), before + 1);
+  expect_prompt_stop();
+}
+
+TEST_F(CursorLoop, AFocusChangeWhileRestingIsTrackedWithoutAPointerMove) {
+  mouse.set_cursor(ScreenPoint{5, 5}, false);
+  start();
+  ASSERT_TRUE(sent(5, 5));
+  ASSERT_TRUE(mouse.wait_for_rest(kDeadline));
+  mouse.put(7, fake::FakeWindow{"Report", 20, {0, 0, 800, 600}}, false);
+  mouse.set_foreground(7);
+  EXPECT_TRUE(eventually([&] {
+    auto active = core->active_window.copy();
+    return active && active->handle == 7u;
+  }));
+  expect_prompt_stop();
+}
+
+TEST_F(CursorLoop, WhileEverythingIsHiddenItSleepsUntilTheScreenIsBack) {
+  core->all_hidden = true;
+  start();
+  mouse.set_cursor(ScreenPoint{6, 6}, false);
+  core->all_hidden = false;
+  EXPECT_TRUE(sent(6, 6));
+  expect_prompt_stop();
+}
+
+TEST_F(CursorLoop, ItStopsPromptlyWhileEverythingIsHidden) {
+  core->all_hidden = true;
+  start();
+  expect_prompt_stop();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/fake/fake_screen.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <thread>
 
 namespace mentovo::fake {
@@ -87,6 +88,24 @@ void FakeDesktopWindows::activate(std::uint64_t window) {
   if (windows_.count(window) != 0) foreground_ = window;
 }
 
+std::optional<DesktopStir> FakeDesktopWindows::wait_for_stir(std::chrono::milliseconds limit,
+                                                             std::stop_token stop) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto stirred = [this] { return stir_.pointer || stir_.window; };
+  if (!stirred()) {
+    resting_ = true;
+    stirred_.notify_all();
+    stirred_.wait_for(lock, stop, limit, stirred);
+    resting_ = false;
+  }
+  return std::exchange(stir_, DesktopStir{});
+}
+
+bool FakeDesktopWindows::wait_for_rest(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return stirred_.wait_for(lock, limit, [this] { return resting_; });
+}
+
 void FakeDesktopWindows::click_between_reads() {
   std::lock_guard<std::mutex> g(mutex_);
   pressed_since_read_ = true;
@@ -124,6 +143,8 @@ std::optional<WindowHit> FakeDesktopWindows::window_at(ScreenPoint point) {
 void FakeDesktopWindows::set_foreground(std::optional<std::uint64_t> handle) {
   std::lock_guard<std::mutex> g(mutex_);
   foreground_ = handle;
+  stir_.window = true;
+  stirred_.notify_all();
 }
 
 void FakeDesktopWindows::set_process(std::int64_t pid, std::string file_name) {
@@ -150,6 +171,8 @@ void FakeDesktopWindows::set_cursor(std::optional<ScreenPoint> at, bool left_dow
   std::lock_guard<std::mutex> g(mutex_);
   cursor_ = at;
   left_down_ = left_down;
+  stir_.pointer = true;
+  stirred_.notify_all();
 }
 
 Result<std::vector<MonitorRect>> FakeScreenCapture::monitors() {

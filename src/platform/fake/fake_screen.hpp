@@ -37,6 +37,9 @@ class FakeDesktopWindows final : public DesktopWindows {
   // The front-most window whose rect holds the point, unless minimised.
   std::optional<WindowHit> window_at(ScreenPoint point) override;
   bool left_button_down() override;
+  // Woken by set_cursor and set_foreground.
+  std::optional<DesktopStir> wait_for_stir(std::chrono::milliseconds limit,
+                                           std::stop_token stop) override;
   void activate(std::uint64_t window) override;
 
   // Adds or replaces a window and, with front, brings it to the front.
@@ -51,6 +54,9 @@ class FakeDesktopWindows final : public DesktopWindows {
   // A press and release between two reads: the next read reports it once.
   void click_between_reads();
   std::vector<std::uint64_t> activated() const;
+  // Until a caller sleeps in wait_for_stir with no stir pending, or the
+  // limit; true when one does.
+  bool wait_for_rest(std::chrono::milliseconds limit);
 
  private:
   mutable std::mutex mutex_;
@@ -66,6 +72,9 @@ class FakeDesktopWindows final : public DesktopWindows {
   bool pressed_since_read_ = false;
   bool list_fails_ = false;
   std::vector<std::uint64_t> activated_;
+  std::condition_variable_any stirred_;
+  DesktopStir stir_;
+  bool resting_ = false;
 };
 
 // Pixels are a fixed function of the screen position, so a test can tell

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <sstream>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "screen/look/uia_worker.hpp"
 
 // Last: Xlib's macros (Status, None, Bool) would break the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -87,6 +90,21 @@ class X11Input : public ::testing::Test {
     // The entry takes the focus on the press; keys before that go elsewhere.
     ASSERT_TRUE(probe_->wait_for_line("released: entry", 5s)) << "the click did not reach the entry";
     ASSERT_TRUE(press_keys(app_, "ctrl+a"));
+  }
+
+  // A rest, on its own thread, until the stir asked for (other stirs of the
+  // shared desktop may end a wait first), the stop, or a minute.
+  static std::future<std::optional<DesktopStir>> rest_until(bool DesktopStir::*wanted,
+                                                            std::stop_token stop) {
+    return std::async(std::launch::async, [wanted, stop] {
+      const auto until = std::chrono::steady_clock::now() + 60s;
+      std::optional<DesktopStir> stir;
+      do {
+        stir = windows_->wait_for_stir(60s, stop);
+      } while (stir && !((*stir).*wanted) && !stop.stop_requested() &&
+               std::chrono::steady_clock::now() < until);
+      return stir;
+    });
   }
 
   static inline std::shared_ptr<x11::X11DesktopWindows> windows_;
@@ -250,6 +268,95 @@ TEST_F(X11Input, AClickShorterThanAnyPollIsSeenOnceByTheLatch) {
     EXPECT_FALSE(windows_->left_button_down()) << "the click read again at poll " << i;
     std::this_thread::sleep_for(5ms);
   }
+}
+
+// Writes a property again with the value it has: the server reports a change
+// to whoever listens, and nothing on the desktop is different.
+bool touch_property(Display* d, Window window, const char* name) {
+  Atom atom = XInternAtom(d, name, False), type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, window, atom, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                         &left, &data) != Success || type == None) {
+    return false;
+  }
+  XChangeProperty(d, window, atom, type, format, PropModeReplace, data, static_cast<int>(count));
+  XFree(data);
+  XSync(d, False);
+  return true;
+}
+
+TEST_F(X11Input, ARestEndsOnTheFirstMoveAfterStillnessAndOnAStop) {
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  // A move that surely moves, and its stir taken: the pointer is still.
+  const int first = windows_->cursor_pos().value_or(ScreenPoint{}).x == 6 ? 7 : 6;
+  std::stop_source stop;
+  auto settled = rest_until(&DesktopStir::pointer, stop.get_token());
+  XTestFakeMotionEvent(d, -1, first, first, CurrentTime);
+  XSync(d, False);
+  ASSERT_EQ(settled.wait_for(10s), std::future_status::ready);
+
+  auto moved = rest_until(&DesktopStir::pointer, stop.get_token());
+  XTestFakeMotionEvent(d, -1, 40, 50, CurrentTime);
+  XSync(d, False);
+  const bool woke = moved.wait_for(10s) == std::future_status::ready;
+  auto stopped = rest_until(&DesktopStir::pointer, stop.get_token());
+  stop.request_stop();
+  ASSERT_TRUE(woke);
+  EXPECT_TRUE(moved.get().value_or(DesktopStir{}).pointer);
+  EXPECT_EQ(windows_->cursor_pos(), (ScreenPoint{40, 50}));
+  // A rest asked to stop ends at once, whatever else it heard.
+  EXPECT_EQ(stopped.wait_for(10s), std::future_status::ready);
+  XCloseDisplay(d);
+}
+
+TEST_F(X11Input, ARestEndsWhenTheActiveWindowOrItsTitleChanges) {
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  const Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  const Window root = DefaultRootWindow(d);
+  auto all = windows_->top_level_windows().value_or(std::vector<std::uint64_t>{});
+  auto named = std::find_if(all.begin(), all.end(),
+                            [](std::uint64_t w) { return windows_->window_title(w) == "Probe Window"; });
+  ASSERT_NE(named, all.end());
+  const auto probe = static_cast<Window>(*named);
+  // The window manager names it active: the rest follows it.
+  windows_->activate(*named);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  auto active_now = [&] {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    Window w = None;
+    if (XGetWindowProperty(d, root, active, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &left, &data) == Success &&
+        data != nullptr && count == 1) {
+      w = static_cast<Window>(*reinterpret_cast<long*>(data));
+    }
+    XFree(data);
+    return w;
+  };
+  while (active_now() != probe && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(active_now(), probe);
+  struct Case {
+    Window window;
+    const char* property;
+  };
+  for (const Case& c : {Case{root, "_NET_ACTIVE_WINDOW"}, Case{probe, "_NET_WM_NAME"}}) {
+    std::stop_source give_up;
+    auto rest = rest_until(&DesktopStir::window, give_up.get_token());
+    EXPECT_TRUE(touch_property(d, c.window, c.property)) << c.property;
+    const bool woke = rest.wait_for(10s) == std::future_status::ready;
+    give_up.request_stop();
+    EXPECT_TRUE(woke) << c.property;
+    EXPECT_TRUE(rest.get().value_or(DesktopStir{}).window) << c.property;
+  }
+  XCloseDisplay(d);
 }
 
 // Counts the wheel clicks (raw presses of buttons 4 and 5) the server sees.

@@ -349,8 +349,9 @@ void X11Clipboard::loop() {
       owner_->handle(e);
     }
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    // A timeout as well, in case the wake pipe could not be made.
-    ::poll(fds, wake_[0] >= 0 ? 2 : 1, 200);
+    // A timeout only when the wake pipe could not be made: an owner at rest
+    // sleeps until the server or a caller needs it.
+    ::poll(fds, wake_[0] >= 0 ? 2 : 1, wake_[0] >= 0 ? -1 : 200);
     char drain[64];
     if (wake_[0] >= 0) {
       while (::read(wake_[0], drain, sizeof drain) > 0) {

@@ -265,6 +265,13 @@ std::optional<WindowHit> X11DesktopWindows::window_at(ScreenPoint point) {
   return std::nullopt;
 }
 
+std::optional<DesktopStir> X11DesktopWindows::wait_for_stir(std::chrono::milliseconds limit,
+                                                            std::stop_token stop) {
+  // Not under the mutex: the other reads go on while a thread sleeps here.
+  if (!latch_) return std::nullopt;
+  return latch_->wait(limit, stop);
+}
+
 bool X11DesktopWindows::left_button_down() {
   std::lock_guard<std::mutex> g(mutex_);
   // The latch alone when there is one: mixing in the pointer query, which can

@@ -33,6 +33,9 @@ class X11DesktopWindows final : public DesktopWindows {
   std::optional<ScreenPoint> cursor_pos() override;
   std::optional<WindowHit> window_at(ScreenPoint point) override;
   bool left_button_down() override;
+  // None without XInput 2.
+  std::optional<DesktopStir> wait_for_stir(std::chrono::milliseconds limit,
+                                           std::stop_token stop) override;
   void activate(std::uint64_t window) override;
   std::optional<std::vector<std::uint64_t>> top_level_windows() override;
 
