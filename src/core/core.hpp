@@ -16,6 +16,7 @@
 #include "core/config_file.hpp"
 #include "platform/app.hpp"
 #include "core/guide_state.hpp"
+#include "util/doorbell.hpp"
 #include "util/guarded.hpp"
 #include "util/oneshot.hpp"
 #include "util/watched_flag.hpp"
@@ -80,6 +81,9 @@ class Core {
   std::atomic<bool> studio_wanted{false};
   std::atomic<bool> studio_opening{false};
   std::atomic<bool> pen_mode{false};
+  // Rung after a guide starts or a docked board is wanted: the guide's
+  // watch sleeps while it has neither.
+  Doorbell guide_work;
 
   // The file behind prefs.
   ConfigFile prefs_file;

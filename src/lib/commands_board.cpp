@@ -91,7 +91,10 @@ Result<json> board_layout(CommandContext& c) {
     core.prefs.with([&](Config& p) { p.board_size = size->get<std::string>(); });
     saved = save_prefs(core);
   }
-  if (*docked) core.board_docked = **docked;
+  if (*docked) {
+    core.board_docked = **docked;
+    core.guide_work.ring();
+  }
   const std::string stored = stored_board_size(core);
   if (windows(c).exists("board")) {
     if (core.board_docked) {

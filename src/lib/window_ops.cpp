@@ -99,6 +99,7 @@ void hide_everything(Core& core, bool hide) {
 
 void show_studio_window(const std::shared_ptr<Core>& core) {
   core->studio_wanted = true;
+  core->guide_work.ring();
   build_board_window(*core);
   Windows& w = windows(*core);
   if (w.exists("studio")) {

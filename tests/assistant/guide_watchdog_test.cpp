@@ -4,7 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <future>
+#include <thread>
+
 #include "assistant/guide/guide_step.hpp"
+#include "assistant/guide/guide_tick_thread.hpp"
 #include "guide_fixture.hpp"
 
 namespace mentovo {
@@ -221,6 +225,40 @@ TEST_F(GuideWatchdogTest, TheBoardIsPlacedOnEveryTickGuideOrNot) {
   pointing_at(kTarget);
   tick();
   EXPECT_EQ(board_placements, 2);
+}
+
+// The watch's own thread: asleep with nothing to watch, ticking once a
+// guide runs or a docked board is wanted, and ending at once when stopped.
+TEST_F(GuideWatchdogTest, TheWatchTicksOnlyOnceItHasWorkAndStopsPromptly) {
+  struct Case {
+    const char* name;
+    std::function<void(Core&)> give_work;
+  };
+  const Case cases[] = {
+      {"a guide", [](Core& c) { c.guide.with([](GuideState& g) { g.running = true; }); }},
+      {"a docked board", [](Core& c) { c.studio_wanted = true; }},
+  };
+  for (const Case& c : cases) {
+    core->guide.replace(GuideState{});
+    core->studio_wanted = false;
+    EXPECT_FALSE(guide_tick_has_work(*core)) << c.name;
+    std::atomic<int> ticks{0};
+    std::promise<void> ended;
+    std::jthread watch([&](std::stop_token stop) {
+      guide_tick_thread(*core, [&] { ++ticks; }, stop);
+      ended.set_value();
+    });
+    c.give_work(*core);
+    core->guide_work.ring();
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (ticks == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    EXPECT_GT(ticks, 0) << c.name;
+    // Back to nothing: it sleeps again, and a stop from there ends it.
+    core->guide.replace(GuideState{});
+    core->studio_wanted = false;
+    watch.request_stop();
+    EXPECT_EQ(ended.get_future().wait_for(10s), std::future_status::ready) << c.name;
+  }
 }
 
 }  // namespace

@@ -194,6 +194,7 @@ TEST_F(ReplyDispatchTest, GuideStartsWithTheFirstTargetLocated) {
   GuideState guide = core->guide.copy();
   EXPECT_EQ(guide.steps.size(), 7u);
   EXPECT_TRUE(guide.running);
+  EXPECT_EQ(core->guide_work.rings(), 1u);  // the guide's watch wakes
   ASSERT_TRUE(guide.first_target.has_value());
   EXPECT_EQ(guide.first_target->how, "element");
   ASSERT_TRUE(guide.window.has_value());

@@ -132,6 +132,7 @@ TEST_F(WindowOpsTest, TwoQuickStudioRequestsBuildOneStudio) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_FALSE(core->studio_opening);
+  EXPECT_EQ(core->guide_work.rings(), 2u);  // the board's placement wakes
   auto log = windows.log();
   EXPECT_EQ(std::count(log.begin(), log.end(), "build studio"), 1);
   auto studio = windows.window("studio");

@@ -58,6 +58,7 @@ void start_guide(const std::shared_ptr<Core>& core, const AskServices& services,
   state.pointed_at = core->app.clock->now();
   state.running = true;
   core->guide.replace(std::move(state));
+  core->guide_work.ring();
   services.run_guide_step(core, 0, context.request);
 }
 
