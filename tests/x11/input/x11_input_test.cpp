@@ -31,6 +31,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace mentovo {
 namespace {
@@ -310,6 +311,37 @@ TEST_F(X11Input, ARestEndsOnTheFirstMoveAfterStillnessAndOnAStop) {
   // A rest asked to stop ends at once, whatever else it heard.
   EXPECT_EQ(stopped.wait_for(10s), std::future_status::ready);
   XCloseDisplay(d);
+}
+
+// A global hotkey grabs the keyboard while it is pressed, and the server
+// tells of the focus going and coming back: that is no change of window.
+TEST_F(X11Input, AGlobalHotkeyPressIsNoChangeOfWindow) {
+  Display* grabber = XOpenDisplay(nullptr);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(grabber && d);
+  const KeyCode key = XKeysymToKeycode(grabber, XK_F9);
+  XGrabKey(grabber, key, AnyModifier, DefaultRootWindow(grabber), False, GrabModeAsync,
+           GrabModeAsync);
+  XSync(grabber, False);
+  std::stop_source stop;
+  auto settled = rest_until(&DesktopStir::pointer, stop.get_token());
+  XTestFakeMotionEvent(d, -1, 11, 11, CurrentTime);
+  XSync(d, False);
+  ASSERT_EQ(settled.wait_for(10s), std::future_status::ready);
+
+  // The motion after the press ends the rest; the press before it must not
+  // have counted as a change of window.
+  auto rest = rest_until(&DesktopStir::pointer, stop.get_token());
+  XTestFakeKeyEvent(d, key, True, CurrentTime);
+  XTestFakeKeyEvent(d, key, False, CurrentTime);
+  XTestFakeMotionEvent(d, -1, 12, 12, CurrentTime);
+  XSync(d, False);
+  const bool woke = rest.wait_for(10s) == std::future_status::ready;
+  stop.request_stop();
+  ASSERT_TRUE(woke);
+  EXPECT_EQ(rest.get(), (DesktopStir{true, false}));
+  XCloseDisplay(d);
+  XCloseDisplay(grabber);
 }
 
 TEST_F(X11Input, ARestEndsWhenTheActiveWindowOrItsTitleChanges) {

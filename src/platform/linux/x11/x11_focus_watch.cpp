@@ -54,7 +54,10 @@ bool FocusWatch::heard(const XEvent& event) {
       return event.xany.window == followed_;
     case FocusIn:
     case FocusOut:
-      return event.xfocus.window == root_;
+      // Every global hotkey press grabs the keyboard for a moment, which
+      // reports the focus leaving and coming back: no change of window.
+      return event.xfocus.window == root_ && event.xfocus.mode != NotifyGrab &&
+             event.xfocus.mode != NotifyUngrab;
     default:
       return false;
   }
