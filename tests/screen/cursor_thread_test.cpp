@@ -173,6 +173,10 @@ TEST_F(CursorLoop, AStillPointerRestsAndItsFirstMoveIsSent) {
   mouse.set_cursor(ScreenPoint{310, 420}, false);
   ASSERT_TRUE(sent(310, 420));
   EXPECT_EQ(cursor_events().size(), before + 1);
+  // A warp stirs nothing; the rest's limit still brings it.
+  ASSERT_TRUE(mouse.wait_for_rest(kDeadline));
+  mouse.warp_cursor(ScreenPoint{900, 10});
+  EXPECT_TRUE(sent(900, 10));
   expect_prompt_stop();
 }
 

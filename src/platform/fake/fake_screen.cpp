@@ -175,6 +175,11 @@ void FakeDesktopWindows::set_cursor(std::optional<ScreenPoint> at, bool left_dow
   stirred_.notify_all();
 }
 
+void FakeDesktopWindows::warp_cursor(ScreenPoint at) {
+  std::lock_guard<std::mutex> g(mutex_);
+  cursor_ = at;
+}
+
 Result<std::vector<MonitorRect>> FakeScreenCapture::monitors() {
   std::lock_guard<std::mutex> g(mutex_);
   if (monitors_error_) return fail(*monitors_error_);

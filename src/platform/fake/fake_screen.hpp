@@ -50,6 +50,8 @@ class FakeDesktopWindows final : public DesktopWindows {
   void set_shell(std::uint64_t handle);
   void set_primary(Rect screen);
   void set_cursor(std::optional<ScreenPoint> at, bool left_down);
+  // Moves the pointer as a program's warp does: no stir wakes a waiter.
+  void warp_cursor(ScreenPoint at);
   void fail_window_list(bool fail);
   // A press and release between two reads: the next read reports it once.
   void click_between_reads();

@@ -2,8 +2,8 @@
 // The "qev-input" loop: every 16 ms it moves the overlays' pointer, keeps the
 // active window current about every 240 ms and hands new left presses to the
 // step guide. While the pointer is still it sleeps until the user stirs (a
-// focus or title change is tracked at once), and while everything is hidden
-// until the screen is back, so a desktop at rest does not wake it.
+// focus or title change is tracked at once) or a quarter second passes, and
+// while everything is hidden until the screen is back.
 
 #include <cstdint>
 #include <functional>
