@@ -22,6 +22,8 @@ run, on the display it is given (run it through tests/x11/with_display.sh):
 
 Times are medians (min-max); CPU is percent of one core."""
 import argparse
+import ctypes
+import ctypes.util
 import os
 import shutil
 import signal
@@ -359,9 +361,41 @@ def figure_memory(session, bare):
         print("6 memory, %s: %s" % (name, "; ".join(parts)))
 
 
+
+class KeyPresser:
+    """Presses keys through XTest from this process, so a figure does not
+    carry the start of an xdotool process (about 20 ms here)."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            sys.exit("XTest: no display")
+
+    def code(self, name):
+        return self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(name.encode()))
+
+    def chord(self, *names):
+        codes = [self.code(n) for n in names]
+        for c in codes:
+            self.xtst.XTestFakeKeyEvent(self.display, c, 1, 0)
+        for c in reversed(codes):
+            self.xtst.XTestFakeKeyEvent(self.display, c, 0, 0)
+        self.x11.XFlush(self.display)
+
+
 def figure_hotkey(session, bare, runs):
     panel_times, bare_times = [], []
     bare_id = window_named("Bare WebKit")
+    keys = KeyPresser()
     for _ in range(runs):
         xdotool("mousemove", "200", "200")
         xdotool("mousemove", "260", "240")
@@ -378,9 +412,9 @@ def figure_hotkey(session, bare, runs):
             bare_times.append(time_to_change(PANEL, lambda: xdotool("windowactivate", bare_id), 5))
             xdotool("windowminimize", bare_id)
             time.sleep(0.5)
-        panel_times.append(time_to_change(PANEL, lambda: xdotool("key", "ctrl+alt+n"), 5))
+        panel_times.append(time_to_change(PANEL, lambda: keys.chord("Control_L", "Alt_L", "n"), 5))
         time.sleep(0.5)
-    print("5 hotkey: Ctrl+Alt+N to the panel drawn  %s  |  bare window brought back %s  (each with xdotool's own start)"
+    print("5 hotkey: Ctrl+Alt+N to the panel drawn  %s  |  bare window brought back %s  (the key pressed through XTest from here; the bare window with xdotool's own start)"
           % (summary([v for v in panel_times if v]), summary([v for v in bare_times if v])))
 
 
