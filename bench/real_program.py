@@ -18,7 +18,7 @@ run, on the display it is given (run it through tests/x11/with_display.sh):
               back by the window manager
   6 memory    resident and private memory of each process, program and bare
 
-  real_program.py BUILD_DIR [--seconds 30] [--runs 5]
+  real_program.py BUILD_DIR [--seconds 30] [--runs 5] [--only look,rest,...]
 
 Times are medians (min-max); CPU is percent of one core."""
 import argparse
@@ -270,6 +270,12 @@ def bare_window():
     return subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "bare_webkit.py")])
 
 
+def shown_bare_window():
+    bare = bare_window()
+    wait_for(lambda: window_named("Bare WebKit"), 30)
+    return bare
+
+
 def end(process):
     process.terminate()
     try:
@@ -341,8 +347,7 @@ def figure_rest(session, seconds):
     for name, shares in (("pointer still", still), ("pointer moved once", moved), ("everything hidden", hidden)):
         print("2 rest, %s: %s  |  display %s" % (name, rest_line("program", shares, pids),
                                                 rest_line("", shares, display).strip()))
-    bare = bare_window()
-    wait_for(lambda: window_named("Bare WebKit"), 30)
+    bare = shown_bare_window()
     time.sleep(5)
     bare_pids = tree(bare.pid)
     shares = cpu_over(bare_pids + display, seconds)
@@ -474,20 +479,34 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--seconds", type=float, default=30)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--only", default="start,neighbour,rest,memory,hotkey,look",
+                        help="the figures to take, by name, comma-separated")
     args = parser.parse_args()
+    wanted = set(args.only.split(","))
     if not os.environ.get("DISPLAY"):
         sys.exit("run this through tests/x11/with_display.sh")
     print("real program, %s, %d cores, load %.1f %.1f %.1f" % (time.strftime("%Y-%m-%d %H:%M"), os.cpu_count(),
                                                                 *os.getloadavg()), flush=True)
     session = Session(os.path.abspath(args.build))
     try:
-        figure_start(session, args.runs)
-        figure_neighbour(session, args.runs)  # leaves the program running at rest
-        bare = figure_rest(session, args.seconds)
-        figure_memory(session, bare)
-        figure_hotkey(session, bare, args.runs)
-        end(bare)
-        figure_look(session, args.runs)
+        if "start" in wanted:
+            figure_start(session, args.runs)
+        if "neighbour" in wanted:
+            figure_neighbour(session, args.runs)  # leaves the program running at rest
+        else:
+            session.start_program()
+            session.settle_panel()
+        bare = None
+        if wanted & {"rest", "memory", "hotkey"}:
+            bare = figure_rest(session, args.seconds) if "rest" in wanted else shown_bare_window()
+        if "memory" in wanted:
+            figure_memory(session, bare)
+        if "hotkey" in wanted:
+            figure_hotkey(session, bare, args.runs)
+        if bare is not None:
+            end(bare)
+        if "look" in wanted:
+            figure_look(session, args.runs)
     finally:
         session.stop_program()
         session.close()
