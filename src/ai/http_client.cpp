@@ -11,6 +11,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
+
+#include "ai/trust_store.hpp"
 
 namespace mentovo {
 namespace {
@@ -41,6 +44,18 @@ CURLcode add_extra_ca(CURL*, void* ssl_ctx, void* path) {
   return CURLE_OK;
 }
 
+// Gives the handshake the shared store in place of the one libcurl was told
+// not to fill.
+CURLcode use_trust_store(CURL*, void* ssl_ctx, void* store) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+  return CURLE_OK;
+}
+
+struct X509StoreFree {
+  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+using StoreRef = std::unique_ptr<X509_STORE, X509StoreFree>;
+
 struct CurlEasyFree {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -49,6 +64,16 @@ struct CurlMimeFree {
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyFree>;
 using CurlMime = std::unique_ptr<curl_mime, CurlMimeFree>;
+
+// Where this libcurl reads the system CAs from by default.
+std::string default_ca(CURLINFO what) {
+  CurlEasy probe(curl_easy_init());
+  char* path = nullptr;
+  if (!probe || curl_easy_getinfo(probe.get(), what, &path) != CURLE_OK || path == nullptr) {
+    return "";
+  }
+  return path;
+}
 
 struct Transfer {
   HttpBodySink* sink;
@@ -145,6 +170,7 @@ struct HttpClient::Shared {
   CURLSH* share = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST + 1> locks;
   bool openssl = false;
+  std::unique_ptr<TrustStore> trust;  // with OpenSSL only
 
   ~Shared() {
     if (share != nullptr) curl_share_cleanup(share);
@@ -165,6 +191,10 @@ std::unique_ptr<HttpClient> HttpClient::create() {
   shared->share = curl_share_init();
   if (shared->share == nullptr) return nullptr;
   shared->openssl = curl_uses_openssl();
+  if (shared->openssl) {
+    shared->trust =
+        std::make_unique<TrustStore>(default_ca(CURLINFO_CAINFO), default_ca(CURLINFO_CAPATH));
+  }
   CURLSH* s = shared->share;
   bool ok = curl_share_setopt(s, CURLSHOPT_LOCKFUNC, &Shared::lock) == CURLSHE_OK &&
             curl_share_setopt(s, CURLSHOPT_UNLOCKFUNC, &Shared::unlock) == CURLSHE_OK &&
@@ -215,7 +245,15 @@ HttpOutcome HttpClient::perform(const HttpRequest& request, HttpBodySink& sink) 
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  if (const char* ca = extra_ca_file()) {
+  const char* extra_ca = extra_ca_file();
+  StoreRef trust(shared_->trust ? shared_->trust->take(extra_ca != nullptr ? extra_ca : "")
+                                : nullptr);
+  if (trust) {
+    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, use_trust_store);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, trust.get());
+  } else if (const char* ca = extra_ca) {
     if (shared_->openssl) {
       curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, add_extra_ca);
       curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, ca);

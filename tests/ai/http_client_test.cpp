@@ -58,5 +58,36 @@ TEST_F(HttpClientTest, AThrowingSinkStopsTheTransferAndItsExceptionComesBackAfte
   EXPECT_FALSE(plain.body.empty());
 }
 
+// The trust store is read once and shared by every handshake: it must still
+// refuse a server signed by a CA nobody trusts each time a new connection
+// is made, and still accept the trusted one between.
+TEST_F(HttpClientTest, EveryNewConnectionIsCheckedAgainstTheSharedTrustStore) {
+  const auto other_dir = dir_ / "other";
+  auto stranger = standin::Server::start({0, other_dir, std::nullopt});
+  ASSERT_TRUE(stranger);
+  auto client = HttpClient::create();
+  ASSERT_TRUE(client);
+  struct Case {
+    std::string url;
+    bool trusted;
+  };
+  const Case cases[] = {{server_->base_url() + "/health", true},
+                        {stranger->base_url() + "/health", false},
+                        {server_->base_url() + "/health", true},
+                        {stranger->base_url() + "/health", false}};
+  for (const Case& c : cases) {
+    HttpRequest request;
+    request.url = c.url;
+    ThrowingSink sink(ThrowingSink::kNever);
+    auto outcome = client->perform(request, sink);
+    if (c.trusted) {
+      EXPECT_EQ(outcome.kind, HttpOutcome::kComplete) << c.url << ": " << outcome.error;
+    } else {
+      EXPECT_EQ(outcome.kind, HttpOutcome::kNoHead) << c.url;
+      EXPECT_EQ(sink.status, 0) << c.url;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mentovo
