@@ -3,6 +3,7 @@
 // X11 cannot exclude a window from capture, so the ones over the captured
 // area are hidden for the moment of the shot.
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ class OwnWindows {
   // Ends one capture's hold; the last hold shows again exactly the windows
   // the hidings took away.
   void show_hidden();
+  // Every window of ours, shown or not, by its system handle (an X id).
+  virtual std::vector<std::uint64_t> window_ids() { return {}; }
 
  protected:
   // Hides the shown windows that overlap the area and returns their labels

@@ -36,6 +36,18 @@ class ScreenCapture {
   // example when the region leaves the screen.
   virtual Result<Unit> capture(const MonitorRect& monitor, std::uint32_t x, std::uint32_t y,
                                std::uint32_t w, std::uint32_t h, ScreenImage& into) = 0;
+  // A region in screen pixels as the window shows it in its own picture, the
+  // one a compositing manager keeps: windows over it are not in that picture.
+  // Fails, writing nothing, where there is no such picture, or where a window
+  // not among `left_out` (an open menu, another program) lies over the
+  // region: the caller then takes the screen as it shows.
+  virtual Result<Unit> capture_window_content(std::uint64_t /*window*/,
+                                              const std::vector<std::uint64_t>& /*left_out*/,
+                                              std::int64_t /*x*/, std::int64_t /*y*/,
+                                              std::uint32_t /*w*/, std::uint32_t /*h*/,
+                                              ScreenImage& /*into*/) {
+    return fail("no window pictures");
+  }
 };
 
 }  // namespace mentovo

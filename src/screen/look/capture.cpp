@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/run_blocking.hpp"
@@ -45,34 +46,41 @@ class HiddenOwnWindows {
   OwnWindows* own_;
 };
 
-}  // namespace
+// The part of the rectangle on the monitor that holds its centre, in screen
+// pixels and in the monitor's own.
+struct Region {
+  MonitorRect monitor;
+  double left = 0, top = 0;
+  std::uint32_t x = 0, y = 0, w = 0, h = 0;
+};
 
-Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect,
-                                  std::uint32_t max_width) {
+Result<Region> region_of(ScreenCapture& screen, const Rect& rect) {
   auto monitors = screen.monitors();
   if (!monitors) return fail("screen not found: " + monitors.error());
   if (monitors->empty()) return fail("no screen");
-  const MonitorRect& m = monitor_for(*monitors, rect);
-
-  const double left = std::max(rect.x, static_cast<double>(m.x));
-  const double top = std::max(rect.y, static_cast<double>(m.y));
+  Region r;
+  r.monitor = monitor_for(*monitors, rect);
+  const MonitorRect& m = r.monitor;
+  r.left = std::max(rect.x, static_cast<double>(m.x));
+  r.top = std::max(rect.y, static_cast<double>(m.y));
   const double right = std::min(rect.x + rect.w, static_cast<double>(m.x) + m.w);
   const double bottom = std::min(rect.y + rect.h, static_cast<double>(m.y) + m.h);
-  const std::uint32_t rx = saturate_u32(std::max(0.0, left - m.x));
-  const std::uint32_t ry = saturate_u32(std::max(0.0, top - m.y));
-  const std::uint32_t rw = saturate_u32(std::max(1.0, right - left));
-  const std::uint32_t rh = saturate_u32(std::max(1.0, bottom - top));
+  r.x = saturate_u32(std::max(0.0, r.left - m.x));
+  r.y = saturate_u32(std::max(0.0, r.top - m.y));
+  r.w = saturate_u32(std::max(1.0, right - r.left));
+  r.h = saturate_u32(std::max(1.0, bottom - r.top));
+  return r;
+}
 
-  // Kept with the thread: a screenful of fresh pages per shot costs more
-  // than the scaling and the encoding together.
-  thread_local ScreenImage captured;
-  thread_local ScreenImage scaled;
-  auto taken = screen.capture(m, rx, ry, rw, rh, captured);
-  if (!taken) return fail("capture failed: " + taken.error());
+// Kept with the thread: a screenful of fresh pages per shot costs more than
+// the scaling and the encoding together.
+thread_local ScreenImage captured;
+thread_local ScreenImage scaled;
 
+Result<WindowShot> shot_of(const Region& region, std::uint32_t max_width) {
   WindowShot shot;
-  shot.x = left;
-  shot.y = top;
+  shot.x = region.left;
+  shot.y = region.top;
   shot.scale = 1;
   const ScreenImage* picture = &captured;
   if (max_width > 0 && picture->width > max_width) {
@@ -89,19 +97,52 @@ Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect,
   return shot;
 }
 
+// The window's own picture, where the system keeps one and nothing but our
+// windows lies over the region: then nothing of ours needs hiding.
+std::optional<WindowShot> window_content_shot(const Desktop& desktop, std::uint64_t window,
+                                              const Rect& rect, std::uint32_t max_width) {
+  if (!desktop.own) return std::nullopt;
+  auto region = region_of(*desktop.capture, rect);
+  if (!region) return std::nullopt;
+  const auto sx = static_cast<std::int64_t>(region->monitor.x) + region->x;
+  const auto sy = static_cast<std::int64_t>(region->monitor.y) + region->y;
+  if (!desktop.capture->capture_window_content(window, desktop.own->window_ids(), sx, sy,
+                                               region->w, region->h, captured)) {
+    return std::nullopt;
+  }
+  auto shot = shot_of(*region, max_width);
+  if (!shot) return std::nullopt;
+  return std::move(*shot);
+}
+
+}  // namespace
+
+Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect,
+                                  std::uint32_t max_width) {
+  auto region = region_of(screen, rect);
+  if (!region) return fail(region.error());
+  auto taken =
+      screen.capture(region->monitor, region->x, region->y, region->w, region->h, captured);
+  if (!taken) return fail("capture failed: " + taken.error());
+  return shot_of(*region, max_width);
+}
+
 Result<WindowShot> capture_without_own_windows(const Desktop& desktop, const Rect& rect,
-                                               std::uint32_t max_width) {
+                                               std::uint32_t max_width,
+                                               std::optional<std::uint64_t> window) {
+  if (window) {
+    if (auto shot = window_content_shot(desktop, *window, rect, max_width)) return std::move(*shot);
+  }
   // The hiding returns once the screen shows what lay below ours.
   HiddenOwnWindows hidden(desktop.own.get(), rect);
   return capture_window(*desktop.capture, rect, max_width);
 }
 
-OneShot<Result<WindowShot>>::Receiver capture_in_background(Runtime& runtime,
-                                                            const Desktop& desktop,
-                                                            const Rect& rect,
-                                                            std::uint32_t max_width) {
-  return start_blocking(runtime.blocking, [desktop, rect, max_width] {
-    return capture_without_own_windows(desktop, rect, max_width);
+OneShot<Result<WindowShot>>::Receiver capture_in_background(
+    Runtime& runtime, const Desktop& desktop, const Rect& rect, std::uint32_t max_width,
+    std::optional<std::uint64_t> window) {
+  return start_blocking(runtime.blocking, [desktop, rect, max_width, window] {
+    return capture_without_own_windows(desktop, rect, max_width, window);
   });
 }
 

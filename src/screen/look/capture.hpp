@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <memory>
+#include <optional>
 
 #include "platform/desktop.hpp"
 #include "platform/geometry.hpp"
@@ -18,18 +19,21 @@ namespace mentovo {
 Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect,
                                   std::uint32_t max_width);
 
-// The same with the program's own windows over the rectangle hidden for the
-// moment of the shot and shown again afterwards, also when the capture fails.
+// The same without the program's own windows. A shot of one window (its
+// handle given) is taken from the window's own picture where the system keeps
+// one and only windows of ours lie over it. Otherwise ours over the rectangle
+// are hidden for the moment of the shot and shown again afterwards, also when
+// the capture fails.
 Result<WindowShot> capture_without_own_windows(const Desktop& desktop, const Rect& rect,
-                                               std::uint32_t max_width);
+                                               std::uint32_t max_width,
+                                               std::optional<std::uint64_t> window = {});
 
 struct Runtime;
 
 // The same shot taken on the blocking pool; the caller waits on the
 // receiver when it needs the picture.
-OneShot<Result<WindowShot>>::Receiver capture_in_background(Runtime& runtime,
-                                                            const Desktop& desktop,
-                                                            const Rect& rect,
-                                                            std::uint32_t max_width);
+OneShot<Result<WindowShot>>::Receiver capture_in_background(
+    Runtime& runtime, const Desktop& desktop, const Rect& rect, std::uint32_t max_width,
+    std::optional<std::uint64_t> window = {});
 
 }  // namespace mentovo

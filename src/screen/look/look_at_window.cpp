@@ -32,7 +32,7 @@ Result<WindowLook> look_at_window(Core& core, const ScreenServices& screen,
     return uia ? uia->list_elements(target, kMaxElements) : std::vector<UiElement>{};
   });
   auto shot_receiver =
-      capture_in_background(*core.app.runtime, screen.desktop, rect, max_width);
+      capture_in_background(*core.app.runtime, screen.desktop, rect, max_width, window.handle);
 
   std::optional<Result<WindowShot>> shot = shot_receiver.wait();
   if (!shot) return fail("capture failed");

@@ -69,28 +69,29 @@ Rgb decode(const std::string& b64) {
   return out;
 }
 
-// Count of clearly red pixels in a shot-space box.
-int red_pixels(const Rgb& img, int x0, int y0, int x1, int y1) {
+// Count of clearly red (or, with blue set, blue) pixels in a shot-space box.
+int red_pixels(const Rgb& img, int x0, int y0, int x1, int y1, bool blue = false) {
   int n = 0;
   for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y) {
     for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) {
       const auto* p = img.at(x, y);
-      if (p[0] > 200 && p[1] < 60 && p[2] < 60) ++n;
+      if (p[blue ? 2 : 0] > 200 && p[1] < 60 && p[blue ? 0 : 2] < 60) ++n;
     }
   }
   return n;
 }
 
-// A solid red window standing in for one of ours (the panel, an overlay).
+// A solid red window standing in for one of ours (the panel, an overlay);
+// in blue, a popup of another program (an open menu) when not passed as ours.
 class RedWindow final : public OwnWindows {
  public:
-  RedWindow(int x, int y, int w, int h)
+  RedWindow(int x, int y, int w, int h, unsigned long pixel = 0xff0000)
       : rect_{static_cast<double>(x), static_cast<double>(y), static_cast<double>(w),
               static_cast<double>(h)} {
     display_ = XOpenDisplay(nullptr);
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;
-    attrs.background_pixel = 0xff0000;
+    attrs.background_pixel = pixel;
     attrs.event_mask = StructureNotifyMask;
     window_ = XCreateWindow(display_, DefaultRootWindow(display_), x, y, w, h, 0, CopyFromParent,
                             InputOutput, CopyFromParent,
@@ -101,12 +102,15 @@ class RedWindow final : public OwnWindows {
     XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
   }
+  std::vector<std::uint64_t> window_ids() override { return {window_}; }
+  int hidings = 0;
 
  protected:
   // As the shell does it: unmapped, then waited for until the screen shows
   // what lay below.
   std::vector<std::string> hide_shown(const Rect&) override {
     if (!mapped_) return {};
+    ++hidings;
     if (watch_) watch_->begin({window_}, {rect_});
     XUnmapWindow(display_, window_);
     XFlush(display_);
@@ -314,35 +318,51 @@ TEST_F(X11Screen, LookGivesAScaledShotAndTheVisibleControls) {
   EXPECT_EQ(*live, (Rect{save->x, save->y, save->w, save->h}));
 }
 
+// With a compositing manager the probe's own picture holds none of ours, so
+// nothing needs hiding; a popup of another program over it (an open menu)
+// must still be in the shot, so then ours are hidden and the screen is taken.
 TEST_F(X11Screen, OurWindowOverTheProbeIsAbsentFromTheShot) {
   auto w = probe_window();
   ASSERT_TRUE(w);
-  auto own = std::make_shared<RedWindow>(static_cast<int>(w->rect.x) + 60,
-                                         static_cast<int>(w->rect.y) + 60, 200, 120);
+  const int x = static_cast<int>(w->rect.x), y = static_cast<int>(w->rect.y);
   auto full = static_cast<std::uint32_t>(w->rect.w);
-  // The compositor paints a mapped window a little after the map: the red
-  // pixels in captures of the probe, once there are enough of them.
-  auto red_on_screen = [&] {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    int red = 0;
-    do {
-      auto shot = capture_window(*capture_, w->rect, full);
-      EXPECT_TRUE(shot) << shot.error();
-      if (!shot) return 0;
-      red = red_pixels(decode(shot->jpeg), 60, 60, 260, 180);
-      if (red > 20000) break;
-      std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return red;
+  struct Case {
+    const char* name;
+    bool menu;
   };
-  // Without hiding, the red window is in the picture...
-  EXPECT_GT(red_on_screen(), 20000);
+  for (const Case c : {Case{"ours alone", false}, Case{"ours and a menu", true}}) {
+    SCOPED_TRACE(c.name);
+    auto own = std::make_shared<RedWindow>(x + 60, y + 60, 200, 120);
+    std::unique_ptr<RedWindow> menu;
+    if (c.menu) menu = std::make_unique<RedWindow>(x + 20, y + 20, 30, 90, 0x0000ff);
+    // The compositor paints a mapped window a little after the map: the red
+    // (and blue) pixels in captures of the probe, once there are enough.
+    auto on_screen = [&](bool blue, int enough) {
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      int n = 0;
+      do {
+        auto shot = capture_window(*capture_, w->rect, full);
+        EXPECT_TRUE(shot) << shot.error();
+        if (!shot) return 0;
+        n = red_pixels(decode(shot->jpeg), 0, 0, 100000, 100000, blue);
+        if (n > enough) break;
+        std::this_thread::sleep_for(50ms);
+      } while (std::chrono::steady_clock::now() < deadline);
+      return n;
+    };
+    // Without hiding, the red window is in the picture...
+    EXPECT_GT(on_screen(false, 20000), 20000);
+    if (menu) EXPECT_GT(on_screen(true, 2000), 2000);
 
-  // ...with it, it is not, and it is back on screen afterwards.
-  auto look = look_at_window(*core_, services(own), *w, full);
-  ASSERT_TRUE(look) << look.error();
-  EXPECT_EQ(red_pixels(decode(look->shot.jpeg), 0, 0, 100000, 100000), 0);
-  EXPECT_GT(red_on_screen(), 20000);
+    // ...in the look it is not, the menu is, and ours is back afterwards.
+    auto look = look_at_window(*core_, services(own), *w, full);
+    ASSERT_TRUE(look) << look.error();
+    const Rgb shot = decode(look->shot.jpeg);
+    EXPECT_EQ(red_pixels(shot, 0, 0, 100000, 100000), 0);
+    EXPECT_EQ(red_pixels(shot, 20, 20, 50, 110, true) > 2000, c.menu);
+    EXPECT_EQ(own->hidings, c.menu ? 1 : 0);
+    EXPECT_GT(on_screen(false, 20000), 20000);
+  }
 }
 
 TEST_F(X11Screen, AClickAtTheCentreOfAReportedRectangleLandsOnThatControl) {

@@ -413,6 +413,20 @@ std::vector<OwnWindowPlace> GtkShell::shown_windows_over(const Rect& area) {
   return result.get();
 }
 
+std::vector<std::uint64_t> GtkShell::window_ids() {
+  auto promise = std::make_shared<std::promise<std::vector<std::uint64_t>>>();
+  auto result = promise->get_future();
+  Impl* impl = impl_.get();
+  run_on_main([impl, promise] {
+    std::vector<std::uint64_t> ids;
+    for (auto& [label, w] : impl->windows) {
+      if (GdkWindow* gdk = gtk_widget_get_window(w->window)) ids.push_back(x_window_id(gdk));
+    }
+    promise->set_value(std::move(ids));
+  });
+  return result.get();
+}
+
 std::vector<std::string> GtkShell::hide_windows(const std::vector<std::string>& labels) {
   auto promise = std::make_shared<std::promise<std::vector<std::string>>>();
   auto result = promise->get_future();

@@ -118,6 +118,8 @@ class GtkShell final : public Windows, public EventSink {
   // Around a screenshot: X11 cannot leave a window out of a capture, so ours
   // are taken off the screen for its moment. Called from worker threads.
   std::vector<OwnWindowPlace> shown_windows_over(const Rect& area);
+  // The X ids of every window of ours that has one. Called from worker threads.
+  std::vector<std::uint64_t> window_ids();
   // Returns the labels it hid once the requests are sent to the X server.
   std::vector<std::string> hide_windows(const std::vector<std::string>& labels);
   void show_windows_again(const std::vector<std::string>& labels);
@@ -137,6 +139,7 @@ class GtkOwnWindows final : public OwnWindows {
 
  protected:
   std::vector<std::string> hide_shown(const Rect& area) override;
+  std::vector<std::uint64_t> window_ids() override { return shell_->window_ids(); }
   void show_again(const std::vector<std::string>& labels) override {
     shell_->show_windows_again(labels);
   }

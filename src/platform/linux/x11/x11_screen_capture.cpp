@@ -2,11 +2,14 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/linux/x11/x_error_trap.hpp"
 #include "platform/linux/x_ptr.hpp"
@@ -18,6 +21,7 @@ struct X11ScreenCapture::Shm {
   ImagePtr image;
   bool attached = false;
   unsigned width = 0, height = 0;
+  int depth = 0;
   Display* display = nullptr;
 
   ~Shm() {
@@ -33,18 +37,20 @@ struct X11ScreenCapture::Shm {
 
 namespace {
 
+// The byte order of a 32-bit pixel of this visual; an image read from a
+// picture (a pixmap) carries no colour masks of its own.
+std::optional<PixelOrder> order_of(const Visual* visual) {
+  if (visual == nullptr) return std::nullopt;
+  if (visual->red_mask == 0xff0000 && visual->blue_mask == 0xff) return PixelOrder::bgrx;
+  if (visual->red_mask == 0xff && visual->blue_mask == 0xff0000) return PixelOrder::rgbx;
+  return std::nullopt;
+}
+
 // Copies a 32-bit image into packed rows, knowing its byte order.
-Result<Unit> to_picture(XImage* image, unsigned w, unsigned h, ScreenImage& out) {
+Result<Unit> to_picture(XImage* image, PixelOrder order, unsigned w, unsigned h,
+                        ScreenImage& out) {
   if (image->bits_per_pixel != 32) return fail("unsupported pixel depth");
-  PixelOrder order;
-  const bool lsb = image->byte_order == LSBFirst;
-  if (image->red_mask == 0xff0000 && image->blue_mask == 0xff && lsb) {
-    order = PixelOrder::bgrx;
-  } else if (image->red_mask == 0xff && image->blue_mask == 0xff0000 && lsb) {
-    order = PixelOrder::rgbx;
-  } else {
-    return fail("unsupported pixel format");
-  }
+  if (image->byte_order != LSBFirst) return fail("unsupported pixel format");
   out.width = w;
   out.height = h;
   out.order = order;
@@ -58,6 +64,56 @@ Result<Unit> to_picture(XImage* image, unsigned w, unsigned h, ScreenImage& out)
   return Unit{};
 }
 
+// The child of the root that holds the window (its frame when a window
+// manager reparented it); none when the window is gone.
+std::optional<Window> top_level(Display* d, Window window) {
+  const Window root = DefaultRootWindow(d);
+  for (int depth = 0; depth < 16; ++depth) {
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, window, &r, &parent, &children, &count) == 0) return std::nullopt;
+    if (children != nullptr) XFree(children);
+    if (parent == root) return window;
+    if (parent == 0) return std::nullopt;
+    window = parent;
+  }
+  return std::nullopt;
+}
+
+// Whether a shown window other than those left out lies above `top` over
+// the region.
+bool covered(Display* d, Window top, const std::vector<Window>& left_out, long x, long y,
+             unsigned w, unsigned h) {
+  Window r = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &r, &parent, &children, &count) == 0) return true;
+  // Bottom to top: only the ones after the window can lie over it.
+  Window* const end = children + count;
+  Window* const at = std::find(children, end, top);
+  bool over = at == end;
+  for (const Window* c = at == end ? end : at + 1; c < end && !over; ++c) {
+    if (std::find(left_out.begin(), left_out.end(), *c) != left_out.end()) continue;
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, *c, &a) == 0) continue;
+    if (a.map_state != IsViewable || a.c_class == InputOnly) continue;
+    const long right = a.x + a.width + 2L * a.border_width;
+    const long bottom = a.y + a.height + 2L * a.border_width;
+    over = a.x < x + static_cast<long>(w) && x < right && a.y < y + static_cast<long>(h) &&
+           y < bottom;
+  }
+  if (children != nullptr) XFree(children);
+  return over;
+}
+
+// Releases a named window picture on every road out.
+struct NamedPixmap {
+  Display* display;
+  Pixmap pixmap;
+  ~NamedPixmap() {
+    if (pixmap != 0) XFreePixmap(display, pixmap);
+  }
+};
+
 }  // namespace
 
 std::unique_ptr<X11ScreenCapture> X11ScreenCapture::open(const char* display_name) {
@@ -70,6 +126,16 @@ std::unique_ptr<X11ScreenCapture> X11ScreenCapture::open(const char* display_nam
 X11ScreenCapture::X11ScreenCapture(Display* display)
     : display_(display), root_(DefaultRootWindow(display)) {
   use_shm_ = XShmQueryExtension(display_) == True;
+  int event = 0, error = 0, major = 0, minor = 2;
+  // Naming a window's picture came with version 0.2.
+  composite_ = XCompositeQueryExtension(display_, &event, &error) == True &&
+               XCompositeQueryVersion(display_, &major, &minor) != 0 &&
+               (major > 0 || minor >= 2);
+}
+
+X11ScreenCapture::Source X11ScreenCapture::root_source() const {
+  const int screen = DefaultScreen(display_);
+  return {root_, DefaultDepth(display_, screen), DefaultVisual(display_, screen)};
 }
 
 X11ScreenCapture::~X11ScreenCapture() {
@@ -112,26 +178,67 @@ Result<Unit> X11ScreenCapture::capture(const MonitorRect& monitor, std::uint32_t
       sy + static_cast<long>(h) > DisplayHeight(display_, screen)) {
     return fail("BadMatch (region outside the screen)");
   }
+  return read_pixels(root_source(), static_cast<int>(sx), static_cast<int>(sy), w, h, into);
+}
+
+Result<Unit> X11ScreenCapture::capture_window_content(std::uint64_t window,
+                                                      const std::vector<std::uint64_t>& left_out,
+                                                      std::int64_t x, std::int64_t y,
+                                                      std::uint32_t w, std::uint32_t h,
+                                                      ScreenImage& into) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (!composite_) return fail("no Composite extension");
+  if (w == 0 || h == 0) return fail("empty region");
+  ErrorTrap trap(display_);
+  std::optional<Window> top = top_level(display_, static_cast<Window>(window));
+  if (!top) return fail("window gone");
+  std::vector<Window> ours;
+  for (std::uint64_t id : left_out) {
+    if (auto t = top_level(display_, static_cast<Window>(id))) ours.push_back(*t);
+  }
+  if (covered(display_, *top, ours, x, y, w, h)) return fail("covered");
+  XWindowAttributes a;
+  if (XGetWindowAttributes(display_, *top, &a) == 0) return fail("window gone");
+  // The picture spans the window with its border; the region must lie in it.
+  const long px = x - a.x, py = y - a.y;
+  if (a.map_state != IsViewable || px < 0 || py < 0 ||
+      px + static_cast<long>(w) > a.width + 2L * a.border_width ||
+      py + static_cast<long>(h) > a.height + 2L * a.border_width) {
+    return fail("region outside the window");
+  }
+  // Only a window redirected by a compositing manager has a picture of its
+  // own; naming one of another window fails (BadMatch).
+  NamedPixmap picture{display_, XCompositeNameWindowPixmap(display_, *top)};
+  if (trap.sync() != 0) {
+    picture.pixmap = 0;
+    return fail("no window picture");
+  }
+  return read_pixels({picture.pixmap, a.depth, a.visual}, static_cast<int>(px),
+                     static_cast<int>(py), w, h, into);
+}
+
+Result<Unit> X11ScreenCapture::read_pixels(const Source& from, int x, int y, unsigned w,
+                                           unsigned h, ScreenImage& into) {
+  if (!order_of(static_cast<Visual*>(from.visual))) return fail("unsupported pixel format");
   if (use_shm_) {
-    auto shot = capture_shm(static_cast<int>(sx), static_cast<int>(sy), w, h, into);
+    auto shot = capture_shm(from, x, y, w, h, into);
     if (shot) return shot;
     use_shm_ = false;  // e.g. a remote display: fall back for good
     shm_.reset();
   }
-  return capture_plain(static_cast<int>(sx), static_cast<int>(sy), w, h, into);
+  return capture_plain(from, x, y, w, h, into);
 }
 
-Result<Unit> X11ScreenCapture::capture_shm(int x, int y, unsigned w, unsigned h,
-                                           ScreenImage& into) {
-  if (!shm_ || shm_->width < w || shm_->height < h) {
+Result<Unit> X11ScreenCapture::capture_shm(const Source& from, int x, int y, unsigned w,
+                                           unsigned h, ScreenImage& into) {
+  if (!shm_ || shm_->width < w || shm_->height < h || shm_->depth != from.depth) {
     shm_.reset();
     auto shm = std::make_unique<Shm>();
     shm->display = display_;
-    const int screen = DefaultScreen(display_);
     ErrorTrap trap(display_);
-    shm->image.reset(XShmCreateImage(display_, DefaultVisual(display_, screen),
-                                     DefaultDepth(display_, screen), ZPixmap, nullptr, &shm->info,
-                                     w, h));
+    shm->image.reset(XShmCreateImage(display_, static_cast<Visual*>(from.visual),
+                                     static_cast<unsigned>(from.depth), ZPixmap, nullptr,
+                                     &shm->info, w, h));
     if (!shm->image) return fail("XShmCreateImage");
     shm->info.shmid = shmget(IPC_PRIVATE, std::size_t(shm->image->bytes_per_line) * h, IPC_CREAT | 0600);
     if (shm->info.shmid < 0) return fail("shmget");
@@ -143,6 +250,7 @@ Result<Unit> X11ScreenCapture::capture_shm(int x, int y, unsigned w, unsigned h,
     if (!shm->attached) return fail("XShmAttach");
     shm->width = w;
     shm->height = h;
+    shm->depth = from.depth;
     shm_ = std::move(shm);
   }
   // Read into the corner of the (possibly larger) segment.
@@ -152,20 +260,22 @@ Result<Unit> X11ScreenCapture::capture_shm(int x, int y, unsigned w, unsigned h,
   image->height = static_cast<int>(h);
   image->bytes_per_line = static_cast<int>(w) * (image->bits_per_pixel / 8);
   ErrorTrap trap(display_);
-  const bool ok = XShmGetImage(display_, root_, image, x, y, AllPlanes) != 0 && trap.sync() == 0;
-  Result<Unit> out = ok ? to_picture(image, w, h, into) : Result<Unit>(fail(error_name(trap.seen())));
+  const bool ok =
+      XShmGetImage(display_, from.drawable, image, x, y, AllPlanes) != 0 && trap.sync() == 0;
+  Result<Unit> out = ok ? to_picture(image, *order_of(static_cast<Visual*>(from.visual)), w, h, into)
+                        : Result<Unit>(fail(error_name(trap.seen())));
   image->width = saved_w;
   image->height = saved_h;
   image->bytes_per_line = saved_pitch;
   return out;
 }
 
-Result<Unit> X11ScreenCapture::capture_plain(int x, int y, unsigned w, unsigned h,
-                                             ScreenImage& into) {
+Result<Unit> X11ScreenCapture::capture_plain(const Source& from, int x, int y, unsigned w,
+                                             unsigned h, ScreenImage& into) {
   ErrorTrap trap(display_);
-  ImagePtr image(XGetImage(display_, root_, x, y, w, h, AllPlanes, ZPixmap));
+  ImagePtr image(XGetImage(display_, from.drawable, x, y, w, h, AllPlanes, ZPixmap));
   if (!image || trap.sync() != 0) return fail(error_name(trap.seen()));
-  return to_picture(image.get(), w, h, into);
+  return to_picture(image.get(), *order_of(static_cast<Visual*>(from.visual)), w, h, into);
 }
 
 }  // namespace mentovo::x11
