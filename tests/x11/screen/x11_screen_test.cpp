@@ -523,6 +523,42 @@ const UiElement* starting_with(const std::vector<UiElement>& list, const std::st
   return nullptr;
 }
 
+// None of ours is shown; counts the times it was asked to hide them.
+class NoWindowsShown final : public OwnWindows {
+ public:
+  std::vector<std::uint64_t> window_ids() override { return {}; }
+  int hidings = 0;
+
+ protected:
+  std::vector<std::string> hide_shown(const Rect&) override {
+    ++hidings;
+    return {};
+  }
+  void show_again(const std::vector<std::string>&) override {}
+};
+
+// Mean difference per colour value of two pictures of one size.
+double mean_difference(const Rgb& a, const Rgb& b) {
+  if (a.width != b.width || a.height != b.height || a.pixels.empty()) return 255;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(a.pixels[i] - b.pixels[i]);
+  return sum / static_cast<double>(a.pixels.size());
+}
+
+// The application's own picture, read without hiding anything, is what the
+// screen shows of it: the same place, size, colours and depth handling.
+void expect_picture_as_on_screen(const Desktop& desktop, NoWindowsShown& own,
+                                 const WindowInfo& w) {
+  const auto width = static_cast<std::uint32_t>(w.rect.w);
+  auto screen = capture_window(*desktop.capture, w.rect, width);
+  auto picture = capture_without_own_windows(desktop, w.rect, width, w.handle);
+  ASSERT_TRUE(screen && picture);
+  EXPECT_EQ(own.hidings, 0) << w.title << ": the screen was taken instead";
+  EXPECT_EQ(picture->x, screen->x);
+  EXPECT_EQ(picture->y, screen->y);
+  EXPECT_LT(mean_difference(decode(picture->jpeg), decode(screen->jpeg)), 6.0) << w.title;
+}
+
 // The tests below start applications of their own; the probe is brought
 // back in front after each.
 class X11Applications : public X11Screen {
@@ -535,6 +571,32 @@ class X11Applications : public X11Screen {
     }
   }
 };
+
+TEST_F(X11Applications, WindowPicturesAreWhatTheScreenShows) {
+  struct Case {
+    std::vector<std::string> argv;
+    const char* title;
+  };
+  const Case cases[] = {{{"/usr/bin/gtk3-widget-factory"}, "gtk3-widget-factory"},
+                        {{"/usr/bin/xterm", "-T", "Plain Xterm"}, "Plain Xterm"}};
+  for (const Case& c : cases) {
+    testing::ChildProcess app(c.argv);
+    // A window that opens while another has the keyboard may be left behind.
+    std::optional<WindowInfo> w;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!w && std::chrono::steady_clock::now() < deadline) {
+      for (std::uint64_t h : windows_->top_level_windows().value_or(std::vector<std::uint64_t>{})) {
+        if (windows_->window_title(h) == c.title) windows_->activate(h);
+      }
+      w = front_window(*windows_, c.title, 0, 1s);
+    }
+    ASSERT_TRUE(w) << c.title << " did not come to the front";
+    // Settled: drawn once its tree is readable.
+    list_with(*uia_, *w, "");
+    auto own = std::make_shared<NoWindowsShown>();
+    expect_picture_as_on_screen(services(own).desktop, *own, *w);
+  }
+}
 
 TEST_F(X11Applications, TwinWindowsOfOneProcessListTheFrontOnesControls) {
   testing::ChildProcess twins({MENTOVO_PROBE_WINDOW, "--twins"});
@@ -610,12 +672,14 @@ TEST_F(X11Applications, Gtk4CalculatorListsItsEqualsButtonOnTheScreen) {
                                         << " " << w->rect.w << "x" << w->rect.h;
   EXPECT_GT(equals->w, 20);
   EXPECT_TRUE(equals->enabled);
+  auto own = std::make_shared<NoWindowsShown>();
+  expect_picture_as_on_screen(services(own).desktop, *own, *w);
 }
 
 // A browser on a local page of three buttons: each is listed inside the
 // window. Browsers start slowly on a loaded machine; each step has its
 // deadline.
-void expect_three_buttons(UiaWorker& uia, DesktopWindows& windows) {
+void expect_three_buttons(UiaWorker& uia, DesktopWindows& windows, const Desktop& desktop) {
   auto w = front_window(windows, "Three Buttons", 0, 90s);
   ASSERT_TRUE(w) << "the browser window did not come to the front";
   std::vector<UiElement> list;
@@ -640,6 +704,10 @@ void expect_three_buttons(UiaWorker& uia, DesktopWindows& windows) {
     EXPECT_TRUE(inside(*b, w->rect)) << name << " at " << b->x << "," << b->y;
     EXPECT_GT(b->w, 20) << name;
   }
+  auto own = std::make_shared<NoWindowsShown>();
+  Desktop with_own = desktop;
+  with_own.own = own;
+  expect_picture_as_on_screen(with_own, *own, *w);
 }
 
 class Browsers : public X11Applications {
@@ -670,7 +738,7 @@ TEST_F(Browsers, FirefoxListsTheButtonsOfAPage) {
   mkdir((folder_ + "/profile").c_str(), 0700);
   testing::ChildProcess firefox({"/usr/bin/firefox-esr", "--no-remote", "--new-instance",
                                  "--profile", folder_ + "/profile", "file://" + page_});
-  expect_three_buttons(*uia_, *windows_);
+  expect_three_buttons(*uia_, *windows_, services(nullptr).desktop);
 }
 
 // Chromium exposes web pages only when started with this flag.
@@ -679,7 +747,7 @@ TEST_F(Browsers, ChromiumListsTheButtonsOfAPage) {
                                   "--no-first-run", "--no-default-browser-check",
                                   "--no-sandbox", "--user-data-dir=" + folder_ + "/profile",
                                   "file://" + page_});
-  expect_three_buttons(*uia_, *windows_);
+  expect_three_buttons(*uia_, *windows_, services(nullptr).desktop);
 }
 
 }  // namespace
