@@ -3,7 +3,9 @@
  * Prints "ready" once its window is on screen, then waits for the panel to be
  * unmapped and clicks at X Y at once. Prints "clicked below" and exits 1 when
  * the click reached its own window, "not below" and exits 0 when the panel
- * came back without it.
+ * came back without it. A popup of its own stays open over a corner of its
+ * window, as an open menu does: a look must show it, so it takes the screen
+ * as it shows and hides the panel, rather than the window's own picture.
  * Usage: click_during_look PANEL-ID X Y */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,17 +30,29 @@ int main(int argc, char** argv) {
   hints.width = hints.height = 120;
   XSetWMNormalHints(d, below, &hints);
   XStoreName(d, below, "Below the panel");
-  XSelectInput(d, below, ButtonPressMask | StructureNotifyMask);
+  XSelectInput(d, below, ButtonPressMask | StructureNotifyMask | FocusChangeMask);
   XSelectInput(d, panel, StructureNotifyMask);
   XMapWindow(d, below);
+  XSetWindowAttributes popup_attrs = {0};
+  popup_attrs.override_redirect = True;
+  popup_attrs.background_pixel = WhitePixel(d, DefaultScreen(d));
+  Window popup = XCreateWindow(d, DefaultRootWindow(d), x - 60, y - 60, 30, 30, 0, CopyFromParent,
+                               InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                               &popup_attrs);
 
   int clicked = 0;
   for (;;) {
     XEvent e;
     XNextEvent(d, &e);
     if (e.type == MapNotify && e.xmap.window == below) {
+      XMapRaised(d, popup);
+      XSync(d, False);
       printf("ready\n");
       fflush(stdout);
+    } else if (e.type == FocusIn && e.xfocus.window == below) {
+      /* Raising the window to give it the keyboard must not bury the menu. */
+      XRaiseWindow(d, popup);
+      XFlush(d);
     } else if (e.type == ButtonPress && e.xbutton.window == below) {
       printf("clicked below\n");
       return 1;
