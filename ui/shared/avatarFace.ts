@@ -54,12 +54,20 @@ export function breathScale(seconds: number, level: number, still: boolean): num
   return still ? 1 : 1 + 0.015 * Math.sin(1.9 * seconds) + 0.04 * level
 }
 
-// Seconds per turn of the outer ring; the calm face turns slowly.
+// Seconds per turn of the outer ring for the moods with a motion of their
+// own; the calm face turns slowly.
+const RING_TURN: Record<string, number> = { thinking: 0.9, acting: 1.4, listening: 3.4 }
+const TALKING_TURN = 3.4
+const CALM_TURN = 8
+
 export function ringSeconds(mood: string, talking: boolean): number {
-  if (mood === 'thinking') return 0.9
-  if (mood === 'acting') return 1.4
-  if (mood === 'listening' || talking) return 3.4
-  return 8
+  return RING_TURN[mood] ?? (talking ? TALKING_TURN : CALM_TURN)
+}
+
+// A face rests while it neither talks nor shows a mood with a motion of its
+// own (a quick ring, the listening aura).
+export function restsIn(mood: string, talking: boolean): boolean {
+  return !talking && !(mood in RING_TURN)
 }
 
 // The rings turn by the frame's own clock, not by an endless CSS animation:
@@ -79,11 +87,23 @@ export function auraPulse(mood: string, seconds: number): { scale: number; opaci
   return { scale: 1 + 0.08 * swell, opacity: 1 - 0.4 * swell }
 }
 
-// Animation frames only while the mouth moves on a page that is seen.
-export function frameDelay(talking: boolean, visible: boolean): number | 'frame' {
-  if (!visible) return 1000
-  return talking ? 'frame' : 200
+// Animation frames only while the mouth moves on a page that is seen, else
+// every 200 ms. Each drawing keeps the program's display clock ticking for
+// a few hundred milliseconds, so a face at rest draws once a second; its
+// ring, breath, blinks and glances move on those frames. A page that is not
+// seen draws nothing.
+export const REST_FRAME_MS = 1000
+export function frameDelay(talking: boolean, visible: boolean, resting: boolean): number | 'frame' | null {
+  if (!visible) return null
+  if (talking) return 'frame'
+  return resting ? REST_FRAME_MS : 200
 }
+
+// Blinks and glances come at random times, taken up by the next frame.
+export const between = (random: () => number, lo: number, hi: number) => lo + random() * (hi - lo)
+export const BLINK_MS = 110
+export const nextBlinkAt = (now: number, random: () => number) => now + between(random, 2600, 6400)
+export const nextGlanceAt = (now: number, random: () => number) => now + between(random, 1800, 4400)
 
 // Where the eyes look, in face units: the given direction, the thinking
 // glance up and aside, else the last random glance.
@@ -101,8 +121,6 @@ export function nextGlance(random: () => number): [number, number] {
   if (random() < 0.65) return [0, 0]
   return [(random() * 2 - 1) * 3, (random() * 2 - 1) * 2]
 }
-
-export const between = (random: () => number, lo: number, hi: number) => lo + random() * (hi - lo)
 
 // Several faces may share a page; each needs its own gradient ids.
 let faces = 0

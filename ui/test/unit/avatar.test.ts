@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { auraPulse, bodyStops, breathScale, eyeHeight, eyeOffset, frameDelay, mouthBars, nextGlance, ringSeconds, smoothLevel, turnedRing } from '../../shared/avatarFace'
+import { auraPulse, bodyStops, breathScale, eyeHeight, eyeOffset, frameDelay, mouthBars, restsIn, nextGlance, ringSeconds, smoothLevel, turnedRing } from '../../shared/avatarFace'
 
 describe('the mascot face', () => {
   it.each([
@@ -50,8 +50,28 @@ describe('the mascot face', () => {
     expect(peak.opacity).toBeCloseTo(0.6)
   })
 
-  it('paces frames by talking and visibility, and keeps still faces still', () => {
-    expect([frameDelay(true, true), frameDelay(false, true), frameDelay(true, false)]).toEqual(['frame', 200, 1000])
+  it.each([
+    ['talking on a seen page', true, true, false, 'frame'],
+    ['busy, not talking', false, true, false, 200],
+    ['resting', false, true, true, 1000],
+    ['on a hidden page', true, false, false, null],
+    ['resting on a hidden page', false, false, true, null],
+  ])('paces frames %s', (_name, talking, visible, resting, pace) => {
+    expect(frameDelay(talking, visible, resting)).toBe(pace)
+  })
+
+  it.each([
+    ['idle', false, true],
+    ['happy', false, true],
+    ['idle', true, false],
+    ['thinking', false, false],
+    ['acting', false, false],
+    ['listening', false, false],
+  ])('a %s face talking %s rests: %s', (mood, talking, rests) => {
+    expect(restsIn(mood, talking)).toBe(rests)
+  })
+
+  it('keeps still faces still', () => {
     expect(breathScale(3, 1, true)).toBe(1)
     expect(breathScale(0, 1, false)).toBeCloseTo(1.04)
   })

@@ -1,11 +1,12 @@
 import { describe, expect, it } from 'vitest'
-import { createFacePacer, type PacerTimers } from '../../shared/facePacer'
+import { createFacePacer, untilBeat, type PacerTimers } from '../../shared/facePacer'
 
 // Timers that run only when told: each armed one is a wake-up of the page.
 function manualTimers() {
   const pending = new Map<number, { fn: () => void; pace: number | 'frame' }>()
   let seq = 0
   const timers: PacerTimers = {
+    now: () => 0,
     later: (fn, ms) => (pending.set(++seq, { fn, pace: ms }), seq),
     cancelLater: (h) => pending.delete(h as number),
     onFrame: (fn) => (pending.set(++seq, { fn, pace: 'frame' }), seq),
@@ -69,5 +70,31 @@ describe('the page clock of the faces', () => {
     expect(m.pending.size).toBe(0)
     m.fire(200)
     expect(drawn).toEqual(['home'])
+  })
+
+  it.each([
+    ['on a beat waits a whole pace', 200, 1_700_000_000_000, 200],
+    ['between beats waits for the next', 200, 1_700_000_000_130, 70],
+    ['just before a second', 1000, 1_700_000_000_999, 1],
+    ['just after a second', 1000, 1_700_000_001_001, 999],
+    ['from a clock before 1970', 1000, -250, 250],
+  ])('lands a beat on the wall clock: %s', (_name, pace, now, wait) => {
+    expect(untilBeat(pace, now)).toBe(wait)
+  })
+
+  it('arms each beat for the wall-clock multiple, whenever a face asks', () => {
+    const waits: number[] = []
+    let now = 5_040
+    const pacer = createFacePacer({
+      now: () => now,
+      later: (_fn, ms) => waits.push(ms),
+      cancelLater: () => undefined,
+      onFrame: () => 0,
+      cancelFrame: () => undefined,
+    })
+    pacer.next(1000, () => undefined)
+    now = 5_310
+    pacer.next(200, () => undefined)
+    expect(waits).toEqual([960, 90])
   })
 })
