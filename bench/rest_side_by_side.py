@@ -68,6 +68,10 @@ def show_threads(shares):
 def settle(session):
     session.start_program()
     session.settle_panel()
+    # A pointer that does not move sends the overlay no cursor, and its
+    # companion stays away: every launch sees a move.
+    rp.xdotool("mousemove", "200", "200")
+    time.sleep(0.3)
     rp.xdotool("mousemove", "300", "300")
     time.sleep(6)
     return rp.tree(session.program.pid)
@@ -75,8 +79,11 @@ def settle(session):
 
 def measure(session, seconds, threads):
     pids = settle(session)
+    panel = rp.window_named("Mentovo")
     shown = rp.cpu_over(pids, seconds)
-    a = show("shown", shown, pids)
+    a = show("shown" if panel else "shown?", shown, pids)
+    if not panel or not rp.window_named("Mentovo"):
+        print("    (the panel was not on screen for the whole count)", flush=True)
     if threads:
         show_threads(threads_over(pids, seconds))
     rp.xdotool("key", "ctrl+alt+h")

@@ -55,10 +55,10 @@ export function breathScale(seconds: number, level: number, still: boolean): num
 }
 
 // Seconds per turn of the outer ring for the moods with a motion of their
-// own; the calm face turns slowly.
+// own; the calm face turns slowly, an eighth of a turn per resting frame.
 const RING_TURN: Record<string, number> = { thinking: 0.9, acting: 1.4, listening: 3.4 }
 const TALKING_TURN = 3.4
-const CALM_TURN = 8
+const CALM_TURN = 16
 
 export function ringSeconds(mood: string, talking: boolean): number {
   return RING_TURN[mood] ?? (talking ? TALKING_TURN : CALM_TURN)
@@ -89,10 +89,10 @@ export function auraPulse(mood: string, seconds: number): { scale: number; opaci
 
 // Animation frames only while the mouth moves on a page that is seen, else
 // every 200 ms. Each drawing keeps the program's display clock ticking for
-// a few hundred milliseconds, so a face at rest draws once a second; its
-// ring, breath, blinks and glances move on those frames. A page that is not
-// seen draws nothing.
-export const REST_FRAME_MS = 1000
+// about 400 ms, so a face at rest draws every two seconds; its ring, breath
+// (nearly half a breath a frame, so it swells and eases by turns), blinks
+// and glances move on those frames. A page that is not seen draws nothing.
+export const REST_FRAME_MS = 2000
 export function frameDelay(talking: boolean, visible: boolean, resting: boolean): number | 'frame' | null {
   if (!visible) return null
   if (talking) return 'frame'

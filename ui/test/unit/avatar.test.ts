@@ -28,6 +28,7 @@ describe('the mascot face', () => {
     ['acting', true, 1.4],
     ['listening', false, 3.4],
     ['idle', true, 3.4],
+    ['idle', false, 16],
   ])('turns its ring for %s (talking %s) once every %d s', (mood, talking, s) => {
     expect(ringSeconds(mood, talking)).toBe(s)
   })
@@ -53,7 +54,7 @@ describe('the mascot face', () => {
   it.each([
     ['talking on a seen page', true, true, false, 'frame'],
     ['busy, not talking', false, true, false, 200],
-    ['resting', false, true, true, 1000],
+    ['resting', false, true, true, 2000],
     ['on a hidden page', true, false, false, null],
     ['resting on a hidden page', false, false, true, null],
   ])('paces frames %s', (_name, talking, visible, resting, pace) => {
