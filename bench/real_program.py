@@ -336,6 +336,8 @@ def figure_rest(session, seconds):
     pids = tree(session.program.pid)
     display = named("Xvfb") + named("Xorg") + named("xcompmgr")
     watched = pids + display
+    # Two moves, so the overlay surely hears of the pointer and shows its companion.
+    xdotool("mousemove", "310", "310")
     xdotool("mousemove", "300", "300")
     time.sleep(3)
     still = cpu_over(watched, seconds)

@@ -55,19 +55,13 @@ export function breathScale(seconds: number, level: number, still: boolean): num
 }
 
 // Seconds per turn of the outer ring for the moods with a motion of their
-// own; the calm face turns slowly, an eighth of a turn per resting frame.
+// own; the calm face turns slowly.
 const RING_TURN: Record<string, number> = { thinking: 0.9, acting: 1.4, listening: 3.4 }
 const TALKING_TURN = 3.4
-const CALM_TURN = 16
+const CALM_TURN = 8
 
 export function ringSeconds(mood: string, talking: boolean): number {
   return RING_TURN[mood] ?? (talking ? TALKING_TURN : CALM_TURN)
-}
-
-// A face rests while it neither talks nor shows a mood with a motion of its
-// own (a quick ring, the listening aura).
-export function restsIn(mood: string, talking: boolean): boolean {
-  return !talking && !(mood in RING_TURN)
 }
 
 // The rings turn by the frame's own clock, not by an endless CSS animation:
@@ -88,15 +82,11 @@ export function auraPulse(mood: string, seconds: number): { scale: number; opaci
 }
 
 // Animation frames only while the mouth moves on a page that is seen, else
-// every 200 ms. Each drawing keeps the program's display clock ticking for
-// about 400 ms, so a face at rest draws every two seconds; its ring, breath
-// (nearly half a breath a frame, so it swells and eases by turns), blinks
-// and glances move on those frames. A page that is not seen draws nothing.
-export const REST_FRAME_MS = 2000
-export function frameDelay(talking: boolean, visible: boolean, resting: boolean): number | 'frame' | null {
+// every 200 ms. A page that is not seen draws nothing: such a frame shows no
+// pixel, yet keeps the program's display clock ticking.
+export function frameDelay(talking: boolean, visible: boolean): number | 'frame' | null {
   if (!visible) return null
-  if (talking) return 'frame'
-  return resting ? REST_FRAME_MS : 200
+  return talking ? 'frame' : 200
 }
 
 // Blinks and glances come at random times, taken up by the next frame.

@@ -165,8 +165,6 @@ export class SpeechEngine {
   // Told whenever something is given to say, so a reader of the mouth can
   // rest while the page is silent.
   onsay: (() => void) | null = null
-  // Faces resting between slow frames, woken when the page starts to talk.
-  private busyWatchers = new Set<(busy: boolean) => void>()
   readonly mouth: MouthAnalyser
   // Browser utterances of this generation not yet ended.
   private browserLeft = 0
@@ -268,16 +266,10 @@ export class SpeechEngine {
     this.setBusy(false)
   }
 
-  watchBusy(watch: (busy: boolean) => void): () => void {
-    this.busyWatchers.add(watch)
-    return () => this.busyWatchers.delete(watch)
-  }
-
   private setBusy(busy: boolean): void {
     if (this.busy === busy) return
     this.busy = busy
     this.onbusy?.(busy)
-    this.busyWatchers.forEach((watch) => watch(busy))
   }
 
   private remember(s: string): void {

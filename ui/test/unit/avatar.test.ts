@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { auraPulse, bodyStops, breathScale, eyeHeight, eyeOffset, frameDelay, mouthBars, restsIn, nextGlance, ringSeconds, smoothLevel, turnedRing } from '../../shared/avatarFace'
+import { auraPulse, bodyStops, breathScale, eyeHeight, eyeOffset, frameDelay, mouthBars, nextGlance, ringSeconds, smoothLevel, turnedRing } from '../../shared/avatarFace'
 
 describe('the mascot face', () => {
   it.each([
@@ -28,7 +28,7 @@ describe('the mascot face', () => {
     ['acting', true, 1.4],
     ['listening', false, 3.4],
     ['idle', true, 3.4],
-    ['idle', false, 16],
+    ['idle', false, 8],
   ])('turns its ring for %s (talking %s) once every %d s', (mood, talking, s) => {
     expect(ringSeconds(mood, talking)).toBe(s)
   })
@@ -52,24 +52,12 @@ describe('the mascot face', () => {
   })
 
   it.each([
-    ['talking on a seen page', true, true, false, 'frame'],
-    ['busy, not talking', false, true, false, 200],
-    ['resting', false, true, true, 2000],
-    ['on a hidden page', true, false, false, null],
-    ['resting on a hidden page', false, false, true, null],
-  ])('paces frames %s', (_name, talking, visible, resting, pace) => {
-    expect(frameDelay(talking, visible, resting)).toBe(pace)
-  })
-
-  it.each([
-    ['idle', false, true],
-    ['happy', false, true],
-    ['idle', true, false],
-    ['thinking', false, false],
-    ['acting', false, false],
-    ['listening', false, false],
-  ])('a %s face talking %s rests: %s', (mood, talking, rests) => {
-    expect(restsIn(mood, talking)).toBe(rests)
+    ['talking on a seen page', true, true, 'frame'],
+    ['not talking on a seen page', false, true, 200],
+    ['talking on a hidden page', true, false, null],
+    ['not talking on a hidden page', false, false, null],
+  ])('paces frames %s', (_name, talking, visible, pace) => {
+    expect(frameDelay(talking, visible)).toBe(pace)
   })
 
   it('keeps still faces still', () => {

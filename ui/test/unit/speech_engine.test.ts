@@ -205,16 +205,11 @@ describe('the speech engine', () => {
     expect(p.engine.takeCut()).toBe('')
   })
 
-  it('busy follows the whole answer, not each sentence, for its hook and every watcher', async () => {
+  it('busy follows the whole answer, not each sentence', async () => {
     const p = page()
     const seen: boolean[] = []
-    const header: boolean[] = []
-    const home: boolean[] = []
     p.engine.onbusy = (b) => seen.push(b)
-    p.engine.watchBusy((b) => header.push(b))
-    const unwatchHome = p.engine.watchBusy((b) => home.push(b))
     p.engine.say('One here. Two here.')
-    unwatchHome()
     p.requests.forEach((r) => r.resolve('data:audio/mpeg;base64,A'))
     await p.settle()
     p.audios[0].end()
@@ -223,8 +218,6 @@ describe('the speech engine', () => {
     p.audios[1].end()
     await p.settle()
     expect(seen).toEqual([true, false])
-    expect(header).toEqual([true, false])
-    expect(home).toEqual([true])
     expect(p.engine.speaking).toBe(false)
   })
 
