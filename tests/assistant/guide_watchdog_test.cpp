@@ -9,6 +9,7 @@
 
 #include "assistant/guide/guide_step.hpp"
 #include "assistant/guide/guide_tick_thread.hpp"
+#include "../support/eventually.hpp"
 #include "guide_fixture.hpp"
 
 namespace mentovo {
@@ -250,8 +251,7 @@ TEST_F(GuideWatchdogTest, TheWatchTicksOnlyOnceItHasWorkAndStopsPromptly) {
     });
     c.give_work(*core);
     core->guide_work.ring();
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (ticks == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    testing::eventually([&] { return ticks > 0; });
     EXPECT_GT(ticks, 0) << c.name;
     // Back to nothing: it sleeps again, and a stop from there ends it.
     core->guide.replace(GuideState{});

@@ -9,6 +9,7 @@
 #include "core/core.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/fake/fake_screen.hpp"
+#include "../support/eventually.hpp"
 
 namespace mentovo {
 namespace {
@@ -135,19 +136,8 @@ class CursorLoop : public CursorTick {
     });
   }
 
-  // Polls what the loop reports, up to the deadline.
-  template <typename Pred>
-  static bool eventually(Pred pred) {
-    const auto until = std::chrono::steady_clock::now() + kDeadline;
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-
   bool sent(double x, double y) {
-    return eventually([&] {
+    return testing::eventually([&] {
       auto all = cursor_events();
       return !all.empty() && all.back() == nlohmann::json::array({x, y});
     });
@@ -187,7 +177,7 @@ TEST_F(CursorLoop, AFocusChangeWhileRestingIsTrackedWithoutAPointerMove) {
   ASSERT_TRUE(mouse.wait_for_rest(kDeadline));
   mouse.put(7, fake::FakeWindow{"Report", 20, {0, 0, 800, 600}}, false);
   mouse.set_foreground(7);
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(testing::eventually([&] {
     auto active = core->active_window.copy();
     return active && active->handle == 7u;
   }));

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../support/eventually.hpp"
 #include "child_process.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/linux/x11/atspi_accessibility.hpp"
@@ -356,7 +357,6 @@ TEST_F(X11Input, ARestEndsWhenTheActiveWindowOrItsTitleChanges) {
   const auto probe = static_cast<Window>(*named);
   // The window manager names it active: the rest follows it.
   windows_->activate(*named);
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
   auto active_now = [&] {
     Atom type = None;
     int format = 0;
@@ -371,9 +371,7 @@ TEST_F(X11Input, ARestEndsWhenTheActiveWindowOrItsTitleChanges) {
     XFree(data);
     return w;
   };
-  while (active_now() != probe && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
+  testing::eventually([&] { return active_now() == probe; }, 10s, 10ms);
   ASSERT_EQ(active_now(), probe);
   struct Case {
     Window window;
