@@ -10,7 +10,9 @@ run, on the display it is given (run it through tests/x11/with_display.sh):
               still, pointer moved once, everything hidden; beside a bare
               WebKitGTK window at rest (the X server and compositor too)
   3 neighbour the Python walk of gtk3-widget-factory without, then with, the
-              program at rest beside it
+              program at rest beside it: before any look, right after a
+              question about the factory, and once the program has stopped
+              listening for the factory's moves (MOVES_HELD after the look)
   4 start     launch to the first paint at the panel's place, against the
               bare WebKitGTK window, launched in turn
   5 hotkey    Ctrl+Alt+N through the real key grab until the panel is drawn
@@ -40,6 +42,7 @@ from gi.repository import Gdk  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PANEL = (1480, 376, 420, 640)  # where the panel and the bare window stand
+MOVES_HELD = 60  # seconds the program listens for moves after a look
 TICK = os.sysconf("SC_CLK_TCK")
 PAGE = os.sysconf("SC_PAGE_SIZE")
 
@@ -193,6 +196,7 @@ class Session:
         self.work = tempfile.mkdtemp(prefix="mentovo-real-")
         self.children = []
         self.program = None
+        self.done_before = 0
         standin = os.path.join(self.work, "standin")
         out = open(os.path.join(self.work, "standin.out"), "w")
         self.children.append(subprocess.Popen(
@@ -247,6 +251,10 @@ class Session:
             return sum(1 for line in open(path) if text in line)
         except OSError:
             return 0
+
+    def wait_done(self):
+        """Until the answer asked after done_before was counted has ended."""
+        wait_for(lambda: self.count(self.events, '"type":"done"') > self.done_before or None, 30)
 
     def settle_panel(self):
         panel = wait_for(lambda: window_named("Mentovo"), 60)
@@ -313,17 +321,30 @@ def walk_times(pid, title, count):
 def figure_neighbour(session, runs):
     factory = subprocess.Popen(["/usr/bin/gtk3-widget-factory"])
     session.children.append(factory)
-    wait_for(lambda: window_named("gtk3-widget-factory"), 30)
-    time.sleep(2)
-    alone = walk_times(factory.pid, "gtk3-widget-factory", runs * 2)
+    factory_id = wait_for(lambda: window_named("gtk3-widget-factory"), 30)
+    walks = runs * 4  # a walk varies by a quarter from one to the next
+
+    def walk():
+        return walk_times(factory.pid, "gtk3-widget-factory", walks)
+
+    time.sleep(5)  # past the factory's own start
+    alone = walk()
     session.start_program()
     session.settle_panel()
-    time.sleep(5)  # at rest
-    beside = walk_times(factory.pid, "gtk3-widget-factory", runs * 2)
+    time.sleep(10)  # past the program's own start
+    beside = {"at rest": walk()}
+    asked = ask_about(session, factory_id, "What is this?")
+    session.wait_done()
+    beside["right after a look"] = walk()
+    if asked:
+        time.sleep(max(0, asked + MOVES_HELD + 2 - now()))
+        beside["%d s after the look" % (MOVES_HELD + 2)] = walk()
     end(factory)
-    ratio = statistics.median(beside) / statistics.median(alone) if alone and beside else float("nan")
-    print("3 neighbour: Python walk of gtk3-widget-factory  beside the program %s  |  alone %s  (x%.2f)"
-          % (summary(beside), summary(alone), ratio))
+    alone_median = statistics.median(alone) if alone else float("nan")
+    print("3 neighbour: Python walk of gtk3-widget-factory alone %s" % summary(alone))
+    for when, times in beside.items():
+        ratio = statistics.median(times) / alone_median if times else float("nan")
+        print("  beside the program, %s: %s  (x%.2f)" % (when, summary(times), ratio))
 
 
 def rest_line(name, shares, pids):
@@ -425,6 +446,38 @@ def figure_hotkey(session, bare, runs):
           % (summary([v for v in panel_times if v]), summary([v for v in bare_times if v])))
 
 
+def ask_timed(session, window_id, question):
+    """Asks in the panel with window_id in front; the times at which Return
+    was pressed, the program said "looking" and the request reached the
+    server (the last two None when not seen)."""
+    x, y, w, h = PANEL
+    xdotool("windowactivate", "--sync", window_id)
+    time.sleep(0.5)
+    xdotool("windowactivate", "--sync", window_named("Mentovo"), "key", "Escape")
+    xdotool("mousemove", str(x + w // 2), str(y + h - 129), "click", "1")
+    xdotool("key", "ctrl+a", "type", "--delay", "15", question)
+    looks = session.count(session.events, '"mood":"looking"')
+    asked = session.count(session.requests, "/anthropic/v1/messages")
+    returned = now()
+    xdotool("key", "Return")
+    looking = request = None
+    end_at = now() + 30
+    while now() < end_at and request is None:
+        if looking is None and session.count(session.events, '"mood":"looking"') > looks:
+            looking = now()
+        if session.count(session.requests, "/anthropic/v1/messages") > asked:
+            request = now()
+        time.sleep(0.002)
+    return returned, looking, request
+
+
+def ask_about(session, window_id, question):
+    """The time the look began, or None."""
+    session.done_before = session.count(session.events, '"type":"done"')
+    _, looking, _ = ask_timed(session, window_id, question)
+    return looking
+
+
 def figure_look(session, runs):
     probe = subprocess.Popen([os.path.join(session.build, "tests/x11/screen/probe_window")],
                              stdout=subprocess.DEVNULL)
@@ -432,33 +485,15 @@ def figure_look(session, runs):
     probe_id = wait_for(lambda: window_named("Probe Window"), 20)
     xdotool("windowactivate", "--sync", probe_id)
     wait_for(lambda: session.count(session.events, '"title":"Probe Window","type":"target"'), 10)
-    panel = window_named("Mentovo")
-    x, y, w, h = PANEL
     from_looking, from_return = [], []
     for i in range(runs):
-        xdotool("windowactivate", "--sync", probe_id)
-        time.sleep(0.5)
-        xdotool("windowactivate", "--sync", panel, "key", "Escape")
-        xdotool("mousemove", str(x + w // 2), str(y + h - 129), "click", "1")
-        xdotool("key", "ctrl+a", "type", "--delay", "15", "What is this %d?" % i)
-        looks = session.count(session.events, '"mood":"looking"')
-        asked = session.count(session.requests, "/anthropic/v1/messages")
-        done = session.count(session.events, '"type":"done"')
-        returned = now()
-        xdotool("key", "Return")
-        looking = request = None
-        end_at = now() + 30
-        while now() < end_at and request is None:
-            if looking is None and session.count(session.events, '"mood":"looking"') > looks:
-                looking = now()
-            if session.count(session.requests, "/anthropic/v1/messages") > asked:
-                request = now()
-            time.sleep(0.002)
+        session.done_before = session.count(session.events, '"type":"done"')
+        returned, looking, request = ask_timed(session, probe_id, "What is this %d?" % i)
         if request and looking:
             from_looking.append((request - looking) * 1000)
         if request:
             from_return.append((request - returned) * 1000)
-        wait_for(lambda: session.count(session.events, '"type":"done"') > done or None, 30)
+        session.wait_done()
     xdotool("windowactivate", "--sync", probe_id)
     geometry = xdotool("getwindowgeometry", "--shell", probe_id)
     g = dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)

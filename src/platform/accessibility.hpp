@@ -2,6 +2,7 @@
 // The accessibility tree of other applications' windows. Every call is made
 // on one thread ("qev-uia"); objects never leave it.
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -47,6 +48,13 @@ class Accessibility {
   // list keeps (named or of a kept type, at least 3 by 3 pixels) are read.
   virtual std::vector<AccessibleNode> on_screen_descendants(const WindowInfo& window,
                                                             std::size_t max) = 0;
+  // A read may leave a watch running that other applications pay for
+  // while it lasts (events they would not send otherwise). quiet() ends it
+  // and is due at quiet_at(), when no read came before; none: nothing runs.
+  virtual std::optional<std::chrono::steady_clock::time_point> quiet_at() const {
+    return std::nullopt;
+  }
+  virtual void quiet() {}
 };
 
 }  // namespace mentovo

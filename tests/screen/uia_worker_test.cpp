@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "../support/eventually.hpp"
 #include "platform/fake/fake_screen.hpp"
 
 namespace mentovo {
@@ -121,6 +124,35 @@ TEST(UiaWorker, AnEndedWorkerAnswersAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - t, 1000ms);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 3000ms);
+}
+
+// A service that leaves a watch running after each read until quieted.
+class WatchingService final : public Accessibility {
+ public:
+  bool start() override { return true; }
+  std::vector<AccessibleNode> on_screen_descendants(const WindowInfo&, std::size_t) override {
+    due_ = std::chrono::steady_clock::now() + 30ms;
+    return {{nullptr, "x", "Button", "", box(0, 0, 9, 9)}};
+  }
+  std::optional<std::chrono::steady_clock::time_point> quiet_at() const override { return due_; }
+  void quiet() override {
+    due_.reset();
+    ++quieted;
+  }
+  std::atomic<int> quieted{0};
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> due_;
+};
+
+TEST(UiaWorker, QuietsTheServiceOnceNoRequestCame) {
+  using mentovo::testing::eventually;
+  auto service = std::make_shared<WatchingService>();
+  auto worker = UiaWorker::start(service);
+  ASSERT_EQ(worker->list_elements(window(1), 700).size(), 1u);
+  EXPECT_TRUE(eventually([&] { return service->quieted == 1; }));
+  ASSERT_EQ(worker->list_elements(window(1), 700).size(), 1u);
+  EXPECT_TRUE(eventually([&] { return service->quieted == 2; }));
 }
 
 }  // namespace

@@ -52,9 +52,19 @@ struct UiaWorker::State {
     return true;
   }
 
-  std::optional<Request> next() {
+  // The next request, or none when the worker closes; none with quiet set
+  // when quiet_at passed first.
+  std::optional<Request> next(std::optional<std::chrono::steady_clock::time_point> quiet_at,
+                              bool& quiet) {
     std::unique_lock<std::mutex> l(mutex);
-    wake.wait(l, [&] { return closed || !queue.empty(); });
+    const auto ready = [&] { return closed || !queue.empty(); };
+    quiet = false;
+    if (!quiet_at) {
+      wake.wait(l, ready);
+    } else if (!wake.wait_until(l, *quiet_at, ready)) {
+      quiet = true;
+      return std::nullopt;
+    }
     if (queue.empty()) return std::nullopt;
     Request r = std::move(queue.front());
     queue.pop_front();
@@ -80,7 +90,14 @@ void serve(const std::shared_ptr<UiaWorker::State>& state) {
     return;
   }
   std::vector<std::pair<std::string, std::shared_ptr<AccessibleElement>>> last;
-  while (auto request = state->next()) {
+  while (true) {
+    bool quiet = false;
+    auto request = state->next(state->service->quiet_at(), quiet);
+    if (quiet) {
+      state->service->quiet();
+      continue;
+    }
+    if (!request) break;
     if (auto* list = std::get_if<ListRequest>(&*request)) {
       last.clear();
       std::vector<AccessibleNode> nodes = state->service->on_screen_descendants(list->window, list->max);

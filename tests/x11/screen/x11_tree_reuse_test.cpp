@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <gio/gio.h>
+
 #include <functional>
 #include <thread>
 
+#include "../../support/eventually.hpp"
 #include "child_process.hpp"
 #include "platform/linux/x11/atspi_accessibility.hpp"
 #include "platform/linux/x11/x11_desktop_windows.hpp"
@@ -24,6 +27,44 @@ const UiElement* named(const std::vector<UiElement>& list, const std::string& na
     if (e.name == name) return &e;
   }
   return nullptr;
+}
+
+// Whether any listener has asked the applications for their controls' moves.
+bool moves_asked() {
+  GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (session == nullptr) return false;
+  GVariant* address = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus",
+                                                  "org.a11y.Bus", "GetAddress", nullptr,
+                                                  G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
+                                                  3000, nullptr, nullptr);
+  g_object_unref(session);
+  if (address == nullptr) return false;
+  const gchar* where = nullptr;
+  g_variant_get(address, "(&s)", &where);
+  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+      where,
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  g_variant_unref(address);
+  if (bus == nullptr) return false;
+  GVariant* events = g_dbus_connection_call_sync(
+      bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+      "GetRegisteredEvents", nullptr, G_VARIANT_TYPE("(a(ss))"), G_DBUS_CALL_FLAGS_NONE, 3000,
+      nullptr, nullptr);
+  g_object_unref(bus);
+  if (events == nullptr) return false;
+  bool asked = false;
+  GVariantIter* it = nullptr;
+  const gchar* listener = nullptr;
+  const gchar* event = nullptr;
+  g_variant_get(events, "(a(ss))", &it);
+  while (g_variant_iter_loop(it, "(&s&s)", &listener, &event)) {
+    asked = asked || g_strrstr(event, "BoundsChanged") != nullptr;  // "Object:BoundsChanged:"
+  }
+  g_variant_iter_free(it);
+  g_variant_unref(events);
+  return asked;
 }
 
 class TreeReuse : public ::testing::Test {
@@ -135,6 +176,27 @@ TEST_F(TreeReuse, TheNextLookSeesWhatTheApplicationChanged) {
     EXPECT_TRUE(c.seen(list, *w)) << list.size() << " elements";
     EXPECT_EQ(reader_->tree_reads(), reads + 1);
   }
+}
+
+// An animated application reports its controls' moves many times a second
+// to whoever asks, so they are asked for from a look on and no longer once
+// looks stop; a tree kept from before cannot be given again after that.
+TEST_F(TreeReuse, MovesAreAskedForOnlyWhileLooksGoOn) {
+  using mentovo::testing::eventually;
+  auto w = probe();
+  ASSERT_TRUE(w);
+  auto reader = std::make_shared<x11::AtspiAccessibility>(
+      5000ms, x11::AtspiReading{.moves_held = 500ms});
+  auto uia = UiaWorker::start(reader);
+  ASSERT_TRUE(uia);
+  EXPECT_TRUE(eventually([] { return !moves_asked(); })) << "asked before any look";
+  ASSERT_TRUE(named(uia->list_elements(*w, 700), "Save"));
+  EXPECT_TRUE(moves_asked());
+  EXPECT_TRUE(eventually([] { return !moves_asked(); })) << "still asked after the looks stopped";
+  const std::size_t reads = reader->tree_reads();
+  ASSERT_TRUE(named(uia->list_elements(*w, 700), "Save"));
+  EXPECT_EQ(reader->tree_reads(), reads + 1);
+  EXPECT_TRUE(moves_asked());
 }
 
 // Over the application's own connection and over the bus, the same list.

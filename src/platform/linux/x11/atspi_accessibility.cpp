@@ -646,6 +646,7 @@ std::vector<AccessibleNode> AtspiAccessibility::read_tree(const WindowInfo& wind
   if (!frame) return {};
   use_link_of(*frame, window.pid, deadline);
   if (link_ != nullptr) ++direct_reads_;
+  const std::uint64_t moves = reading_.reuse ? changes_.hear_moves(app_, deadline) : 0;
   const std::uint64_t events = changes_.count(app_);
   std::vector<NodeInfo> nodes = read_nodes(frame->ref, deadline);
   std::vector<std::string> paths;
@@ -655,7 +656,7 @@ std::vector<AccessibleNode> AtspiAccessibility::read_tree(const WindowInfo& wind
   // Only applications with a tree cache are known to send change events.
   if (reading_.reuse && read_from_cache_ && std::chrono::steady_clock::now() < deadline) {
     paths.resize(out.size());
-    kept_.keep({window, max, app_, events, frame->mapping, out, std::move(paths)});
+    kept_.keep({window, max, app_, events, moves, frame->mapping, out, std::move(paths)});
   }
   return out;
 }
@@ -665,7 +666,8 @@ std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const Wind
   if (window.pid <= 0) return {};
   // The accessibility bus can be restarted under us.
   if ((!bus_ || g_dbus_connection_is_closed(bus_.get())) && !connect()) return {};
-  const Deadline deadline = std::chrono::steady_clock::now() + limit_;
+  last_look_ = std::chrono::steady_clock::now();
+  const Deadline deadline = last_look_ + limit_;
   if (reading_.reuse) {
     if (auto kept = kept_.reuse(window, max, bus_.get(), changes_, deadline)) return *kept;
   }
@@ -673,5 +675,14 @@ std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const Wind
   return read_tree(window, max, deadline);
 }
 
-}  // namespace mentovo::x11
+std::optional<std::chrono::steady_clock::time_point> AtspiAccessibility::quiet_at() const {
+  if (changes_.moves_span() == 0) return std::nullopt;
+  return last_look_ + reading_.moves_held;
+}
 
+void AtspiAccessibility::quiet() {
+  changes_.quiet_moves();
+  kept_.forget();
+}
+
+}  // namespace mentovo::x11

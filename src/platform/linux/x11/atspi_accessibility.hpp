@@ -26,11 +26,14 @@ namespace mentovo::x11 {
 // How the tree is read. Each switch exists for comparison (tests, bench/):
 // without use_cache every node is read through queries, as for an
 // application that offers no cache; without direct every call goes through
-// the bus; without reuse every look reads the tree again.
+// the bus; without reuse every look reads the tree again. moves_held: how
+// long after the last look the applications are still asked for their
+// controls' moves, which a kept tree needs.
 struct AtspiReading {
   bool use_cache = true;
   bool direct = true;
   bool reuse = true;
+  std::chrono::milliseconds moves_held{60000};
 };
 
 class AtspiAccessibility final : public Accessibility {
@@ -47,6 +50,8 @@ class AtspiAccessibility final : public Accessibility {
   bool start() override;
   std::vector<AccessibleNode> on_screen_descendants(const WindowInfo& window,
                                                     std::size_t max) override;
+  std::optional<std::chrono::steady_clock::time_point> quiet_at() const override;
+  void quiet() override;
   // How many times a window's tree has been read (a kept tree given again
   // is not a read); safe from any thread.
   std::size_t tree_reads() const { return tree_reads_.load(); }
@@ -103,6 +108,7 @@ class AtspiAccessibility final : public Accessibility {
   std::string app_;
   GDBusConnection* link_ = nullptr;
   bool read_from_cache_ = false;
+  Deadline last_look_{};
   std::atomic<std::size_t> tree_reads_{0};
   std::atomic<std::size_t> direct_reads_{0};
 };

@@ -29,6 +29,7 @@ std::optional<std::vector<AccessibleNode>> KeptTree::reuse(const WindowInfo& win
                                                            TreeChanges& changes,
                                                            Deadline deadline) {
   if (!read_ || !(read_->window == window) || read_->max != max) return std::nullopt;
+  if (read_->moves == 0 || changes.moves_span() != read_->moves) return std::nullopt;
   const std::vector<std::size_t> samples = samples_of(read_->nodes);
   if (samples.empty()) return std::nullopt;
   std::vector<DbusCall> ask;

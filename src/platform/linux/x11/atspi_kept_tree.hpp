@@ -4,7 +4,8 @@
 // window or place, a read cut short, an application that sends no change
 // events (one without a tree cache), an event since the read began, or a
 // kept control that is no longer where it was read (a scroll moves
-// controls without an event). Used only on the reader's thread.
+// controls without an event), moves not heard all along since the read.
+// Used only on the reader's thread.
 
 #include <gio/gio.h>
 
@@ -25,6 +26,7 @@ struct KeptRead {
   std::size_t max = 0;
   std::string app;              // the application's name on the bus
   std::uint64_t events = 0;     // its events counted when the read began
+  std::uint64_t moves = 0;      // the span of hearing moves it was read in
   ExtentsMapping mapping;
   std::vector<AccessibleNode> nodes;
   std::vector<std::string> paths;  // the object path of each node

@@ -19,13 +19,18 @@ struct TreeChanges::Counts {
 
 namespace {
 
-// Whatever can change a control's presence, name, state, value or place.
-// Caret moves and selections leave the element list as it was.
+// Whatever can change a control's presence, name, state or value. Caret
+// moves and selections leave the element list as it was.
 constexpr const char* kEvents[] = {
-    "object:children-changed", "object:state-changed", "object:property-change",
-    "object:bounds-changed",   "object:text-changed",  "object:visible-data-changed",
-    "object:value-changed",    "window:",
+    "object:children-changed", "object:state-changed",        "object:property-change",
+    "object:text-changed",     "object:visible-data-changed", "object:value-changed",
+    "window:",
 };
+// A control's place; also the only sign a GTK 3 application gives of a
+// child packed into a box.
+constexpr const char* kMoves = "object:bounds-changed";
+constexpr const char* kRegistry = "org.a11y.atspi.Registry";
+constexpr const char* kRegistryPath = "/org/a11y/atspi/registry";
 constexpr const char* kObjectEvents = "org.a11y.atspi.Event.Object";
 constexpr const char* kWindowEvents = "org.a11y.atspi.Event.Window";
 
@@ -77,11 +82,12 @@ GDBusMessage* on_message(GDBusConnection*, GDBusMessage* message, gboolean incom
 
 void free_counts(gpointer data) { delete static_cast<std::shared_ptr<TreeChanges::Counts>*>(data); }
 
-void call_bus(GDBusConnection* bus, const char* destination, const char* path,
-              const char* interface, const char* method, const char* argument) {
+bool call_bus(GDBusConnection* bus, const char* destination, const char* path,
+              const char* interface, const char* method, GVariant* arguments, int timeout_ms = 3000) {
   glib::Ptr<GVariant> reply(g_dbus_connection_call_sync(bus, destination, path, interface, method,
-                                                        g_variant_new("(s)", argument), nullptr,
-                                                        G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr));
+                                                        arguments, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                        timeout_ms, nullptr, nullptr));
+  return reply != nullptr;
 }
 
 }  // namespace
@@ -97,12 +103,43 @@ void TreeChanges::watch(GDBusConnection* bus) {
   for (const char* interface : {kObjectEvents, kWindowEvents}) {
     const std::string rule = std::string("type='signal',interface='") + interface + "'";
     call_bus(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-             "AddMatch", rule.c_str());
+             "AddMatch", g_variant_new("(s)", rule.c_str()));
   }
   for (const char* event : kEvents) {
-    call_bus(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-             "org.a11y.atspi.Registry", "RegisterEvent", event);
+    call_bus(bus, kRegistry, kRegistryPath, kRegistry, "RegisterEvent", g_variant_new("(s)", event));
   }
+}
+
+std::uint64_t TreeChanges::hear_moves(const std::string& app, Deadline deadline) {
+  if (bus_ == nullptr) return 0;
+  if (span_ != 0) return span_;
+  {
+    // Rectangles remembered from before may be stale by now.
+    std::lock_guard<std::mutex> hold(counts_->lock);
+    counts_->bounds.clear();
+  }
+  if (!call_bus(bus_, kRegistry, kRegistryPath, kRegistry, "RegisterEvent",
+                g_variant_new("(s)", kMoves))) {
+    return 0;
+  }
+  span_ = ++spans_;
+  // The registry told the application before it answered us; a round trip
+  // to the application over the bus makes sure it has taken that in before
+  // the read begins.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0 ||
+      !call_bus(bus_, app.c_str(), "/org/a11y/atspi/accessible/root", "org.freedesktop.DBus.Peer",
+                "Ping", nullptr, static_cast<int>(left.count()))) {
+    return 0;
+  }
+  return span_;
+}
+
+void TreeChanges::quiet_moves() {
+  if (bus_ == nullptr || span_ == 0) return;
+  span_ = 0;
+  call_bus(bus_, kRegistry, kRegistryPath, kRegistry, "DeregisterEvent", g_variant_new("(s)", kMoves));
 }
 
 void TreeChanges::stop() {
@@ -111,6 +148,7 @@ void TreeChanges::stop() {
   filter_ = 0;
   counts_.reset();
   bus_ = nullptr;
+  span_ = 0;
 }
 
 std::uint64_t TreeChanges::count(const std::string& app) const {
