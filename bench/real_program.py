@@ -20,7 +20,10 @@ run, on the display it is given (run it through tests/x11/with_display.sh):
               back by the window manager
   6 memory    resident and private memory of each process, program and bare
 
-  real_program.py BUILD_DIR [--seconds 30] [--runs 5] [--only look,rest,...]
+  real_program.py BUILD_DIR [--seconds 30] [--runs 5] [--only look,rest,...] [--still]
+
+With --still the desktop asks for reduced motion, so the mascot stands still:
+what its moving frames cost, figure by figure.
 
 Times are medians (min-max); CPU is percent of one core."""
 import argparse
@@ -191,7 +194,7 @@ def memory(pid):
 
 # ---- the program ----
 class Session:
-    def __init__(self, build):
+    def __init__(self, build, still=False):
         self.build = build
         self.work = tempfile.mkdtemp(prefix="mentovo-real-")
         self.children = []
@@ -217,6 +220,10 @@ class Session:
             os.makedirs(os.path.join(self.work, d), exist_ok=True)
         with open(os.path.join(self.work, "config/com.karv.mentovo/config.json"), "w") as f:
             f.write('{"intro_seen": true}\n')
+        if still:
+            os.makedirs(os.path.join(self.work, "config/gtk-3.0"))
+            with open(os.path.join(self.work, "config/gtk-3.0/settings.ini"), "w") as f:
+                f.write("[Settings]\ngtk-enable-animations=0\n")
 
     @staticmethod
     def first_line(path):
@@ -518,13 +525,15 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--only", default="start,neighbour,rest,memory,hotkey,look",
                         help="the figures to take, by name, comma-separated")
+    parser.add_argument("--still", action="store_true", help="the desktop asks for reduced motion")
     args = parser.parse_args()
     wanted = set(args.only.split(","))
     if not os.environ.get("DISPLAY"):
         sys.exit("run this through tests/x11/with_display.sh")
-    print("real program, %s, %d cores, load %.1f %.1f %.1f" % (time.strftime("%Y-%m-%d %H:%M"), os.cpu_count(),
-                                                                *os.getloadavg()), flush=True)
-    session = Session(os.path.abspath(args.build))
+    print("real program%s, %s, %d cores, load %.1f %.1f %.1f"
+          % (", mascot still" if args.still else "", time.strftime("%Y-%m-%d %H:%M"), os.cpu_count(),
+             *os.getloadavg()), flush=True)
+    session = Session(os.path.abspath(args.build), args.still)
     try:
         if "start" in wanted:
             figure_start(session, args.runs)
