@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "../../support/eventually.hpp"
 #include "child_process.hpp"
 #include "core/core.hpp"
 #include "platform/fake/fake_desktop.hpp"
@@ -338,16 +339,16 @@ TEST_F(X11Screen, OurWindowOverTheProbeIsAbsentFromTheShot) {
     // The compositor paints a mapped window a little after the map: the red
     // (and blue) pixels in captures of the probe, once there are enough.
     auto on_screen = [&](bool blue, int enough) {
-      const auto deadline = std::chrono::steady_clock::now() + 10s;
       int n = 0;
-      do {
-        auto shot = capture_window(*capture_, w->rect, full);
-        EXPECT_TRUE(shot) << shot.error();
-        if (!shot) return 0;
-        n = red_pixels(decode(shot->jpeg), 0, 0, 100000, 100000, blue);
-        if (n > enough) break;
-        std::this_thread::sleep_for(50ms);
-      } while (std::chrono::steady_clock::now() < deadline);
+      testing::eventually(
+          [&] {
+            auto shot = capture_window(*capture_, w->rect, full);
+            EXPECT_TRUE(shot) << shot.error();
+            if (!shot) return true;
+            n = red_pixels(decode(shot->jpeg), 0, 0, 100000, 100000, blue);
+            return n > enough;
+          },
+          10s, 50ms);
       return n;
     };
     // Without hiding, the red window is in the picture...
@@ -583,13 +584,15 @@ TEST_F(X11Applications, WindowPicturesAreWhatTheScreenShows) {
     testing::ChildProcess app(c.argv);
     // A window that opens while another has the keyboard may be left behind.
     std::optional<WindowInfo> w;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!w && std::chrono::steady_clock::now() < deadline) {
-      for (std::uint64_t h : windows_->top_level_windows().value_or(std::vector<std::uint64_t>{})) {
-        if (windows_->window_title(h) == c.title) windows_->activate(h);
-      }
-      w = front_window(*windows_, c.title, 0, 1s);
-    }
+    testing::eventually(
+        [&] {
+          for (std::uint64_t h : windows_->top_level_windows().value_or(std::vector<std::uint64_t>{})) {
+            if (windows_->window_title(h) == c.title) windows_->activate(h);
+          }
+          w = front_window(*windows_, c.title, 0, 1s);
+          return w.has_value();
+        },
+        60s);
     ASSERT_TRUE(w) << c.title << " did not come to the front";
     // Settled: drawn once its tree is readable.
     list_with(*uia_, *w, "");

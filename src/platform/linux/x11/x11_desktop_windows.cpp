@@ -10,6 +10,7 @@
 #include "platform/linux/x11/x11_button_latch.hpp"
 #include "platform/linux/x11/x_error_trap.hpp"
 #include "platform/linux/x11/x_properties.hpp"
+#include "platform/linux/x11/x_window_tree.hpp"
 #include "platform/linux/x_ptr.hpp"
 
 namespace mentovo::x11 {
@@ -79,19 +80,10 @@ std::optional<std::uint64_t> X11DesktopWindows::foreground() {
   int revert = 0;
   XGetInputFocus(display_, &focus, &revert);
   if (focus == None || focus == PointerRoot || focus == root_) return std::nullopt;
-  Window current = focus;
-  for (int depth = 0; depth < 64; ++depth) {
-    Window root_ret = None, parent = None;
-    Window* raw = nullptr;
-    unsigned int count = 0;
-    const bool listed = XQueryTree(display_, current, &root_ret, &parent, &raw, &count) != 0;
-    XPtr<Window> children(raw);
-    if (!listed) return std::nullopt;
-    if (parent == root_ret || parent == None) break;
-    current = parent;
-  }
-  Window client = client_of(current);
-  return static_cast<std::uint64_t>(client != None ? client : current);
+  std::optional<Window> top = top_level_of(display_, focus);
+  if (!top) return std::nullopt;
+  Window client = client_of(*top);
+  return static_cast<std::uint64_t>(client != None ? client : *top);
 }
 
 std::int64_t X11DesktopWindows::window_pid(std::uint64_t window) {

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/linux/x11/x_error_trap.hpp"
+#include "platform/linux/x11/x_window_tree.hpp"
 #include "platform/linux/x_ptr.hpp"
 
 namespace mentovo::x11 {
@@ -62,22 +63,6 @@ Result<Unit> to_picture(XImage* image, PixelOrder order, unsigned w, unsigned h,
                 image->data + std::size_t{row} * image->bytes_per_line, row_bytes);
   }
   return Unit{};
-}
-
-// The child of the root that holds the window (its frame when a window
-// manager reparented it); none when the window is gone.
-std::optional<Window> top_level(Display* d, Window window) {
-  const Window root = DefaultRootWindow(d);
-  for (int depth = 0; depth < 16; ++depth) {
-    Window r = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(d, window, &r, &parent, &children, &count) == 0) return std::nullopt;
-    if (children != nullptr) XFree(children);
-    if (parent == root) return window;
-    if (parent == 0) return std::nullopt;
-    window = parent;
-  }
-  return std::nullopt;
 }
 
 // Whether a shown window other than those left out lies above `top` over
@@ -190,11 +175,11 @@ Result<Unit> X11ScreenCapture::capture_window_content(std::uint64_t window,
   if (!composite_) return fail("no Composite extension");
   if (w == 0 || h == 0) return fail("empty region");
   ErrorTrap trap(display_);
-  std::optional<Window> top = top_level(display_, static_cast<Window>(window));
+  std::optional<Window> top = top_level_of(display_, static_cast<Window>(window));
   if (!top) return fail("window gone");
   std::vector<Window> ours;
   for (std::uint64_t id : left_out) {
-    if (auto t = top_level(display_, static_cast<Window>(id))) ours.push_back(*t);
+    if (auto t = top_level_of(display_, static_cast<Window>(id))) ours.push_back(*t);
   }
   if (covered(display_, *top, ours, x, y, w, h)) return fail("covered");
   XWindowAttributes a;
@@ -219,18 +204,19 @@ Result<Unit> X11ScreenCapture::capture_window_content(std::uint64_t window,
 
 Result<Unit> X11ScreenCapture::read_pixels(const Source& from, int x, int y, unsigned w,
                                            unsigned h, ScreenImage& into) {
-  if (!order_of(static_cast<Visual*>(from.visual))) return fail("unsupported pixel format");
+  const std::optional<PixelOrder> order = order_of(static_cast<Visual*>(from.visual));
+  if (!order) return fail("unsupported pixel format");
   if (use_shm_) {
-    auto shot = capture_shm(from, x, y, w, h, into);
+    auto shot = capture_shm(from, *order, x, y, w, h, into);
     if (shot) return shot;
     use_shm_ = false;  // e.g. a remote display: fall back for good
     shm_.reset();
   }
-  return capture_plain(from, x, y, w, h, into);
+  return capture_plain(from, *order, x, y, w, h, into);
 }
 
-Result<Unit> X11ScreenCapture::capture_shm(const Source& from, int x, int y, unsigned w,
-                                           unsigned h, ScreenImage& into) {
+Result<Unit> X11ScreenCapture::capture_shm(const Source& from, PixelOrder order, int x, int y,
+                                           unsigned w, unsigned h, ScreenImage& into) {
   if (!shm_ || shm_->width < w || shm_->height < h || shm_->depth != from.depth) {
     shm_.reset();
     auto shm = std::make_unique<Shm>();
@@ -262,7 +248,7 @@ Result<Unit> X11ScreenCapture::capture_shm(const Source& from, int x, int y, uns
   ErrorTrap trap(display_);
   const bool ok =
       XShmGetImage(display_, from.drawable, image, x, y, AllPlanes) != 0 && trap.sync() == 0;
-  Result<Unit> out = ok ? to_picture(image, *order_of(static_cast<Visual*>(from.visual)), w, h, into)
+  Result<Unit> out = ok ? to_picture(image, order, w, h, into)
                         : Result<Unit>(fail(error_name(trap.seen())));
   image->width = saved_w;
   image->height = saved_h;
@@ -270,12 +256,12 @@ Result<Unit> X11ScreenCapture::capture_shm(const Source& from, int x, int y, uns
   return out;
 }
 
-Result<Unit> X11ScreenCapture::capture_plain(const Source& from, int x, int y, unsigned w,
-                                             unsigned h, ScreenImage& into) {
+Result<Unit> X11ScreenCapture::capture_plain(const Source& from, PixelOrder order, int x, int y,
+                                             unsigned w, unsigned h, ScreenImage& into) {
   ErrorTrap trap(display_);
   ImagePtr image(XGetImage(display_, from.drawable, x, y, w, h, AllPlanes, ZPixmap));
   if (!image || trap.sync() != 0) return fail(error_name(trap.seen()));
-  return to_picture(image.get(), *order_of(static_cast<Visual*>(from.visual)), w, h, into);
+  return to_picture(image.get(), order, w, h, into);
 }
 
 }  // namespace mentovo::x11

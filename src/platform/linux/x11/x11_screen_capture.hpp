@@ -39,10 +39,10 @@ class X11ScreenCapture final : public ScreenCapture {
   Source root_source() const;
   Result<Unit> read_pixels(const Source& from, int x, int y, unsigned w, unsigned h,
                            ScreenImage& into);
-  Result<Unit> capture_shm(const Source& from, int x, int y, unsigned w, unsigned h,
-                           ScreenImage& into);
-  Result<Unit> capture_plain(const Source& from, int x, int y, unsigned w, unsigned h,
-                             ScreenImage& into);
+  Result<Unit> capture_shm(const Source& from, PixelOrder order, int x, int y, unsigned w,
+                           unsigned h, ScreenImage& into);
+  Result<Unit> capture_plain(const Source& from, PixelOrder order, int x, int y, unsigned w,
+                             unsigned h, ScreenImage& into);
   bool composite_ = false;  // the server can name a window's picture
 
   std::mutex mutex_;
