@@ -48,9 +48,16 @@ ready() {
 ready "the session bus" 10 gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
   -m org.freedesktop.DBus.GetId
 
+# Keys are typed through XTest (xdotool, the program's agent), whose press
+# and release can be far apart on a loaded machine; the server's autorepeat
+# would then type the key again ("What is  a leaf?"). A repeat delay of a
+# minute keeps any key from repeating; `xset r off` does not reach Xvfb's
+# XTest keyboard.
+no_repeat=(-ardelay 60000 -arinterval 60000)
+
 start_xvfb() {
   # Xvfb writes its display number once it takes connections.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$session/display" \
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset "${no_repeat[@]}" 3>"$session/display" \
     >"$session/xserver.log" 2>&1 &
   pids+=($!)
   ready "Xvfb" 30 test -s "$session/display"
@@ -85,7 +92,7 @@ Section "Screen"
 EndSection
 CONF
   # -sharevts: the test never takes over the machine's console.
-  Xorg -displayfd 3 -noreset -sharevts -novtswitch -nolisten tcp -config "$session/xorg.conf" \
+  Xorg -displayfd 3 -noreset -sharevts -novtswitch -nolisten tcp "${no_repeat[@]}" -config "$session/xorg.conf" \
     -logfile "$session/xserver.log" 3>"$session/display" >/dev/null 2>&1 &
   pids+=($!)
   local n
