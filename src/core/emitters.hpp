@@ -1,7 +1,7 @@
 #pragma once
 // The "qev" channel to the pages: every event the program sends, one emitter
-// each. The pages declare the same events in ui/shared/events.ts and both
-// sides are checked against ui/shared/events.json.
+// each. The pages declare the same events in ui/shared/bridge/events.ts and both
+// sides are checked against ui/shared/bridge/events.json.
 // Callable from any thread; they take no lock of Core.
 
 #include <array>

@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-// The pages declare the same events (ui/shared/events.ts); both sides are
+// The pages declare the same events (ui/shared/bridge/events.ts); both sides are
 // held to this one list, so an event renamed or added on one side only fails.
 std::set<std::string> listed_program_events() {
   std::ifstream in(MENTOVO_PAGE_EVENTS);

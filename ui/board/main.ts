@@ -1,9 +1,9 @@
 import { createApp } from 'vue'
-import '../shared/tokens.css'
-import '../shared/windowPage.css'
+import '../shared/look/tokens.css'
+import '../shared/look/windowPage.css'
 import './board.css'
 import Board from './Board.vue'
-import { installErrorReporter } from '../shared/errorReporter'
+import { installErrorReporter } from '../shared/bridge/errorReporter'
 
 const app = createApp(Board)
 installErrorReporter(app, 'board')

@@ -1,9 +1,9 @@
 import { createApp } from 'vue'
-import '../shared/tokens.css'
-import '../shared/windowPage.css'
+import '../shared/look/tokens.css'
+import '../shared/look/windowPage.css'
 import './handmouse.css'
 import HandMouse from './HandMouse.vue'
-import { installErrorReporter } from '../shared/errorReporter'
+import { installErrorReporter } from '../shared/bridge/errorReporter'
 
 const app = createApp(HandMouse)
 installErrorReporter(app, 'handmouse')

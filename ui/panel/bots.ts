@@ -1,8 +1,8 @@
 // The panel's one bot team: read once when the panel starts, saved after
 // changes, and its routines checked for as long as the panel is open.
 import { reactive } from 'vue'
-import { invokeCommand } from '../shared/bridge'
-import { readJson, writeKey } from '../shared/storage'
+import { invokeCommand } from '../shared/bridge/bridge'
+import { readJson, writeKey } from '../shared/bridge/storage'
 import { createBotEngine, startRunner } from './lib/bots/engine'
 import { createSaver } from './lib/bots/saver'
 import { loadTeam, STORE_KEY, voiceOf, type Bot, type BotTeam } from './lib/bots/team'

@@ -1,8 +1,8 @@
 // The panel's one helper queue: it lives as long as the panel, whatever view
 // is open, and tells the chat when a job ends.
 import { reactive } from 'vue'
-import { invokeCommand } from '../shared/bridge'
-import { readJson, writeKey } from '../shared/storage'
+import { invokeCommand } from '../shared/bridge/bridge'
+import { readJson, writeKey } from '../shared/bridge/storage'
 import { createHelperQueue, loadJobs, STORE_KEY, storedJobs, type HelperJob } from './lib/helpers/queue'
 import { nextMessageId } from './lib/messages'
 import { chat, speech } from './store'

@@ -1,8 +1,8 @@
 import { createApp } from 'vue'
-import '../shared/tokens.css'
+import '../shared/look/tokens.css'
 import './panel.css'
 import Panel from './Panel.vue'
-import { installErrorReporter } from '../shared/errorReporter'
+import { installErrorReporter } from '../shared/bridge/errorReporter'
 
 // A drop that misses the drop zone would make the web view open the file.
 for (const type of ['dragover', 'drop']) window.addEventListener(type, (ev) => ev.preventDefault())

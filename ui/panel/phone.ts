@@ -3,8 +3,8 @@
 // wired to the panel's talk flow.
 
 import { reactive } from 'vue'
-import { invokeCommand } from '../shared/bridge'
-import type { PageEvent } from '../shared/events'
+import { invokeCommand } from '../shared/bridge/bridge'
+import type { PageEvent } from '../shared/bridge/events'
 import { createPhoneRemote, storedSpeed, type RemotePeer, type RemoteView } from './lib/phoneRemote'
 
 const STUN = [{ urls: 'stun:stun.l.google.com:19302' }, { urls: 'stun:stun.cloudflare.com:3478' }]

@@ -1,7 +1,7 @@
 // The panel's one update state, shared by the banner, the required view and
 // the About section of the settings.
 import { reactive } from 'vue'
-import { invokeCommand } from '../shared/bridge'
+import { invokeCommand } from '../shared/bridge/bridge'
 import { createUpdateState, createUpdater } from './lib/update'
 
 export const update = reactive(createUpdateState())

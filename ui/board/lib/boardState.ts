@@ -1,11 +1,11 @@
 // What the board window shows, and how each event from the program changes
 // it. Pure, so the page and its tests share one reading of the events.
 
-import { dispatchEvent, type EventHandlers, type PageEvent } from '../../shared/events'
+import { dispatchEvent, type EventHandlers, type PageEvent } from '../../shared/bridge/events'
 import { markRaw } from 'vue'
-import { PartialModelReader, cleanPartModel } from '../../shared/partModel'
-import { cleanScene } from '../../shared/scene'
-import { type JsonObject, isObject } from '../../shared/sceneValues'
+import { PartialModelReader, cleanPartModel } from '../../shared/model/partModel'
+import { cleanScene } from '../../shared/scene/scene'
+import { type JsonObject, isObject } from '../../shared/scene/sceneValues'
 
 export type BoardScene = JsonObject & { canvas: string }
 

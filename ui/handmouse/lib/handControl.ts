@@ -1,7 +1,7 @@
 // Turns the gestures of the hand-control window into mouse calls and into
 // messages for the other windows.
-import type { PageEvent } from '../../shared/events'
-import { applyHandMap, type HandMap, type HandScheme } from '../../shared/handSettings'
+import type { PageEvent } from '../../shared/bridge/events'
+import { applyHandMap, type HandMap, type HandScheme } from '../../shared/hands/handSettings'
 import { CallQueue } from './callQueue'
 import type { GestureEvent } from './gestureEvent'
 

@@ -4,7 +4,7 @@ import { FilesetResolver, HandLandmarker } from '@mediapipe/tasks-vision'
 import type { Landmark } from './handFeatures'
 import { modelProblem, MODEL_MAX_BYTES } from './modelCheck'
 import { messageOf, TrackerError } from './trackerError'
-import { throughProgram } from '../../shared/serverFiles'
+import { throughProgram } from '../../shared/bridge/serverFiles'
 
 export interface DetectedHands {
   landmarks: Landmark[][]

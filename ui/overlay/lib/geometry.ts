@@ -1,6 +1,6 @@
 // Screen points arrive in physical pixels of the whole desktop; each overlay
 // page covers one monitor and draws in its own CSS pixels.
-import type { Pt } from '../../shared/sceneDraw'
+import type { Pt } from '../../shared/scene/sceneDraw'
 
 export type { Pt }
 

@@ -16,7 +16,7 @@ import {
   type Size,
 } from './geometry'
 import { fading, liveStrokes, PALETTE, type Stroke, type Tool } from './strokes'
-import { dispatchEvent, readEvent, type EventHandlers } from '../../shared/events'
+import { dispatchEvent, readEvent, type EventHandlers } from '../../shared/bridge/events'
 
 export interface Lock extends Box {
   how: string

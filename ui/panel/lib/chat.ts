@@ -3,8 +3,8 @@ import { classifyQuestion, isFileKind, qualifiesForDoOffer, type AskedQuestion, 
 import { MAX_MESSAGES, nextMessageId, qevMessage, type ChatMessage, type QevMessage, type Source } from './messages'
 import { modeInfo } from './modes'
 import { panelBusy, type PanelState } from './state'
-import { dispatchEvent, readEvent, type AgentEvent, type EventHandlers, type EventOf, type PageEventType, type SceneEvent } from '../../shared/events'
-import type { SpeechVoice } from '../../shared/speech'
+import { dispatchEvent, readEvent, type AgentEvent, type EventHandlers, type EventOf, type PageEventType, type SceneEvent } from '../../shared/bridge/events'
+import type { SpeechVoice } from '../../shared/voice/speech'
 
 export interface ChatDeps {
   invoke: (name: string, args?: Record<string, unknown>) => Promise<unknown>

@@ -3,9 +3,9 @@
 // listen, learns the assistant's own voice in the microphone while it
 // speaks, and lets a loud, sustained voice talk over it (barge-in).
 
-import type { Clip } from '../../shared/mic'
-import { bytesToBase64, plainType } from '../../shared/mic'
-import { rms } from '../../shared/mouth'
+import type { Clip } from '../../shared/voice/mic'
+import { bytesToBase64, plainType } from '../../shared/voice/mic'
+import { rms } from '../../shared/voice/mouth'
 
 export type ListenState = 'off' | 'idle' | 'hearing' | 'paused'
 

@@ -2,7 +2,7 @@
 // barge in, what a clip becomes (a question, "Yes?" or nothing), the
 // follow-up window in which no wake phrase is needed, and the switch.
 
-import type { Clip } from '../../shared/mic'
+import type { Clip } from '../../shared/voice/mic'
 import type { ListenerHooks, ListenState } from './handsFree'
 import type { PanelState } from './state'
 import { MIC_ERROR } from './talk'

@@ -1,6 +1,6 @@
 // Facts brought in from another assistant's answer or an earlier export, and
 // the lines a memory export is written from. No DOM here.
-import { cutChars } from '../../shared/text'
+import { cutChars } from '../../shared/bridge/text'
 
 export const MEMORY_TYPES = ['Profile', 'Preference', 'Work', 'People', 'Notes'] as const
 export type MemoryType = (typeof MEMORY_TYPES)[number]

@@ -3,7 +3,7 @@
 // The peer must prove it holds the pairing key before any of its messages
 // is acted on, and a press it leaves behind is released when it goes.
 
-import { readKey, writeKey } from '../../shared/storage'
+import { readKey, writeKey } from '../../shared/bridge/storage'
 
 export const CHANNEL = 'qev-remote'
 export const SENS_KEY = 'qev.remoteSens'

@@ -1,5 +1,5 @@
 import type { Mode } from './classify'
-import { cutChars } from '../../shared/text'
+import { cutChars } from '../../shared/bridge/text'
 import { type ChatMessage, type Source, nextMessageId, qevMessage } from './messages'
 
 export const MAX_TABS = 8

@@ -2,8 +2,8 @@
 // the talk button, the hand page's gesture, the phone's talk button) becomes
 // one recording; its release becomes a question or a dictation.
 
-import { dispatchEvent, type EventHandlers, type EventOf, type PageEvent } from '../../shared/events'
-import type { Clip } from '../../shared/mic'
+import { dispatchEvent, type EventHandlers, type EventOf, type PageEvent } from '../../shared/bridge/events'
+import type { Clip } from '../../shared/voice/mic'
 import type { PanelState } from './state'
 
 export const MIC_ERROR = "I can't hear you. Allow microphone access for Mentovo in Settings › Privacy › Microphone."

@@ -3,7 +3,7 @@
 // place and the way it travels when the model is pulled apart.
 
 import * as THREE from 'three'
-import type { JsonObject } from '../sceneValues'
+import type { JsonObject } from '../scene/sceneValues'
 import { partGeometry } from './geometry'
 import { presetMaterial } from './materials'
 

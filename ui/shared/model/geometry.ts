@@ -3,7 +3,7 @@
 
 import * as THREE from 'three'
 import { RoundedBoxGeometry } from 'three/examples/jsm/geometries/RoundedBoxGeometry.js'
-import type { JsonObject } from '../sceneValues'
+import type { JsonObject } from '../scene/sceneValues'
 
 type Size = [number, number, number]
 

@@ -3,9 +3,9 @@
 
 import * as THREE from 'three'
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js'
-import type { JsonObject } from '../sceneValues'
+import type { JsonObject } from '../scene/sceneValues'
 import { assetBase, assetUrl } from './assets'
-import { throughProgram } from '../serverFiles'
+import { throughProgram } from '../bridge/serverFiles'
 import type { BuiltModel, BuiltPart } from './build'
 
 const MAX_PARTS = 120

@@ -4,12 +4,12 @@
 
 import * as THREE from 'three'
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js'
-import type { JsonObject } from '../sceneValues'
+import type { JsonObject } from '../scene/sceneValues'
 import { type BuiltModel, type BuiltPart, applyExplode, buildPartModel, disposeParts } from './build'
 import { loadGlbParts } from './glb'
 import { declutter, estimatedWidth, injectLabelStyle } from './labels'
 import { presetMaterial } from './materials'
-import { quality } from '../stage3d'
+import { quality } from './stage3d'
 import { type World, makeWorld } from './world'
 
 export interface Cut {

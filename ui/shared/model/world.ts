@@ -2,7 +2,7 @@
 // the ground that catches its shadow.
 
 import * as THREE from 'three'
-import { roomReflections, stageRenderer } from '../stage3d'
+import { roomReflections, stageRenderer } from './stage3d'
 
 export interface World {
   renderer: THREE.WebGLRenderer

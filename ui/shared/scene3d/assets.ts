@@ -4,7 +4,7 @@
 import * as THREE from 'three'
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js'
 import { serverBase } from '../model/assets'
-import { throughProgram } from '../serverFiles'
+import { throughProgram } from '../bridge/serverFiles'
 import { type AssetEntry, assetEntry, figureKey, indexEntries } from './plan'
 
 const LOAD_LIMIT_MS = 6000

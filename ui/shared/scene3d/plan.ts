@@ -2,9 +2,9 @@
 // state each step leaves behind, plus the rules for the model index. No
 // three.js here, so the rules are tested without a GPU.
 
-import { type Scene, type SceneObject, cleanScene } from '../scene'
-import { SCENE_COLORS } from '../sceneDraw'
-import { isObject, numberOf, textOf } from '../sceneValues'
+import { type Scene, type SceneObject, cleanScene } from '../scene/scene'
+import { SCENE_COLORS } from '../scene/sceneDraw'
+import { isObject, numberOf, textOf } from '../scene/sceneValues'
 
 export const MAX_OBJECTS = 12
 export const MAX_LINKS = 14

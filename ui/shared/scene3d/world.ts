@@ -8,7 +8,7 @@ import { OutputPass } from 'three/examples/jsm/postprocessing/OutputPass.js'
 import { RenderPass } from 'three/examples/jsm/postprocessing/RenderPass.js'
 import { UnrealBloomPass } from 'three/examples/jsm/postprocessing/UnrealBloomPass.js'
 import { CSS2DRenderer } from 'three/examples/jsm/renderers/CSS2DRenderer.js'
-import { quality, roomReflections, stageRenderer } from '../stage3d'
+import { quality, roomReflections, stageRenderer } from '../model/stage3d'
 
 export interface World {
   renderer: THREE.WebGLRenderer

@@ -1,9 +1,9 @@
 // What each event from the program puts on the studio board.
 
-import { dispatchEvent, type EventHandlers, type PageEvent } from '../../shared/events'
-import { cleanPartModel, parsePartialModel } from '../../shared/partModel'
-import { isObject } from '../../shared/sceneValues'
-import { cutChars } from '../../shared/text'
+import { dispatchEvent, type EventHandlers, type PageEvent } from '../../shared/bridge/events'
+import { cleanPartModel, parsePartialModel } from '../../shared/model/partModel'
+import { isObject } from '../../shared/scene/sceneValues'
+import { cutChars } from '../../shared/bridge/text'
 import { type Box, type EmbedItem, EMBED_SIZES, type EmbedType, type Item, type Point, type TextItem, newId, shapeToItem } from './items'
 
 export const BOARD_STEPS = 16

@@ -2,8 +2,8 @@
 // Blender, and shown as a model embed. Parts are matched to the built nodes
 // by the names the build script gives them.
 
-import { blenderNodeIds } from '../../shared/blenderNodeIds'
-import { isObject } from '../../shared/sceneValues'
+import { blenderNodeIds } from '../../shared/model/blenderNodeIds'
+import { isObject } from '../../shared/scene/sceneValues'
 
 // The model of a built recipe, or null when the reply holds no model.
 export function blenderModel(recipe: unknown, built: unknown): Record<string, unknown> | null {

@@ -1,7 +1,7 @@
 // The list of boards (at most 20) and which one is open, kept in page storage.
 
-import { readJson, writeKey } from '../../shared/storage'
-import { cutChars } from '../../shared/text'
+import { readJson, writeKey } from '../../shared/bridge/storage'
+import { cutChars } from '../../shared/bridge/text'
 
 export interface BoardTab { id: string; title: string }
 export interface Tabs { list: BoardTab[]; cur: string }

@@ -2,9 +2,9 @@
 // when it is found and switched on, else by the quick built-in 3D (`model3d`,
 // whose parts stream in as "model_delta" events tagged with the embed's id).
 
-import { cleanPartModel } from '../../shared/partModel'
-import { isObject } from '../../shared/sceneValues'
-import { cutChars } from '../../shared/text'
+import { cleanPartModel } from '../../shared/model/partModel'
+import { isObject } from '../../shared/scene/sceneValues'
+import { cutChars } from '../../shared/bridge/text'
 import { blenderModel, recipeOf } from './blender'
 import { type EmbedItem, EMBED_SIZES, type Item, type Point, newId } from './items'
 

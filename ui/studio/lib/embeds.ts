@@ -1,6 +1,6 @@
 // Which view draws an embed, and the parts of an embed that the views read.
 
-import { isObject } from '../../shared/sceneValues'
+import { isObject } from '../../shared/scene/sceneValues'
 import type { EmbedItem } from './items'
 
 export type EmbedView = 'scene' | 'episode' | 'model' | 'deck' | 'card' | 'waiting'

@@ -3,8 +3,8 @@
 
 import { Line, type Object3D } from 'three'
 import { GLTFExporter } from 'three/examples/jsm/exporters/GLTFExporter.js'
-import { bytesToBase64 } from '../../shared/mic'
-import { cutChars } from '../../shared/text'
+import { bytesToBase64 } from '../../shared/voice/mic'
+import { cutChars } from '../../shared/bridge/text'
 
 export const SAVE_TITLE = 'Save as a 3D file (.glb) for Blender, PowerPoint, Canva or games'
 export const WAKE_FIRST = 'Wake the model first, then export it.'

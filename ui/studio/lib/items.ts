@@ -1,8 +1,8 @@
 // The studio board's items and the geometry they share: ids, bounds, hit
 // tests, placement in free space and the view that shows an area.
 
-import type { SceneShape } from '../../shared/scene'
-import { cutChars } from '../../shared/text'
+import type { SceneShape } from '../../shared/scene/scene'
+import { cutChars } from '../../shared/bridge/text'
 
 export type Point = [number, number]
 export interface View { x: number; y: number; z: number }

@@ -6,7 +6,7 @@
 // because a page that is closing may not see its database write finish, to
 // page storage at once too; with the pictures kept apart it fits there.
 
-import { readJson, removeKey, writeKey } from '../../shared/storage'
+import { readJson, removeKey, writeKey } from '../../shared/bridge/storage'
 import type { EmbedItem, Item, View } from './items'
 
 export interface BoardRecord { items: Item[]; view: View; light: boolean; at: number }

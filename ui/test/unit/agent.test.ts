@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { createChat } from '../../panel/lib/chat'
 import { createPanelState } from '../../panel/lib/state'
-import type { SpeechVoice } from '../../shared/speech'
+import type { SpeechVoice } from '../../shared/voice/speech'
 
 function setup() {
   const s = createPanelState()

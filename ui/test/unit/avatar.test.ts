@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { auraPulse, bodyStops, breathScale, eyeHeight, eyeOffset, frameDelay, mouthBars, nextGlance, ringSeconds, smoothLevel, turnedRing } from '../../shared/avatarFace'
+import { auraPulse, bodyStops, breathScale, eyeHeight, eyeOffset, frameDelay, mouthBars, nextGlance, ringSeconds, smoothLevel, turnedRing } from '../../shared/avatar/avatarFace'
 
 describe('the mascot face', () => {
   it.each([

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { blenderNodeIds, MAX_BLENDER_PARTS } from '../../shared/blenderNodeIds'
+import { blenderNodeIds, MAX_BLENDER_PARTS } from '../../shared/model/blenderNodeIds'
 // The same table the real Blender build is checked against.
 import fixture from '../../../tests/board/fixtures/blender_node_ids.json'
 

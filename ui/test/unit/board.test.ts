@@ -2,8 +2,8 @@ import { describe, expect, it } from 'vitest'
 import {
   type BoardState, FAILED_MODEL, applyBoardEvent, applyLayout, applyStored, boardTitle, caption, courseButton, initialBoard, mainView,
 } from '../../board/lib/boardState'
-import type { PageEvent } from '../../shared/events'
-import { cleanPartModel, parsePartialModel } from '../../shared/partModel'
+import type { PageEvent } from '../../shared/bridge/events'
+import { cleanPartModel, parsePartialModel } from '../../shared/model/partModel'
 
 const steps = (n: number) => Array.from({ length: n }, (_, i) => ({ say: `Step ${i + 1}.`, shapes: [{ t: 'dot', x: i, y: i }] }))
 const board2d = (title: string, n = 3) => ({ type: 'scene', canvas: 'board', scene: { title, steps: steps(n) }, map: null, topic: 'graphs' })

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { DUCKED, MASTER_LEVEL, MOODS, barNotes, barSeconds, noteHz, startMusic } from '../../shared/episodeMusic'
-import { CLOSING_LINE, EpisodeRun, type PlayerDeps, progressSegments } from '../../shared/episodePlayer'
-import { type Episode, cleanEpisode } from '../../shared/sceneEpisode'
+import { DUCKED, MASTER_LEVEL, MOODS, barNotes, barSeconds, noteHz, startMusic } from '../../shared/episodes/episodeMusic'
+import { CLOSING_LINE, EpisodeRun, type PlayerDeps, progressSegments } from '../../shared/episodes/episodePlayer'
+import { type Episode, cleanEpisode } from '../../shared/episodes/sceneEpisode'
 
 const written = (title: string) => ({ title, scene: { steps: [{ say: `${title} line.`, shapes: [{ t: 'dot', x: 1, y: 1 }] }] } })
 const pending = (title: string) => ({ title, pending: true })

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest'
-import list from '../../shared/events.json'
-import { dispatchEvent, PAGES_EVENT_TYPES, PROGRAM_EVENT_TYPES, readEvent, type PageEvent } from '../../shared/events'
+import list from '../../shared/bridge/events.json'
+import { dispatchEvent, PAGES_EVENT_TYPES, PROGRAM_EVENT_TYPES, readEvent, type PageEvent } from '../../shared/bridge/events'
 
 describe('page events', () => {
   // The program's emitters are held to the same file by a C++ test.

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { createFacePacer, untilBeat, type PacerTimers } from '../../shared/facePacer'
+import { createFacePacer, untilBeat, type PacerTimers } from '../../shared/avatar/facePacer'
 
 // Timers that run only when told: each armed one is a wake-up of the page.
 function manualTimers() {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import type { PageEvent } from '../../shared/events'
-import { applyHandMap, loadHandMap, loadHandScheme, saveHandMap, saveHandScheme } from '../../shared/handSettings'
+import type { PageEvent } from '../../shared/bridge/events'
+import { applyHandMap, loadHandMap, loadHandScheme, saveHandMap, saveHandScheme } from '../../shared/hands/handSettings'
 import { HandControl, type HandView } from '../../handmouse/lib/handControl'
 import type { GestureEvent } from '../../handmouse/lib/gestureEvent'
 

@@ -3,7 +3,7 @@ import { HandsFreeListener, TICK_MS, type ListenerEnv, type ListenState } from '
 import { createHandsFree, type ListenerLike } from '../../panel/lib/handsFreePanel'
 import { createPanelState } from '../../panel/lib/state'
 import { strip_wake_phrase } from '../../panel/lib/wakePhrase'
-import type { Clip } from '../../shared/mic'
+import type { Clip } from '../../shared/voice/mic'
 
 // A microphone whose loudness the test sets tick by tick, on a 40 ms clock.
 function room(opts: { canListen?: () => boolean; canBarge?: () => boolean; onBarge?: () => void } = {}) {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { afterFirstPaint } from '../../shared/ready'
+import { afterFirstPaint } from '../../shared/bridge/ready'
 import { advance, agentText, applyCursor, applyQev, chooseColor, expire, initialState, mouthLevel, type Frame, type OverlayState } from '../../overlay/lib/state'
 
 const FIRST = { x: 0, y: 0, s: 1 }

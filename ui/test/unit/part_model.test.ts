@@ -6,7 +6,7 @@ import { partGeometry } from '../../shared/model/geometry'
 import { glbNodeLabel, outwardOffset } from '../../shared/model/glb'
 import { declutter } from '../../shared/model/labels'
 import { presetMaterial } from '../../shared/model/materials'
-import { PartialModelReader, cleanModelPart, cleanPartModel, glbOf, parsePartialModel } from '../../shared/partModel'
+import { PartialModelReader, cleanModelPart, cleanPartModel, glbOf, parsePartialModel } from '../../shared/model/partModel'
 
 const part = (id: string, extra: object = {}) => ({ id, shape: 'box', ...extra })
 const modelText = JSON.stringify({

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { cleanObjectPart, cleanScene, cleanShape } from '../../shared/scene'
-import { type EpisodeChapter, cleanEpisode } from '../../shared/sceneEpisode'
+import { cleanObjectPart, cleanScene, cleanShape } from '../../shared/scene/scene'
+import { type EpisodeChapter, cleanEpisode } from '../../shared/episodes/sceneEpisode'
 
 const long = (n: number) => 'é'.repeat(n)
 

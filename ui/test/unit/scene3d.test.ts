@@ -1,6 +1,6 @@
 import * as THREE from 'three'
 import { describe, expect, it, vi } from 'vitest'
-import { cleanObjectPart } from '../../shared/scene'
+import { cleanObjectPart } from '../../shared/scene/scene'
 import { buildAssembly } from '../../shared/scene3d/parts'
 import { serverBase } from '../../shared/model/assets'
 import { loadAssetIndex } from '../../shared/scene3d/assets'

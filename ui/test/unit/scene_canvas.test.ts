@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { drawShape, drawSteps, shapeColor, smoothPath, stepDelay } from '../../shared/sceneDraw'
-import { readSteps, type SceneShape } from '../../shared/sceneSteps'
+import { drawShape, drawSteps, shapeColor, smoothPath, stepDelay } from '../../shared/scene/sceneDraw'
+import { readSteps, type SceneShape } from '../../shared/scene/sceneSteps'
 
 describe('2D scenes', () => {
   it.each([

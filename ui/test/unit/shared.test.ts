@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { createReporter, formatRejection, formatVueError, formatWindowError } from '../../shared/errorReporter'
-import { ICONS, iconPath } from '../../shared/icons'
-import { createSounds } from '../../shared/sounds'
-import { throughProgram } from '../../shared/serverFiles'
-import { cutChars, cutUnits } from '../../shared/text'
+import { createReporter, formatRejection, formatVueError, formatWindowError } from '../../shared/bridge/errorReporter'
+import { ICONS, iconPath } from '../../shared/look/icons'
+import { createSounds } from '../../shared/look/sounds'
+import { throughProgram } from '../../shared/bridge/serverFiles'
+import { cutChars, cutUnits } from '../../shared/bridge/text'
 
 describe('bridge adapter', () => {
   afterEach(() => {
@@ -13,7 +13,7 @@ describe('bridge adapter', () => {
 
   async function withHost(host: Record<string, unknown>) {
     ;(globalThis as { window?: unknown }).window = { __mentovo: host }
-    return import('../../shared/bridge')
+    return import('../../shared/bridge/bridge')
   }
 
   it('resolves with the value, rejects with the plain string, sends {} when args are omitted', async () => {
@@ -69,7 +69,7 @@ describe('bridge adapter', () => {
   })
 
   it('without a host every command rejects with a string', async () => {
-    const bridge = await import('../../shared/bridge')
+    const bridge = await import('../../shared/bridge/bridge')
     await expect(bridge.invokeCommand('get_config')).rejects.toBeTypeOf('string')
   })
 })

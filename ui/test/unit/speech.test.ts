@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { clean, createSpeech, takeSentences } from '../../shared/speech'
+import { clean, createSpeech, takeSentences } from '../../shared/voice/speech'
 
 describe('speech text', () => {
   it('speaks complete sentences only once they are followed by a blank', () => {

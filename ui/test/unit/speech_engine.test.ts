@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { MouthAnalyser, mouthOf } from '../../shared/mouth'
-import { SpeechEngine, clean, pickBrowserVoice, readRate, splitSentences, type AudioLike, type SpeechEnv } from '../../shared/speech'
+import { MouthAnalyser, mouthOf } from '../../shared/voice/mouth'
+import { SpeechEngine, clean, pickBrowserVoice, readRate, splitSentences, type AudioLike, type SpeechEnv } from '../../shared/voice/speech'
 
 interface Deferred {
   text: string

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import type { PageEvent } from '../../shared/events'
+import type { PageEvent } from '../../shared/bridge/events'
 import { type ApplyHost, BOARD_STEPS, applyEvent, keepThreeLive, settleLoaded, stepDelay } from '../../studio/lib/apply'
 import { blenderModel } from '../../studio/lib/blender'
 import { addBoard, autoTitle, closeBoard } from '../../studio/lib/boards'

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { MicRecorder, type Clip, type MicEnv } from '../../shared/mic'
+import { MicRecorder, type Clip, type MicEnv } from '../../shared/voice/mic'
 import { MIC_ERROR, NOT_CAUGHT, barScale, createTalk, typedNote, type TalkDeps } from '../../panel/lib/talk'
 import { createPanelState } from '../../panel/lib/state'
 

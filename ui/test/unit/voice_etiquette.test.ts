@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import type { PageEvent } from '../../shared/events'
-import { createSpeech } from '../../shared/speech'
-import { OTHERS_MS, setupVoiceEtiquette } from '../../shared/voiceEtiquette'
+import type { PageEvent } from '../../shared/bridge/events'
+import { createSpeech } from '../../shared/voice/speech'
+import { OTHERS_MS, setupVoiceEtiquette } from '../../shared/voice/voiceEtiquette'
 
 // A browser voice that finishes each sentence when told to.
 function fakeVoice() {

@@ -1,7 +1,7 @@
 // A bot team at work: turns, actions, rooms that hand questions along by
 // @mention, and the routines with their runner. Which chats are busy lives
 // only here, in memory.
-import { cutChars } from '../../../shared/text'
+import { cutChars } from '../../../shared/bridge/text'
 import { buildCreationFile, bytesToBase64 } from '../creation/build'
 import { checkCreation } from '../creation/clean'
 import { creationKinds, isCreationKind } from '../creation/kinds'

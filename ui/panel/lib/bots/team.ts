@@ -1,6 +1,6 @@
 // The bot team's data: bots, rooms, chats, libraries, activity and routines,
 // kept as one JSON object in page storage.
-import { cutChars } from '../../../shared/text'
+import { cutChars } from '../../../shared/bridge/text'
 
 export const STORE_KEY = 'qev.bots.v1'
 export const MAX_CHAT = 200

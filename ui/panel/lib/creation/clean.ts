@@ -1,6 +1,6 @@
 // Turns the model's reply into a content record the builders can trust:
 // every text cleaned and cut, every list bounded, every formula screened.
-import { cutUnits } from '../../../shared/text'
+import { cutUnits } from '../../../shared/bridge/text'
 import {
   contentLimits as L,
   creationKinds,

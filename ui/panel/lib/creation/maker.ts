@@ -1,6 +1,6 @@
 // What the Create view does, apart from how it looks: one request at a time,
 // stale replies dropped by request number, then saving and opening.
-import { cutChars } from '../../../shared/text'
+import { cutChars } from '../../../shared/bridge/text'
 import { checkCreation } from './clean'
 import { isCreationKind, creationKinds, type CreationKind, type CreationRecord } from './kinds'
 import { fileNameFromTitle } from './names'

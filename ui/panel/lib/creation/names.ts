@@ -1,4 +1,4 @@
-import { cutChars } from '../../../shared/text'
+import { cutChars } from '../../../shared/bridge/text'
 import { cleanText } from './clean'
 
 // The back end applies its own naming rule again; this one keeps the name

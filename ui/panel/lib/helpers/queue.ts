@@ -1,7 +1,7 @@
 // Background helper jobs: at most three run at once, the oldest waiting job
 // goes next, and the list survives restarts (jobs cut off mid-run become
 // errors rather than silently running twice).
-import { cutUnits } from '../../../shared/text'
+import { cutUnits } from '../../../shared/bridge/text'
 import { buildCreationFile, bytesToBase64 } from '../creation/build'
 import { checkCreation } from '../creation/clean'
 import { fileNameFromTitle } from '../creation/names'

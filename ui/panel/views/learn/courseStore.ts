@@ -1,6 +1,6 @@
 // `CourseProgress`: the course store of the panel, in localStorage
 // "qev.progress". Failed writes are ignored; the page goes on from memory.
-import { readJson, writeKey } from '../../../shared/storage'
+import { readJson, writeKey } from '../../../shared/bridge/storage'
 import { passLevel, readProgress, topicKey, type CourseEntry, type PassArgs, type Progress } from '../../lib/courseProgress'
 
 const KEY = 'qev.progress'

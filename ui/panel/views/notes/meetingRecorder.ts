@@ -1,7 +1,7 @@
 // Records a meeting in 30-second pieces from the computer's sound and the
 // microphone mixed into one stream, and hands each audible piece on for
 // transcription while the next one records.
-import { bytesToBase64, plainType } from '../../../shared/mic'
+import { bytesToBase64, plainType } from '../../../shared/voice/mic'
 import { levelOf, pieceWorthSending, PIECE_MS } from '../../lib/recorder'
 
 const TYPES = ['audio/webm;codecs=opus', 'audio/webm']

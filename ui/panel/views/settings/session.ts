@@ -2,7 +2,7 @@
 // skills list, loaded when it opens and shared by its tabs. Reset on every
 // opening, so a closed view forgets its tab states.
 import { reactive } from 'vue'
-import { invokeCommand } from '../../../shared/bridge'
+import { invokeCommand } from '../../../shared/bridge/bridge'
 import type { MemoryItem } from '../../lib/memoryImport'
 
 export interface MemoryReply {

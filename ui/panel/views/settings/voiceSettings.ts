@@ -2,8 +2,8 @@
 // type the recorder really supports (Linux web views record MP4 audio, not
 // WebM) and sends that type along.
 
-import { bytesToBase64, plainType } from '../../../shared/mic'
-import { DEFAULT_SERVER_VOICE, SERVER_PREFIX, isNatural } from '../../../shared/speech'
+import { bytesToBase64, plainType } from '../../../shared/voice/mic'
+import { DEFAULT_SERVER_VOICE, SERVER_PREFIX, isNatural } from '../../../shared/voice/speech'
 
 export const MAX_COMPUTER_VOICES = 14
 export const CHOSEN_LINE = "Hi, I'm Mentovo. This is how I'll sound."

@@ -1,6 +1,6 @@
 // The gesture scheme and the simple scheme's gesture map, shared by the
 // hand-control window and the panel's settings through page storage.
-import { readKey, writeKey } from './storage'
+import { readKey, writeKey } from '../bridge/storage'
 
 export type HandScheme = 'classic' | 'simple'
 

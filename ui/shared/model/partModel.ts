@@ -1,9 +1,9 @@
 // The AI-built part models as the pages take them: one part, the finished
 // model, and the parts readable from a model text that is still arriving.
 
-import { DEFAULT_PART_COLOR, isPreset } from './model/presets'
-import { type JsonObject, isObject, numberOf } from './sceneValues'
-import { cutChars } from './text'
+import { DEFAULT_PART_COLOR, isPreset } from './presets'
+import { type JsonObject, isObject, numberOf } from '../scene/sceneValues'
+import { cutChars } from '../bridge/text'
 
 export interface ModelPart extends JsonObject {
   id: string

@@ -1,8 +1,8 @@
 // The episode normaliser of the episode player: chapters that cannot be
 // played are left out, pending ones keep their place.
 
-import { type Scene, cleanScene } from './scene'
-import { type JsonObject, booleanOf, isObject, listOf, numberOf, textOf } from './sceneValues'
+import { type Scene, cleanScene } from '../scene/scene'
+import { type JsonObject, booleanOf, isObject, listOf, numberOf, textOf } from '../scene/sceneValues'
 
 export type EpisodeChapter = { title: string; pending: true } | { title: string; scene: Scene }
 

@@ -2,9 +2,9 @@
 // voice (`speak_natural`) at once and played in order; when a server voice
 // fails, the browser's own voice speaks for five minutes. What was said and
 // cut off is kept so that the next question can tell the model.
-import { invokeCommand } from './bridge'
+import { invokeCommand } from '../bridge/bridge'
 import { MouthAnalyser } from './mouth'
-import { readKey } from './storage'
+import { readKey } from '../bridge/storage'
 
 const CUT_WINDOW_MS = 120_000
 const NATURAL_OFF_MS = 300_000

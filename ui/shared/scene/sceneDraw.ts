@@ -1,7 +1,7 @@
 // What the 2D renderer draws for each shape: palette, mapping, curves and
 // the step timing, as plain values the template only lays out.
 import type { SceneShape, SceneStep } from './sceneSteps'
-import { cutChars } from './text'
+import { cutChars } from '../bridge/text'
 
 export interface Pt {
   x: number

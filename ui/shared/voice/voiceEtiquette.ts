@@ -2,8 +2,8 @@
 // and stops ("voice" events), and a yielding page (the panel) does not
 // start while another window has been speaking for less than 30 s.
 
-import { emitQev, onQev } from './bridge'
-import type { PageEvent } from './events'
+import { emitQev, onQev } from '../bridge/bridge'
+import type { PageEvent } from '../bridge/events'
 import type { SpeechEngine } from './speech'
 
 // A window that never said it stopped counts as quiet after this long.

@@ -1,7 +1,7 @@
 // Reading model-written scene values: every value is replaced by a safe one,
 // nothing is ever rejected.
 
-import { cutChars } from './text'
+import { cutChars } from '../bridge/text'
 
 export type Json = unknown
 export type JsonObject = Record<string, unknown>

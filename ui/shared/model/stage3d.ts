@@ -3,7 +3,7 @@
 
 import * as THREE from 'three'
 import { RoomEnvironment } from 'three/examples/jsm/environments/RoomEnvironment.js'
-import { readKey } from './storage'
+import { readKey } from '../bridge/storage'
 
 // "basic" only when asked for; anything else is "pro".
 export const quality = (): 'basic' | 'pro' => (readKey('qev.3d') === 'basic' ? 'basic' : 'pro')
