@@ -200,6 +200,7 @@ class Session:
         self.children = []
         self.program = None
         self.done_before = 0
+        self.failures = 0  # figures that saw something go wrong
         standin = os.path.join(self.work, "standin")
         out = open(os.path.join(self.work, "standin.out"), "w")
         self.children.append(subprocess.Popen(
@@ -492,10 +493,12 @@ def figure_look(session, runs):
     probe_id = wait_for(lambda: window_named("Probe Window"), 20)
     xdotool("windowactivate", "--sync", probe_id)
     wait_for(lambda: session.count(session.events, '"title":"Probe Window","type":"target"'), 10)
-    from_looking, from_return = [], []
+    from_looking, from_return, lost = [], [], []
     for i in range(runs):
         session.done_before = session.count(session.events, '"type":"done"')
         returned, looking, request = ask_timed(session, probe_id, "What is this %d?" % i)
+        if request is None:
+            lost.append("run %d: %s" % (i + 1, "looked, no request" if looking else "no look, no request"))
         if request and looking:
             from_looking.append((request - looking) * 1000)
         if request:
@@ -516,6 +519,11 @@ def figure_look(session, runs):
     ratio = statistics.median(pipeline) / statistics.median(from_looking) if from_looking else float("nan")
     print("1 look: \"looking\" to the request  %s; Return to the request %s  |  shell pipeline %s  (pipeline / look x%.1f)"
           % (summary(from_looking), summary(from_return), summary(pipeline), ratio))
+    # A question that never reached the server is a failure, not a missing sample.
+    if lost:
+        print("1 look: FAILED %d of %d questions never reached the server within 30 s (%s)"
+              % (len(lost), runs, "; ".join(lost)))
+        session.failures += 1
 
 
 def main():
@@ -556,6 +564,8 @@ def main():
     finally:
         session.stop_program()
         session.close()
+    if session.failures:
+        sys.exit("%d figure(s) failed" % session.failures)
 
 
 if __name__ == "__main__":

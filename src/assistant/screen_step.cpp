@@ -43,8 +43,7 @@ ScreenStep window_step(Core& core, const ScreenServices& screen, const ScreenSte
   auto region = core.pen_region.replace(std::nullopt);
   auto circle = pen_circle(region, core.app.clock->now(), look->shot, in.question);
 
-  std::string elements = element_list_text(look->shot, look->elements, look->rect);
-  if (elements.empty()) elements = "(none)";
+  std::string elements = element_list_or_none(look->shot, look->elements, look->rect, window.app);
   ScreenStep step;
   step.blocks.push_back(image_block(look->shot.jpeg));
   step.blocks.push_back(text_block(screen_turn_text(circle ? circle->question : in.question,

@@ -51,6 +51,7 @@
 #include "assistant/guide/guide_tick_thread.hpp"
 #include "screen/look/other_windows.hpp"
 #include "screen/act/overlay_windows.hpp"
+#include "screen/look/capture.hpp"
 #include "screen/look/uia_worker.hpp"
 #include "util/guarded.hpp"
 
@@ -166,6 +167,7 @@ std::shared_ptr<const Services> make_services(Shell& shell, std::shared_ptr<UiaW
   if (!shell.desktop) return services;
   std::shared_ptr<ScreenCapture> capture = x11::X11ScreenCapture::open();
   if (!capture) return services;
+  if (uia) uia->set_screen_areas([capture] { return monitor_areas(*capture); });
   services->ask.screen = ScreenServices{
       Desktop{shell.desktop, capture, std::make_shared<GtkOwnWindows>(shell.gtk)}, std::move(uia)};
   add_screen_hooks(services->ask, shell.desktop);

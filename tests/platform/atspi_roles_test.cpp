@@ -94,6 +94,27 @@ TEST(AtspiNaming, UnnamedRowsTakeTheirTextAndSlidersTheirValue) {
                                       "π", "π", "", "Inner"}));
 }
 
+// gnome-calculator (GTK 4.8) names its buttons "7 7" and "= =": the
+// relation's text and the child label's. Names that only look doubled stay.
+TEST(AtspiNaming, Gtk4DoubledNamesAreReadAsTheirLabel) {
+  std::vector<NamingNode> nodes = {
+      {"7 7", "Button", std::nullopt, std::nullopt},     // 0
+      {"7", "Text", 0, std::nullopt},                    // 1
+      {"mod mod", "Button", std::nullopt, std::nullopt}, // 2
+      {"mod", "Text", 2, std::nullopt},                  // 3
+      {"Bora Bora", "Button", std::nullopt, std::nullopt},  // 4: its label says the same
+      {"Bora Bora", "Text", 4, std::nullopt},            // 5
+      {"no no", "Button", std::nullopt, std::nullopt},   // 6: no label inside
+      {"no", "Text", std::nullopt, std::nullopt},        // 7: a sibling, not its content
+      {"= =", "Button", std::nullopt, std::nullopt},     // 8
+      {"Pane", "Pane", 8, std::nullopt},                 // 9
+      {"=", "Text", 9, std::nullopt},                    // 10: deeper down
+  };
+  EXPECT_EQ(names_with_content(nodes),
+            (std::vector<std::string>{"7", "7", "mod", "mod", "Bora Bora", "Bora Bora", "no no", "no",
+                                      "=", "Pane", "="}));
+}
+
 TEST(AtspiExtents, LogicalAndWindowRelativeExtentsBecomeScreenPixels) {
   struct Case {
     const char* what;

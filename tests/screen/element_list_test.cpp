@@ -27,6 +27,31 @@ TEST(ElementList, OnlyDocumentsAndDataItemsGiveEmptyText) {
   EXPECT_EQ(element_list_text(shot_at(0, 0, 1), list, {0, 0, 100, 100}), "");
 }
 
+// An empty list from a Chromium-based program says why, so that the answer
+// leans on the screenshot instead of guessing at controls.
+TEST(ElementList, AnEmptyListSaysWhyForChromium) {
+  const std::vector<UiElement> none;
+  const std::vector<UiElement> page = {el("e0", "Document", "Page", 0, 0, 10, 10)};
+  const Rect window{0, 0, 100, 100};
+  struct Case {
+    const char* app;
+    const std::vector<UiElement>& elements;
+    bool explained;
+  };
+  const Case cases[] = {
+      {"chromium", none, true},        {"google-chrome", none, true}, {"electron", none, true},
+      {"gnome-calculator", none, false}, {"firefox-esr", none, false},
+      {"chromium", page, false},  // it did answer: the list is only filtered empty
+  };
+  for (const Case& c : cases) {
+    const std::string text = element_list_or_none(shot_at(0, 0, 1), c.elements, window, c.app);
+    EXPECT_EQ(text.starts_with("(none: "), c.explained) << c.app << ": " << text;
+    if (!c.explained) EXPECT_EQ(text, "(none)") << c.app;
+  }
+  const std::vector<UiElement> one = {el("e0", "Button", "OK", 0, 0, 10, 10)};
+  EXPECT_EQ(element_list_or_none(shot_at(0, 0, 1), one, window, "chromium"), "e0|Button|OK|0,0,10,10");
+}
+
 TEST(ElementList, InteractiveFirstThenTreeOrderCappedAt240) {
   std::vector<UiElement> list;
   for (int i = 0; i < 250; ++i) list.push_back(el("e" + std::to_string(i), "Text", "t", 1, 1, 4, 4));

@@ -69,6 +69,38 @@ TEST(KeepUiElements, NumbersWithoutGapsUpToTheMaximum) {
   EXPECT_EQ(kept[2].name, "n4");
 }
 
+// A window larger than the screen (GTK at scale 2 on a small monitor) holds
+// controls past the screen's edges: they are not listed, and the ids stay
+// numbered without gaps for the ones that are.
+TEST(KeepUiElements, ControlsOffTheScreenAreLeftOut) {
+  const std::vector<Rect> screen{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  std::vector<AccessibleNode> nodes{
+      {nullptr, "Below", "TabItem", "", box(100, 1200, 80, 30)},
+      {nullptr, "Header", "TabItem", "", box(1200, 0, 80, 30)},
+      {nullptr, "Past the right", "Button", "", box(3300, 8, 60, 30)},
+      {nullptr, "Second monitor", "Button", "", box(2000, 1000, 60, 20)},
+      {nullptr, "Half out", "Button", "", box(1890, 1060, 20, 30)},  // centre 1900,1075
+      {nullptr, "Under the second", "Button", "", box(2000, 1030, 60, 20)},
+  };
+  auto kept = keep_ui_elements(nodes, 700, nullptr, screen);
+  std::vector<std::string> names;
+  for (const UiElement& e : kept) names.push_back(e.id + " " + e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"e0 Header", "e1 Second monitor", "e2 Half out"}));
+  EXPECT_EQ(keep_ui_elements(nodes, 700).size(), nodes.size()) << "an unknown screen leaves all";
+}
+
+TEST(UiaWorker, ListsOnlyWhatTheScreenShows) {
+  auto service = std::make_shared<fake::FakeAccessibility>();
+  service->set_tree(1, {{"On", "Button", "", box(10, 10, 20, 20)},
+                        {"Off", "Button", "", box(10, 2000, 20, 20)}});
+  auto worker = UiaWorker::start(service);
+  ASSERT_TRUE(worker);
+  worker->set_screen_areas([] { return std::vector<Rect>{{0, 0, 800, 600}}; });
+  auto list = worker->list_elements(window(1), 700);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "On");
+}
+
 TEST(UiaWorker, ListsAndFollowsTheNewestList) {
   auto service = std::make_shared<fake::FakeAccessibility>();
   std::vector<Node> first, second;

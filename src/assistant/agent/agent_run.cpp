@@ -235,8 +235,8 @@ std::string agent_round_text(const AgentRun& run) {
     done += line;
   }
   if (run.explorer_window && *run.explorer_window == run.window.handle) done += kExplorerNote;
-  std::string elements = element_list_text(run.look.shot, run.look.elements, run.look.rect);
-  if (elements.empty()) elements = "(none)";
+  std::string elements =
+      element_list_or_none(run.look.shot, run.look.elements, run.look.rect, run.window.app);
   return agent_context_text(run.goal, done, run.window.app, run.window.title, run.look.shot.width,
                             run.look.shot.height, elements);
 }

@@ -41,10 +41,9 @@ std::vector<UiElement> list_elements(Core& core, const ScreenServices& screen,
       .value_or(std::vector<UiElement>{});
 }
 
-ChatRequest locator_request(const WindowLook& look, const GuideStep& step,
+ChatRequest locator_request(const WindowLook& look, const GuideStep& step, std::string_view app,
                             const PlatformWords& words) {
-  std::string elements = element_list_text(look.shot, look.elements, look.rect);
-  if (elements.empty()) elements = "(none)";
+  std::string elements = element_list_or_none(look.shot, look.elements, look.rect, app);
   ChatRequest request;
   request.model = kQuickModel;
   request.effort = "low";
@@ -59,8 +58,10 @@ ChatRequest locator_request(const WindowLook& look, const GuideStep& step,
 
 // The model's pick as a step for the target locator: its id when it is
 // text, its box when it is four numbers with w and h above 1.
-std::optional<GuideStep> model_pick(Core& core, const WindowLook& look, const GuideStep& step) {
-  Result<std::string> reply = stream_chat(*core.server, locator_request(look, step, core.app.words));
+std::optional<GuideStep> model_pick(Core& core, const WindowLook& look, const GuideStep& step,
+                                    std::string_view app) {
+  Result<std::string> reply =
+      stream_chat(*core.server, locator_request(look, step, app, core.app.words));
   if (!reply) return std::nullopt;
   std::optional<json> parsed = json_from_reply(*reply);
   if (!parsed || !parsed->is_object()) return std::nullopt;
@@ -80,7 +81,7 @@ std::optional<PointTarget> look_for_target(Core& core, const ScreenServices& scr
   emit_status(core, kGuideLookingStatus);
   Result<WindowLook> look = look_at_window(core, screen, window, kShotWidth);
   if (!look) return std::nullopt;
-  std::optional<GuideStep> pick = model_pick(core, *look, step);
+  std::optional<GuideStep> pick = model_pick(core, *look, step, window.app);
   if (!pick) return std::nullopt;
   ScreenLook seen{std::move(look->shot), std::move(look->elements), window, look->rect};
   return locate_step_target(core, screen.desktop, *pick, seen, true);

@@ -30,6 +30,21 @@ const MonitorRect& monitor_for(const std::vector<MonitorRect>& monitors, const R
   return monitors.front();
 }
 
+}  // namespace
+
+std::vector<Rect> monitor_areas(ScreenCapture& screen) {
+  std::vector<Rect> out;
+  if (auto monitors = screen.monitors()) {
+    for (const MonitorRect& m : *monitors) {
+      out.push_back({static_cast<double>(m.x), static_cast<double>(m.y),
+                     static_cast<double>(m.w), static_cast<double>(m.h)});
+    }
+  }
+  return out;
+}
+
+namespace {
+
 // Shows the hidden windows again on every road out.
 class HiddenOwnWindows {
  public:

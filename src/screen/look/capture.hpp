@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/desktop.hpp"
 #include "platform/geometry.hpp"
@@ -27,6 +28,9 @@ Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect,
 Result<WindowShot> capture_without_own_windows(const Desktop& desktop, const Rect& rect,
                                                std::uint32_t max_width,
                                                std::optional<std::uint64_t> window = {});
+
+// The monitors as rectangles; none when they cannot be read.
+std::vector<Rect> monitor_areas(ScreenCapture& screen);
 
 struct Runtime;
 

@@ -21,6 +21,22 @@ std::string line_name(std::string_view name) {
   return utf8::cut(out, kNameChars);
 }
 
+// Chromium and the programs built on it join the accessibility bus only when
+// the desktop's switch was on as they started; started earlier, they list
+// nothing however rich the page.
+bool lists_nothing_unless_started_after_switch(std::string_view app) {
+  const std::string name = utf8::lower(app);
+  static constexpr std::array<std::string_view, 6> kFamily = {"chrom", "electron", "brave",
+                                                              "msedge", "vivaldi", "opera"};
+  return std::any_of(kFamily.begin(), kFamily.end(),
+                     [&](std::string_view part) { return name.find(part) != std::string::npos; });
+}
+
+constexpr const char* kNoElements = "(none)";
+constexpr const char* kNoElementsChromium =
+    "(none: this Chromium-based program lists its controls only when accessibility was on as it "
+    "started; it was started before, so only the screenshot shows them)";
+
 }  // namespace
 
 bool is_interactive_type(std::string_view control_type) {
@@ -83,6 +99,14 @@ std::string element_list_text(const WindowShot& shot, const std::vector<UiElemen
     text += line;
   }
   return text;
+}
+
+std::string element_list_or_none(const WindowShot& shot, const std::vector<UiElement>& elements,
+                                 const Rect& rect, std::string_view app) {
+  std::string text = element_list_text(shot, elements, rect);
+  if (!text.empty()) return text;
+  return elements.empty() && lists_nothing_unless_started_after_switch(app) ? kNoElementsChromium
+                                                                           : kNoElements;
 }
 
 }  // namespace mentovo

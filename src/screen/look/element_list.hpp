@@ -25,6 +25,12 @@ bool is_interactive_type(std::string_view control_type);
 std::string element_list_text(const WindowShot& shot, const std::vector<UiElement>& elements,
                               const Rect& rect);
 
+// The same for a prompt: "(none)" when no element survives, with the reason
+// when the window's program (its executable name) is one that lists nothing
+// unless accessibility was on as it started.
+std::string element_list_or_none(const WindowShot& shot, const std::vector<UiElement>& elements,
+                                 const Rect& rect, std::string_view app);
+
 // Elements that are not documents or data items and whose centre lies in
 // rect (edges included), in list order.
 ElementRefs keep_elements_in_view(const std::vector<UiElement>& elements, const Rect& rect);

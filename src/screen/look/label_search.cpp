@@ -51,6 +51,14 @@ bool is_partial_match(std::string_view name, std::string_view label) {
          name.size() <= label.size() + kMaxExtraBytes;
 }
 
+// The control asked for is there but greyed out: another control with a
+// longer name is not what the user meant.
+bool has_disabled_exact_match(const std::vector<UiElement>& elements, std::string_view normalized) {
+  return std::any_of(elements.begin(), elements.end(), [&](const UiElement& e) {
+    return !e.enabled && is_interactive_type(e.control_type) && normalize_label(e.name) == normalized;
+  });
+}
+
 }  // namespace
 
 std::string normalize_label(std::string_view text) {
@@ -94,7 +102,9 @@ std::optional<UiElement> find_element_by_label(const std::vector<UiElement>& ele
     });
     return smallest->get();
   }
-  if (wanted.size() < kMinPartialBytes) return std::nullopt;
+  if (wanted.size() < kMinPartialBytes || has_disabled_exact_match(elements, wanted)) {
+    return std::nullopt;
+  }
   if (const UiElement* best = best_label_match(elements, wanted)) return *best;
   return std::nullopt;
 }

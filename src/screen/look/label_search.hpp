@@ -27,8 +27,9 @@ std::vector<std::reference_wrapper<const UiElement>> exact_label_matches(
 const UiElement* best_label_match(const std::vector<UiElement>& elements,
                                   std::string_view normalized);
 
-// The smallest exact match, else (for labels of 3 bytes or more) the best
-// partial match; none for labels under 2 bytes.
+// The smallest exact match, else (for labels of 3 bytes or more, and unless
+// a disabled control carries the label exactly) the best partial match; none
+// for labels under 2 bytes.
 std::optional<UiElement> find_element_by_label(const std::vector<UiElement>& elements,
                                                std::string_view label);
 

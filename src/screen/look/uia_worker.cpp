@@ -1,5 +1,6 @@
 #include "screen/look/uia_worker.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -30,12 +31,23 @@ bool kept_when_unnamed(const std::string& type) {
   return type == "ComboBox" || type == "Document" || type == "Button" || type == "Edit";
 }
 
+// No areas: the screen is unknown and nothing is left out.
+bool centre_on_screen(const AccessibleRect& r, const std::vector<Rect>& screen) {
+  if (screen.empty()) return true;
+  const double cx = (r.left + r.right) / 2;
+  const double cy = (r.top + r.bottom) / 2;
+  return std::any_of(screen.begin(), screen.end(), [&](const Rect& m) {
+    return m.x <= cx && cx < m.x + m.w && m.y <= cy && cy < m.y + m.h;
+  });
+}
+
 }  // namespace
 
 struct UiaWorker::State {
   std::shared_ptr<Accessibility> service;
   UiaWaits waits;
   std::mutex mutex;
+  ScreenAreas screen_areas;  // under mutex
   std::condition_variable wake;
   std::deque<Request> queue;
   bool closed = false;  // no more requests
@@ -71,6 +83,15 @@ struct UiaWorker::State {
     return r;
   }
 
+  std::vector<Rect> screen() {
+    ScreenAreas areas;
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      areas = screen_areas;
+    }
+    return areas ? areas() : std::vector<Rect>{};
+  }
+
   void end() {
     std::deque<Request> dropped;
     {
@@ -102,7 +123,7 @@ void serve(const std::shared_ptr<UiaWorker::State>& state) {
       last.clear();
       std::vector<AccessibleNode> nodes = state->service->on_screen_descendants(list->window, list->max);
       std::vector<std::size_t> kept;
-      std::vector<UiElement> answer = keep_ui_elements(nodes, list->max, &kept);
+      std::vector<UiElement> answer = keep_ui_elements(nodes, list->max, &kept, state->screen());
       last.reserve(kept.size());
       for (std::size_t i = 0; i < kept.size(); ++i) {
         last.emplace_back(answer[i].id, nodes[kept[i]].element);
@@ -128,7 +149,8 @@ void serve(const std::shared_ptr<UiaWorker::State>& state) {
 }  // namespace
 
 std::vector<UiElement> keep_ui_elements(const std::vector<AccessibleNode>& nodes, std::size_t max,
-                                        std::vector<std::size_t>* kept_indexes) {
+                                        std::vector<std::size_t>* kept_indexes,
+                                        const std::vector<Rect>& screen) {
   std::vector<UiElement> out;
   out.reserve(std::min(max, nodes.size()));
   for (std::size_t i = 0; i < nodes.size() && out.size() < max; ++i) {
@@ -136,7 +158,7 @@ std::vector<UiElement> keep_ui_elements(const std::vector<AccessibleNode>& nodes
     if (!n.rect) continue;
     const double w = n.rect->right - n.rect->left + 1;
     const double h = n.rect->bottom - n.rect->top + 1;
-    if (!(w > 2 && h > 2)) continue;
+    if (!(w > 2 && h > 2) || !centre_on_screen(*n.rect, screen)) continue;
     if (utf8::trim(n.name).empty() && n.automation_id.empty() &&
         !kept_when_unnamed(n.control_type)) {
       continue;
@@ -172,6 +194,11 @@ UiaWorker::~UiaWorker() {
     state_->closed = true;
   }
   state_->wake.notify_all();
+}
+
+void UiaWorker::set_screen_areas(ScreenAreas areas) {
+  std::lock_guard<std::mutex> g(state_->mutex);
+  state_->screen_areas = std::move(areas);
 }
 
 std::vector<UiElement> UiaWorker::list_elements(const WindowInfo& window, std::size_t max) {

@@ -3,6 +3,7 @@
 // Other threads send it requests and wait, with a time limit, for the reply.
 
 #include <chrono>
+#include <functional>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -14,6 +15,9 @@
 #include "screen/look/ui_element.hpp"
 
 namespace mentovo {
+
+// The screen's monitors, asked on the worker's thread at each list.
+using ScreenAreas = std::function<std::vector<Rect>()>;
 
 struct UiaWaits {
   std::chrono::milliseconds list{6000};
@@ -36,6 +40,9 @@ class UiaWorker {
   std::vector<UiElement> list_elements(const WindowInfo& window, std::size_t max);
   // The live rectangle of an element of the most recent list.
   std::optional<Rect> element_rect(const std::string& id);
+  // From then on a control whose centre lies on no monitor is not listed: a
+  // window larger than the screen reports controls nobody can see or click.
+  void set_screen_areas(ScreenAreas areas);
 
   struct State;
 
@@ -44,8 +51,10 @@ class UiaWorker {
   std::shared_ptr<State> state_;
 };
 
-// What the worker keeps of the nodes it is given, in order, until max.
+// What the worker keeps of the nodes it is given, in order, until max;
+// with screen areas given, only controls whose centre lies on one of them.
 std::vector<UiElement> keep_ui_elements(const std::vector<AccessibleNode>& nodes, std::size_t max,
-                                        std::vector<std::size_t>* kept_indexes = nullptr);
+                                        std::vector<std::size_t>* kept_indexes = nullptr,
+                                        const std::vector<Rect>& screen = {});
 
 }  // namespace mentovo

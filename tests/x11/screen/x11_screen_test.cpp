@@ -19,6 +19,7 @@
 #include "platform/linux/x11/x11_screen_capture.hpp"
 #include "screen/look/capture.hpp"
 #include "screen/look/element_list.hpp"
+#include "screen/look/label_search.hpp"
 #include "screen/look/look_at_window.hpp"
 #include "screen/look/other_windows.hpp"
 #include "screen/look/track_active_window.hpp"
@@ -636,6 +637,33 @@ TEST_F(X11Applications, AScaledGtkWindowReportsItsControlsInPhysicalPixels) {
   EXPECT_TRUE(scaled.wait_for_line("clicked: Save", 5s));
 }
 
+// At scale 2 the factory's window is larger than the screen: its notebook's
+// "Page 2" tab lies below the screen's edge and its "Menu" button past the
+// right one. Nothing off the screen is listed, so the header's "Page 2" is
+// the one a label search finds.
+TEST_F(X11Applications, ControlsOffTheScreenAreNeverListed) {
+  testing::ChildProcess factory({"/usr/bin/env", "GDK_SCALE=2", "/usr/bin/gtk3-widget-factory"});
+  auto w = front_window(*windows_, "gtk3-widget-factory", factory.pid(), 40s);
+  ASSERT_TRUE(w) << "gtk3-widget-factory did not come to the front";
+  auto screen = capture_->monitors();
+  ASSERT_TRUE(screen && !screen->empty());
+  const MonitorRect m = screen->front();
+  ASSERT_GT(w->rect.x + w->rect.w, m.x + m.w) << "the window is not wider than the screen";
+  auto worker = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>());
+  ASSERT_TRUE(worker);
+  worker->set_screen_areas([capture = capture_] { return monitor_areas(*capture); });
+  auto list = list_with(*worker, *w, "Page 2");
+  ASSERT_FALSE(list.empty());
+  for (const UiElement& e : list) {
+    const double cx = e.x + e.w / 2, cy = e.y + e.h / 2;
+    EXPECT_TRUE(cx >= m.x && cx < m.x + m.w && cy >= m.y && cy < m.y + m.h)
+        << e.name << " at " << e.x << "," << e.y << " " << e.w << "x" << e.h;
+  }
+  auto page2 = find_element_by_label(list, "Page 2");
+  ASSERT_TRUE(page2);
+  EXPECT_LT(page2->y + page2->h, m.y + m.h);
+}
+
 TEST_F(X11Applications, ABigWindowGivesAtMostTheCapNeverNothing) {
   testing::ChildProcess big({MENTOVO_PROBE_WINDOW, "--labels", "4000"});
   ASSERT_TRUE(big.wait_for_line("ready", 30s));
@@ -670,6 +698,15 @@ TEST_F(X11Applications, Gtk4CalculatorListsItsEqualsButtonOnTheScreen) {
     std::this_thread::sleep_for(200ms);
   }
   ASSERT_TRUE(equals) << list.size() << " elements";
+  // GTK 4.8 names its buttons twice ("= =", "7 7", "mod mod"): read as the
+  // label shows, for the model's list and for the label search.
+  EXPECT_EQ(equals->name, "=");
+  const UiElement* seven = starting_with(list, "7", "Button");
+  ASSERT_TRUE(seven);
+  EXPECT_EQ(seven->name, "7");
+  auto mod = find_element_by_label(list, "mod");
+  ASSERT_TRUE(mod);
+  EXPECT_EQ(mod->name, "mod");
   EXPECT_TRUE(inside(*equals, w->rect)) << equals->x << "," << equals->y << " " << equals->w << "x"
                                         << equals->h << " in " << w->rect.x << "," << w->rect.y
                                         << " " << w->rect.w << "x" << w->rect.h;

@@ -35,6 +35,20 @@ std::string value_text(double v) {
   return buf;
 }
 
+// GTK 4 before 4.10 names a control labelled by its own child label with
+// the label's text twice ("7 7"): the name meant is the child's. Only a name
+// that is exactly two halves, one of them a descendant's name, is undone.
+std::string undoubled(const std::vector<NamingNode>& nodes, std::size_t i, const std::string& name) {
+  if (name.size() < 3 || name.size() % 2 == 0) return name;
+  const std::size_t half = name.size() / 2;
+  if (name[half] != ' ' || name.compare(0, half, name, half + 1, half) != 0) return name;
+  const std::string single = name.substr(0, half);
+  for (std::size_t j = i + 1; j < nodes.size() && descends_from(nodes, j, i); ++j) {
+    if (nodes[j].name == single) return single;
+  }
+  return name;
+}
+
 }  // namespace
 
 bool named_by_content(const std::string& t) {
@@ -57,7 +71,9 @@ bool is_placeholder_name(const std::string& name) {
 std::vector<std::string> names_with_content(const std::vector<NamingNode>& nodes) {
   std::vector<std::string> names;
   names.reserve(nodes.size());
-  for (const NamingNode& n : nodes) names.push_back(is_placeholder_name(n.name) ? "" : n.name);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    names.push_back(is_placeholder_name(nodes[i].name) ? "" : undoubled(nodes, i, nodes[i].name));
+  }
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (!blank(names[i])) continue;
     if (named_by_value(nodes[i].control_type) && nodes[i].value) {

@@ -26,7 +26,8 @@ bool named_by_value(const std::string& control_type);
 bool is_placeholder_name(const std::string& name);
 
 // The names the nodes (in tree order, parents first) should carry: the own
-// name, else the value, else the first named node of the subtree.
+// name (GTK 4's doubled "7 7" read as "7"), else the value, else the first
+// named node of the subtree.
 std::vector<std::string> names_with_content(const std::vector<NamingNode>& nodes);
 
 }  // namespace mentovo::x11
