@@ -1,7 +1,8 @@
 // What a .pptx deck says: its slides in order, each with its title, its
 // bullets and its first picture. Painting the slides is slidePaint.ts.
 
-import { PICTURE_CAP, XML_CAP, readEntry, zipEntries, type ZipEntry } from './zip'
+import { attribute, scanXml } from './xmlScan'
+import { FileTooLarge, InflateBudget, PICTURE_CAP, XML_CAP, readEntry, zipEntries, type ZipEntry } from './zip'
 
 export const MAX_SLIDES = 80
 
@@ -32,24 +33,59 @@ export function slideNames(names: Iterable<string>): string[] {
   return found.sort((a, b) => a[0] - b[0]).slice(0, MAX_SLIDES).map(([, name]) => name)
 }
 
-function paragraphs(shape: string): string[] {
-  const out: string[] = []
-  for (const p of shape.match(/<a:p[\s>][\s\S]*?<\/a:p>/g) ?? []) {
-    const runs = [...p.matchAll(/<a:t(?:\s[^>]*)?>([\s\S]*?)<\/a:t>/g)].map((m) => decodeEntities(m[1]))
-    const text = runs.join('').trim()
-    if (text) out.push(text)
-  }
+// Placeholders the slide master fills in (slide number, date, footer) and
+// fields whose text is worked out when shown: not what the slide says.
+const SKIPPED_PLACEHOLDERS = new Set(['sldNum', 'dt', 'ftr'])
+const skippedField = (type: string | null) => type !== null && (type === 'slidenum' || type.startsWith('datetime'))
+
+interface ShapeRead { placeholder: string | null; paragraphs: string[] }
+
+// Every shape (p:sp) in order with its placeholder type and the text of its
+// paragraphs (a:p), each the runs' texts (a:t) joined, decoded and trimmed.
+function shapes(xml: string): ShapeRead[] {
+  const out: ShapeRead[] = []
+  let shape: ShapeRead | null = null
+  let para: string[] | null = null
+  let run: string | null = null
+  let inSkippedField = false
+  scanXml(xml, {
+    tag({ name, close, selfClose, attrs }) {
+      const opens = !close && !selfClose
+      if (name === 'p:sp') {
+        if (close && shape) out.push(shape)
+        shape = opens ? { placeholder: null, paragraphs: [] } : null
+        para = run = null
+      } else if (!shape) {
+        return
+      } else if (name === 'p:ph' && !close) {
+        shape.placeholder = attribute(attrs, 'type')
+      } else if (name === 'a:p') {
+        const text = close && para ? para.join('').trim() : ''
+        if (text) shape.paragraphs.push(text)
+        para = opens ? [] : null
+        run = null
+      } else if (name === 'a:fld') {
+        inSkippedField = opens && skippedField(attribute(attrs, 'type'))
+      } else if (name === 'a:t' && para) {
+        if (close && run !== null && !inSkippedField) para.push(decodeEntities(run))
+        run = opens ? '' : null
+      }
+    },
+    text(raw) {
+      if (run !== null) run += raw
+    },
+  })
   return out
 }
 
 export function slideText(xml: string): SlideText {
   let title: string | null = null
   const bullets: string[] = []
-  for (const shape of xml.match(/<p:sp[\s>][\s\S]*?<\/p:sp>/g) ?? []) {
-    const texts = paragraphs(shape)
-    const isTitle = /<p:ph\b[^>]*\btype="(title|ctrTitle)"/.test(shape)
-    if (isTitle && title === null) title = texts.join(' ')
-    else bullets.push(...texts)
+  for (const { placeholder, paragraphs } of shapes(xml)) {
+    if (placeholder !== null && SKIPPED_PLACEHOLDERS.has(placeholder)) continue
+    const isTitle = placeholder === 'title' || placeholder === 'ctrTitle'
+    if (isTitle && title === null) title = paragraphs.join(' ')
+    else bullets.push(...paragraphs)
   }
   if (title === null) title = bullets.shift() ?? ''
   return { title, bullets }
@@ -69,7 +105,19 @@ export async function readSlides(bytes: Uint8Array): Promise<SlideRead[]> {
   const entries = zipEntries(bytes)
   const names = slideNames(entries.keys())
   if (!names.length) throw new Error('no slides')
-  const text = async (e: ZipEntry) => new TextDecoder().decode(await readEntry(bytes, e, XML_CAP))
+  const budget = new InflateBudget()
+  const text = async (e: ZipEntry) => new TextDecoder().decode(await readEntry(bytes, e, XML_CAP, budget))
+  // A picture shown on many slides (a logo) is read and held once.
+  const pictures = new Map<ZipEntry, Promise<Blob>>()
+  const picture = (entry: ZipEntry) => {
+    let blob = pictures.get(entry)
+    if (!blob) {
+      const type = PICTURE_TYPES[entry.name.split('.').pop()!.toLowerCase()]
+      blob = readEntry(bytes, entry, PICTURE_CAP, budget).then((data) => new Blob([data as BlobPart], { type }))
+      pictures.set(entry, blob)
+    }
+    return blob
+  }
   const slides: SlideRead[] = []
   for (const [i, name] of names.entries()) {
     const { title, bullets } = slideText(await text(entries.get(name)!))
@@ -78,11 +126,9 @@ export async function readSlides(bytes: Uint8Array): Promise<SlideRead[]> {
     try {
       const media = rels ? firstPicture(await text(rels)) : null
       const entry = media ? entries.get(media) : undefined
-      if (entry) {
-        const ext = entry.name.split('.').pop()!.toLowerCase()
-        image = new Blob([(await readEntry(bytes, entry, PICTURE_CAP)) as BlobPart], { type: PICTURE_TYPES[ext] })
-      }
-    } catch {
+      if (entry) image = await picture(entry)
+    } catch (e) {
+      if (e instanceof FileTooLarge) throw e
       image = null
     }
     slides.push({ title, bullets, image, n: i + 1, total: names.length })

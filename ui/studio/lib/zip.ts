@@ -1,12 +1,29 @@
 // A small reader for the ZIP files of .pptx decks. Every offset and size it
-// reads is checked against the file before it is followed, and no entry is
-// inflated past a cap, so a damaged or hostile file fails rather than
-// exhausting the page.
+// reads is checked against the file before it is followed, no entry is
+// inflated past a cap and one file's entries together not past FILE_CAP, so
+// a damaged or hostile file fails rather than exhausting the page.
 
-export interface ZipEntry { name: string; method: number; size: number; start: number }
+// size: the stored (compressed) bytes; declared: the size the directory
+// claims once inflated, trusted only to refuse early.
+export interface ZipEntry { name: string; method: number; size: number; declared: number; start: number }
 
 export const XML_CAP = 20 * 1024 * 1024
 export const PICTURE_CAP = 30 * 1024 * 1024
+export const FILE_CAP = 256 * 1024 * 1024
+
+// What is left of one file's FILE_CAP; readEntry charges it with every entry
+// it hands out.
+export class InflateBudget {
+  constructor(public left = FILE_CAP) {}
+}
+
+// Reading on would pass the file's cap: the whole file is refused, not just
+// the entry.
+export class FileTooLarge extends Error {
+  constructor() {
+    super('file too large')
+  }
+}
 // A deck of more entries than this is not one the studio reads.
 const MAX_ENTRIES = 20000
 
@@ -35,6 +52,7 @@ export function zipEntries(bytes: Uint8Array): Map<string, ZipEntry> {
     if (!fits(at, 46) || u32(at) !== CENTRAL) break
     const method = u16(at + 10)
     const size = u32(at + 20)
+    const declared = u32(at + 24)
     const nameLen = u16(at + 28)
     const extraLen = u16(at + 30)
     const commentLen = u16(at + 32)
@@ -45,12 +63,13 @@ export function zipEntries(bytes: Uint8Array): Map<string, ZipEntry> {
     if (!fits(local, 30) || u32(local) !== LOCAL) continue
     const start = local + 30 + u16(local + 26) + u16(local + 28)
     if (!fits(start, size)) continue
-    entries.set(name, { name, method, size, start })
+    entries.set(name, { name, method, size, declared, start })
   }
   return entries
 }
 
-async function inflate(data: Uint8Array, cap: number): Promise<Uint8Array> {
+// The inflated bytes, or null as soon as they pass `limit`.
+async function inflate(data: Uint8Array, limit: number): Promise<Uint8Array | null> {
   const stream = new Blob([data as BlobPart]).stream().pipeThrough(new DecompressionStream('deflate-raw'))
   const reader = stream.getReader()
   const chunks: Uint8Array[] = []
@@ -59,9 +78,9 @@ async function inflate(data: Uint8Array, cap: number): Promise<Uint8Array> {
     const { done, value } = await reader.read()
     if (done) break
     total += value.length
-    if (total > cap) {
+    if (total > limit) {
       await reader.cancel()
-      throw new Error('too large')
+      return null
     }
     chunks.push(value)
   }
@@ -74,12 +93,17 @@ async function inflate(data: Uint8Array, cap: number): Promise<Uint8Array> {
   return out
 }
 
-export async function readEntry(bytes: Uint8Array, entry: ZipEntry, cap: number): Promise<Uint8Array> {
+// The entry's bytes, at most `cap` of them and no more than the budget has
+// left: refused on the declared size before inflating and on the bytes
+// actually produced while inflating.
+export async function readEntry(bytes: Uint8Array, entry: ZipEntry, cap: number, budget: InflateBudget): Promise<Uint8Array> {
   const data = bytes.subarray(entry.start, entry.start + entry.size)
-  if (entry.method === 0) {
-    if (data.length > cap) throw new Error('too large')
-    return data
-  }
-  if (entry.method === 8) return inflate(data, cap)
-  throw new Error('unsupported zip method')
+  if (entry.method !== 0 && entry.method !== 8) throw new Error('unsupported zip method')
+  const claimed = entry.method === 0 ? data.length : entry.declared
+  if (claimed > cap) throw new Error('too large')
+  if (claimed > budget.left) throw new FileTooLarge()
+  const out = entry.method === 0 ? data : await inflate(data, Math.min(cap, budget.left))
+  if (!out) throw budget.left < cap ? new FileTooLarge() : new Error('too large')
+  budget.left -= out.length
+  return out
 }

@@ -4,7 +4,7 @@ import { mkdtempSync, readdirSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { PDFDocument } from 'pdf-lib'
-import { deck, truncatedDeck } from '../fixtures/pptx.mjs'
+import { deck, pictureBombDeck, truncatedDeck } from '../fixtures/pptx.mjs'
 import { bridgeStub, calls, fire, launch, launchWithMicrophone, serve, shotsDir, suite, until } from './harness.mjs'
 
 const dist = new URL('../../dist', import.meta.url).pathname
@@ -160,6 +160,16 @@ test('a .pptx opens as a deck in slide order; a truncated one is refused by name
   await shot(page, 'studio-pptx-deck.png')
   await page.click('text=Lay flat')
   assert.deepEqual((await items(page)).map((i) => [i.kind, i.w, i.h, i.name]), [['image', 560, 315, 'Fish &lt; chips · 1'], ['image', 560, 315, 'Fish &lt; chips · 2'], ['image', 560, 315, 'Fish &lt; chips · 3']])
+  await page.close()
+})
+
+test('a deck whose pictures inflate past the file cap is refused and leaves the board as it was', async () => {
+  const page = await openStudio()
+  await addFiles(page, [{ name: 'Lesson.pptx', type: '', b64: deck().toString('base64') }])
+  const before = await page.evaluate(() => JSON.stringify([window.__studio.items(), window.__studio.boards()]))
+  await addFiles(page, [{ name: 'pictures.pptx', type: '', b64: pictureBombDeck(9, 30 * 1024 * 1024).toString('base64') }])
+  assert.equal(await text(page, '.notice'), "Couldn't open pictures.pptx.")
+  assert.equal(await page.evaluate(() => JSON.stringify([window.__studio.items(), window.__studio.boards()])), before)
   await page.close()
 })
 

@@ -2,8 +2,11 @@ import { describe, expect, it } from 'vitest'
 import { type FileHost, type Readers, addFiles, fileKind, layFlat } from '../../studio/lib/files'
 import type { EmbedItem, Item } from '../../studio/lib/items'
 import { decodeEntities, deckTitle, readSlides, slideNames, slideText } from '../../studio/lib/pptx'
-import { zipEntries } from '../../studio/lib/zip'
-import { bombDeck, deck, para, shape, slideXml, truncatedDeck, zip } from '../fixtures/pptx.mjs'
+import { FILE_CAP, PICTURE_CAP, XML_CAP, zipEntries } from '../../studio/lib/zip'
+import { bombDeck, deck, para, pictureBombDeck, shape, slideDeck, slideXml, truncatedDeck, zip } from '../fixtures/pptx.mjs'
+
+// Enough pictures of the largest size one picture may have to pass one file's cap.
+const overFileCap = Math.ceil((FILE_CAP + 1) / PICTURE_CAP)
 
 describe('pptx reading', () => {
   it('orders slides by their number, at most 80', () => {
@@ -27,7 +30,26 @@ describe('pptx reading', () => {
     ['a centre title', slideXml(shape('ctrTitle', para('Start'))), { title: 'Start', bullets: [] }],
     ['no title placeholder: the first paragraph', slideXml(shape('body', para('Heading'), para(' '), para('Then'))), { title: 'Heading', bullets: ['Then'] }],
     ['no text at all', slideXml(shape('')), { title: '', bullets: [] }],
+    ['slide number, date and footer placeholders left out', slideXml(
+      shape('sldNum', '<a:p><a:fld id="{1}" type="slidenum"><a:t>1</a:t></a:fld></a:p>'), shape('dt', para('18/12/2026')), shape('ftr', para('Company')), shape('body', para('Point'))),
+    { title: 'Point', bullets: [] }],
+    ['number and date fields in body text left out', slideXml(shape('title', '<a:p><a:r><a:t>Page </a:t></a:r><a:fld type="slidenum"><a:t>3</a:t></a:fld><a:fld type="datetime1"><a:t>today</a:t></a:fld></a:p>')),
+      { title: 'Page', bullets: [] }],
+    ['attributes, comments and odd spacing', `<?xml version="1.0"?><!-- <p:sp><a:p><a:t>not this</a:t></a:p></p:sp> --><p:sld><p:sp ><p:nvSpPr><p:nvPr><p:ph idx='1' type = 'title' /></p:nvPr></p:nvSpPr><a:p\n><a:t xml:space="preserve" a=">">A &amp;amp; B</a:t></a:p></p:sp><p:spTree><a:p><a:t>outside any shape</a:t></a:p></p:spTree></p:sld>`,
+      { title: 'A &amp; B', bullets: [] }],
   ])('titles with %s', (_, xml, expected) => expect(slideText(xml)).toEqual(expected))
+
+  // Unclosed shapes, paragraphs and runs made the old reader go back over the
+  // rest of the slide from each one: this slide alone took hours.
+  it.each([
+    ['shapes, paragraphs and runs never closed', '<p:sp><a:p><a:t>x'],
+    ['placeholders never closed', '<p:sp><p:ph type="title" '],
+    ['quotes never closed', '<p:sp><a:t a="'],
+  ])('reads a slide of %s in one pass', async (_, piece) => {
+    const xml = slideXml(shape('title', para('Kept'))) + piece.repeat(Math.floor((XML_CAP - 1024) / piece.length))
+    const slides = await readSlides(new Uint8Array(slideDeck(xml)))
+    expect(slides.map((s) => [s.title, s.bullets])).toEqual([['Kept', []]])
+  }, 120_000)
 
   it('the deck is titled by its first slide, else by its file name', () => {
     expect(deckTitle([{ title: 'Intro', bullets: [] }], 'a.pptx')).toBe('Intro')
@@ -53,9 +75,31 @@ describe('pptx reading', () => {
       bytes[central + 10] = 12
       return bytes
     }, 'unsupported zip method'],
+    ['pictures that together inflate past the file cap', () => new Uint8Array(pictureBombDeck(overFileCap, PICTURE_CAP)), 'file too large'],
+    ['pictures that claim to be empty and are not', () => new Uint8Array(pictureBombDeck(overFileCap, PICTURE_CAP, 0)), 'file too large'],
   ])('refuses %s', async (_, bytes, message) => {
     await expect(readSlides(bytes())).rejects.toThrow(message)
-  })
+  }, 60_000)
+
+  it('a picture over its own cap leaves just its slide without one', async () => {
+    const slides = await readSlides(new Uint8Array(pictureBombDeck(2, PICTURE_CAP + 1)))
+    expect(slides.map((s) => [s.title, s.image])).toEqual([['Slide 1', null], ['Slide 2', null]])
+  }, 60_000)
+
+  it('a picture on every slide is read once', async () => {
+    const logo = Buffer.alloc(PICTURE_CAP, 7)
+    const count = overFileCap + 2
+    const slides = await readSlides(new Uint8Array(zip([
+      { name: 'ppt/media/logo.png', data: logo },
+      ...Array.from({ length: count }, (_, i) => [
+        { name: `ppt/slides/slide${i + 1}.xml`, data: slideXml(shape('', para(`S${i + 1}`))) },
+        { name: `ppt/slides/_rels/slide${i + 1}.xml.rels`, data: '<Relationships><Relationship Target="../media/logo.png"/></Relationships>' },
+      ]).flat(),
+    ])))
+    expect(slides).toHaveLength(count)
+    expect(new Set(slides.map((s) => s.image)).size).toBe(1)
+    expect(slides[0].image?.size).toBe(PICTURE_CAP)
+  }, 60_000)
 
   it('skips entries whose offsets point outside the file', () => {
     const bytes = new Uint8Array(deck())
@@ -107,6 +151,7 @@ describe('addFiles', () => {
     await addFiles([
       file('cut.pptx', '', new Uint8Array(truncatedDeck())),
       file('bomb.pptx', '', new Uint8Array(bombDeck())),
+      file('pictures.pptx', '', new Uint8Array(pictureBombDeck(overFileCap, PICTURE_CAP))),
       file('good.pptx', '', new Uint8Array(deck())),
       file('notes.txt', 'text/plain', 'one\ntwo'),
       file('photo.jpg', 'image/jpeg'),
@@ -116,16 +161,18 @@ describe('addFiles', () => {
     expect(log.notices).toEqual([
       "Couldn't open cut.pptx.",
       "Couldn't open bomb.pptx.",
+      "Couldn't open pictures.pptx.",
       'macro.pptm: save it as .pptx or PDF first, then drop it here.',
       'a.zip: I can open PowerPoint (.pptx), PDFs, pictures and text files.',
     ])
     expect(log.embeds.map((e) => [e.type, e.title, e.slides, e.file, e.w, e.h])).toEqual([['deck', 'Fish &lt; chips', ['slide 1', 'slide 2', 'slide 3'], 'good.pptx', 1000, 620]])
     expect(log.status).toContain('Building your 3D presentation… slide 3 of 3')
+    expect(log.status.at(-1)).toBe('')
     expect(log.items).toHaveLength(1)
     const [text, picture] = log.items[0]
     expect(text).toMatchObject({ kind: 'text', x: 100, y: 50, text: 'one\ntwo', size: 18, color: '#40D4FF' })
     expect(picture).toMatchObject({ kind: 'image', x: 100, y: 50 + 2 * 24 + 24, w: 720, h: 480, name: 'photo.jpg' })
-  })
+  }, 60_000)
 
   it('a PDF of 120 pages makes a deck of 60; one page makes a picture 720 wide', async () => {
     const { host, log } = fakeHost()
