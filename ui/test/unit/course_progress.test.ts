@@ -115,4 +115,9 @@ describe('lesson results', async () => {
     expect(hasSteps({ steps: [] })).toBe(false)
     expect(readLesson(null)).toEqual({ title: '', cards: [], quiz: [] })
   })
+
+  it('reads options that are lists or objects, even ones whose toString is data, as empty', () => {
+    const options = JSON.parse('[true, null, [1, 2], {"toString": 1}, [{"valueOf": {}, "toString": "x"}]]')
+    expect(readLesson({ quiz: [{ q: 'q', options, answer: 0 }] }).quiz[0].options).toEqual(['true', 'null', '', '', ''])
+  })
 })

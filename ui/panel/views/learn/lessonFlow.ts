@@ -23,6 +23,9 @@ export interface Lesson {
 }
 
 const text = (v: unknown) => (typeof v === 'string' ? v : '')
+// A number or true/false option shows as written; a list or object has no
+// text of its own (and String() of one whose "toString" is data throws).
+const optionText = (v: unknown) => (typeof v === 'object' && v !== null ? '' : String(v))
 
 export function readLesson(raw: unknown): Lesson {
   const r = raw && typeof raw === 'object' ? (raw as Record<string, unknown>) : {}
@@ -32,7 +35,7 @@ export function readLesson(raw: unknown): Lesson {
     cards: list(r.cards).map((c) => ({ title: text(c.title), body: text(c.body), example: text(c.example), visual: c.visual ?? null })),
     quiz: list(r.quiz).map((q) => ({
       q: text(q.q),
-      options: Array.isArray(q.options) ? q.options.map((o) => (typeof o === 'string' ? o : String(o))) : [],
+      options: Array.isArray(q.options) ? q.options.map(optionText) : [],
       answer: typeof q.answer === 'number' ? q.answer : -1,
       why: text(q.why),
     })),
