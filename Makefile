@@ -37,7 +37,7 @@ test: build
 ASAN_BUILD ?= build-asan
 SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 
-test-asan: setup pages
+test-asan: setup pages mcp-servers
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE)" -DCMAKE_C_FLAGS="$(SANITIZE)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" >/dev/null
@@ -47,11 +47,14 @@ test-asan: setup pages
 	  ctest -L unit --output-on-failure --timeout 600 -j $(JOBS)
 
 # Each fuzz target run FUZZ_SECONDS under libFuzzer (clang) with the
-# sanitizers, in build-fuzz/; new inputs are kept in build-fuzz/corpus/,
-# findings in build-fuzz/findings/. The repository's corpus seeds each run.
+# sanitizers, in build-fuzz/, FUZZ_PARALLEL targets at a time; new inputs are
+# kept in build-fuzz/corpus/, findings in build-fuzz/findings/. The
+# repository's corpus seeds each run.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS := event_stream reply config skill_file mcp_frame
+FUZZ_PARALLEL ?= 1
+FUZZ_TARGETS := event_stream reply config skill_file mcp_frame lesson episode daily_card \
+  update_manifest
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 
 fuzz:
@@ -61,14 +64,8 @@ fuzz:
 	  -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
-	@set -e; for t in $(FUZZ_TARGETS); do \
-	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/findings; \
-	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
-	  $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$t- $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t \
-	    2>$(FUZZ_BUILD)/fuzz-$$t.log || { tail -40 $(FUZZ_BUILD)/fuzz-$$t.log; exit 1; }; \
-	  grep -E '^stat::number_of_executed_units|^Done' $(FUZZ_BUILD)/fuzz-$$t.log; \
-	done
+	@printf '%s\n' $(FUZZ_TARGETS) | \
+	  xargs -P $(FUZZ_PARALLEL) -I{} bash tools/fuzz_target.sh $(FUZZ_BUILD) {} $(FUZZ_SECONDS)
 
 # Starts the stand-in server unless MENTOVO_SERVER is set, handing its key to
 # the program, and a virtual display with a window manager when there is no

@@ -125,6 +125,17 @@ std::string daily_card_user_text(const std::string& apps, const std::string& que
          "\nWhat we remember: " + (memory.empty() ? std::string("(nothing)") : memory);
 }
 
+Result<json> daily_card_from_reply(const std::string& text) {
+  auto reply = json_from_reply(text);
+  if (!reply || !reply->is_object()) return fail("No suggestion today.");
+  const std::string title = utf8::cut(text_member(*reply, "title", ""), kTitleChars);
+  if (title.empty()) return json(nullptr);
+  return json{{"title", title},
+              {"items", card_items(*reply)},
+              {"ask", utf8::cut(text_member(*reply, "ask", title), kAskChars)},
+              {"why", utf8::cut(text_member(*reply, "why", ""), kWhyChars)}};
+}
+
 Result<json> daily_card(Core& core, std::string_view today_text, std::int64_t hour) {
   const std::string today = keep_date_chars(today_text, kDateChars);
   const DailyPrefs prefs = core.prefs.with([](const Config& c) {
@@ -138,19 +149,14 @@ Result<json> daily_card(Core& core, std::string_view today_text, std::int64_t ho
 
   MENTOVO_TRY(text, stream_chat(*core.server,
                                 daily_request(daily_card_user_text(apps, questions, memory))));
-  auto reply = json_from_reply(*text);
-  if (!reply || !reply->is_object()) return fail("No suggestion today.");
-  const std::string title = utf8::cut(text_member(*reply, "title", ""), kTitleChars);
-  if (title.empty()) return json(nullptr);
-  json card = {{"title", title},
-               {"items", card_items(*reply)},
-               {"ask", utf8::cut(text_member(*reply, "ask", title), kAskChars)},
-               {"why", utf8::cut(text_member(*reply, "why", ""), kWhyChars)}};
+  MENTOVO_TRY(card, daily_card_from_reply(*text));
+  if (card->is_null()) return json(nullptr);
+  const std::string title = (*card)["title"].get<std::string>();
 
   core.prefs.with([&](Config& c) { c.daily_last = today; });
   save_prefs_or_log(core);
   report_usage(core, "daily", title);
-  return card;
+  return std::move(*card);
 }
 
 }  // namespace mentovo

@@ -17,6 +17,10 @@ class Core;
 // page's local date and hour decide), or the user's error text.
 Result<nlohmann::json> daily_card(Core& core, std::string_view today, std::int64_t hour);
 
+// The card a model's reply text gives: null when it has no title, a failure
+// when it is not a JSON object.
+Result<nlohmann::json> daily_card_from_reply(const std::string& text);
+
 // The three lines the model is given.
 std::string daily_card_user_text(const std::string& apps, const std::string& questions,
                                  const std::string& memory);

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "ai/json_from_reply.hpp"
 #include "ai/model_names.hpp"
 #include "ai/stream_chat.hpp"
 #include "brain/prompt_builders.hpp"
@@ -17,19 +16,6 @@ namespace {
 using nlohmann::json;
 
 constexpr std::uint32_t kChapterMaxTokens = 9000;
-
-std::optional<json> usable_chapter_scene(const std::string& reply) {
-  std::optional<json> value = json_from_reply(reply);
-  if (!value) return std::nullopt;
-  if (value->is_object()) {
-    const auto inner = value->find("scene");
-    if (inner != value->end() && inner->is_object()) value = json(*inner);
-  }
-  if (!value->is_object()) return std::nullopt;
-  const auto steps = value->find("steps");
-  if (steps == value->end() || !steps->is_array()) return std::nullopt;
-  return value;
-}
 
 std::optional<json> written_chapter(Core& core, const std::string& request_text) {
   ChatRequest call;

@@ -1,5 +1,6 @@
 #include "board/episode_scene.hpp"
 
+#include "ai/json_from_reply.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -65,6 +66,19 @@ json fallback_chapter_scene(const json& chapter, const std::string& title) {
   return {{"canvas", "board"},
           {"title", title},
           {"steps", json::array({{{"say", say}, {"shapes", json::array({text})}}})}};
+}
+
+std::optional<json> usable_chapter_scene(const std::string& reply) {
+  std::optional<json> value = json_from_reply(reply);
+  if (!value) return std::nullopt;
+  if (value->is_object()) {
+    const auto inner = value->find("scene");
+    if (inner != value->end() && inner->is_object()) value = json(*inner);
+  }
+  if (!value->is_object()) return std::nullopt;
+  const auto steps = value->find("steps");
+  if (steps == value->end() || !steps->is_array()) return std::nullopt;
+  return value;
 }
 
 }  // namespace mentovo

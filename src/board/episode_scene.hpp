@@ -30,6 +30,10 @@ nlohmann::json episode_scene_json(const nlohmann::json& topic, const std::string
                                   const std::vector<std::string>& titles,
                                   const std::vector<std::optional<nlohmann::json>>& slots);
 
+// The scene a chapter writer's reply gives (the reply's object, or its
+// "scene" object), or nothing when that has no list of steps.
+std::optional<nlohmann::json> usable_chapter_scene(const std::string& reply);
+
 // The chapter's title as large text, its brief spoken.
 nlohmann::json fallback_chapter_scene(const nlohmann::json& chapter, const std::string& title);
 

@@ -44,19 +44,6 @@ std::size_t card_count(const json& lesson) {
   return cards != lesson.end() && cards->is_array() ? cards->size() : 0;
 }
 
-// The relay's answer text as JSON; "{}" stands in for a missing text.
-std::optional<json> lesson_content(const std::string& body) {
-  json reply = json::parse(body, nullptr, false);
-  std::string text = "{}";
-  if (!reply.is_discarded()) {
-    const json::json_pointer at("/choices/0/message/content");
-    if (reply.contains(at) && reply[at].is_string()) text = reply[at].get<std::string>();
-  }
-  json parsed = json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
-}
-
 }  // namespace
 
 nlohmann::ordered_json lesson_request_body(const LessonRequest& request) {
@@ -70,6 +57,18 @@ nlohmann::ordered_json lesson_request_body(const LessonRequest& request) {
        ordered_json{{"role", "user"},
                     {"content", lesson_level_text(request.topic, request.level, request.covered)}}});
   return body;
+}
+
+std::optional<json> lesson_content(const std::string& body) {
+  json reply = json::parse(body, nullptr, false);
+  std::string text = "{}";
+  if (!reply.is_discarded()) {
+    const json::json_pointer at("/choices/0/message/content");
+    if (reply.contains(at) && reply[at].is_string()) text = reply[at].get<std::string>();
+  }
+  json parsed = json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
 }
 
 std::optional<std::string> lesson_shape_problem(const json& lesson) {

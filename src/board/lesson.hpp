@@ -24,6 +24,10 @@ struct LessonRequest {
 // The request body, its keys in the order the relay documents.
 nlohmann::ordered_json lesson_request_body(const LessonRequest& request);
 
+// The relay reply body's answer text as JSON ("{}" stands in for a missing
+// text), or nothing when that text is not JSON.
+std::optional<nlohmann::json> lesson_content(const std::string& body);
+
 // Why a parsed lesson is not usable ("{n} cards, quiz ok {true|false}"), or
 // nothing when it is.
 std::optional<std::string> lesson_shape_problem(const nlohmann::json& lesson);

@@ -134,6 +134,25 @@ std::string update_endpoint_url(const UpdaterConfig& config) {
   return url;
 }
 
+Result<std::optional<UpdateOffer>> read_update_offer(std::string body, const UpdaterConfig& config) {
+  json doc = json::parse(body, nullptr, false);
+  if (!doc.is_object() || !doc.contains("version") || !doc["version"].is_string()) {
+    return fail("Could not fetch a valid release JSON from the remote");
+  }
+  UpdateOffer offer;
+  offer.version = doc["version"].get<std::string>();
+  if (!parse_version(offer.version)) return fail("The update's version is not valid: " + offer.version);
+  if (!version_newer(offer.version, config.current_version)) return std::optional<UpdateOffer>();
+  if (auto notes = doc.find("notes"); notes != doc.end() && notes->is_string()) {
+    offer.notes = notes->get<std::string>();
+  }
+  if (!pick_package(doc, config, offer)) {
+    return fail("The update has no package for " + config.target + "-" + config.arch + ".");
+  }
+  offer.raw = std::move(body);
+  return std::optional<UpdateOffer>(std::move(offer));
+}
+
 Result<std::shared_ptr<Updater>> Updater::create(UpdaterConfig config, HttpClient& http,
                                                  std::shared_ptr<ProgramFile> program) {
   if (config.endpoint.empty() || config.public_key.empty()) {
@@ -162,22 +181,7 @@ Result<std::optional<UpdateOffer>> Updater::check() {
     return fail("Could not fetch a valid release JSON from the remote (status " +
                 std::to_string(outcome.status) + ")");
   }
-  json doc = json::parse(sink.reply.body, nullptr, false);
-  if (!doc.is_object() || !doc.contains("version") || !doc["version"].is_string()) {
-    return fail("Could not fetch a valid release JSON from the remote");
-  }
-  UpdateOffer offer;
-  offer.version = doc["version"].get<std::string>();
-  if (!parse_version(offer.version)) return fail("The update's version is not valid: " + offer.version);
-  if (!version_newer(offer.version, config_.current_version)) return std::optional<UpdateOffer>();
-  if (auto notes = doc.find("notes"); notes != doc.end() && notes->is_string()) {
-    offer.notes = notes->get<std::string>();
-  }
-  if (!pick_package(doc, config_, offer)) {
-    return fail("The update has no package for " + config_.target + "-" + config_.arch + ".");
-  }
-  offer.raw = std::move(sink.reply.body);
-  return std::optional<UpdateOffer>(std::move(offer));
+  return read_update_offer(std::move(sink.reply.body), config_);
 }
 
 Result<std::string> Updater::download(const UpdateOffer& offer, const OnChunk& on_chunk) {

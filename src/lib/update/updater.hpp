@@ -52,6 +52,10 @@ bool must_update(const UpdateOffer& offer);
 // a pre-release is older than its release. False when either does not parse.
 bool version_newer(std::string_view offered, std::string_view current);
 
+// The offer an update description (the server's reply body) makes: no value
+// when it offers nothing newer, a failure when it cannot be used.
+Result<std::optional<UpdateOffer>> read_update_offer(std::string body, const UpdaterConfig& config);
+
 // The endpoint with its placeholders filled in.
 std::string update_endpoint_url(const UpdaterConfig& config);
 
