@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { cleanScene } from '../../shared/scene'
-import { cleanEpisode } from '../../shared/sceneEpisode'
+import { cleanScene } from '../../shared/scene/scene'
+import { cleanEpisode } from '../../shared/episodes/sceneEpisode'
 import { LOOP_TIMEOUT, corpus, keysOf, mutateJson, propertyLoop } from './fuzz_loop'
 
 const seedsOf = (name: string) => corpus(name).map((b) => JSON.parse(new TextDecoder().decode(b)) as unknown)
