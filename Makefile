@@ -11,26 +11,31 @@ all: build
 setup:
 	@bash tools/setup.sh
 
-# The pages are built first: the program embeds them when it is built.
+# The pages are built first: the program embeds them when it is built. npm ci
+# runs only when the lock file changed, the pages' build only when their
+# sources did (tools/npm_ci_once.sh).
 pages: setup
-	@cd ui && npm ci --no-audit --no-fund --loglevel=error && npm run -s build >/dev/null
+	@bash tools/npm_ci_once.sh ui --pages
 
 # The MCP servers the connector tests start, pinned in their lock file.
 mcp-servers: setup
-	@cd tests/mcp/servers && npm ci --no-audit --no-fund --loglevel=error
+	@bash tools/npm_ci_once.sh tests/mcp/servers
 
 # ccache, when the machine has it, shares compiled objects between checkouts.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-configure: setup pages mcp-servers
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) >/dev/null
+# Once: later builds rerun CMake by themselves when its files change.
+configure: setup pages
+	@[ -f $(BUILD)/build.ninja ] || \
+	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) >/dev/null
 
-build: configure
+build: configure mcp-servers
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The page tests build the pages again: under the same lock as the pages' build.
 test: build
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
-	@cd ui && npm test
+	@cd ui && flock package-lock.json npm test
 
 # The unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 # in build-asan/ (not part of `make test`).
@@ -67,10 +72,17 @@ fuzz:
 	@printf '%s\n' $(FUZZ_TARGETS) | \
 	  xargs -P $(FUZZ_PARALLEL) -I{} bash tools/fuzz_target.sh $(FUZZ_BUILD) {} $(FUZZ_SECONDS)
 
-# Starts the stand-in server unless MENTOVO_SERVER is set, handing its key to
-# the program, and a virtual display with a window manager when there is no
-# display (tools/run.sh).
-run: build
+# Builds only what it starts, the compiler's output kept in a log that is shown
+# when the build fails. Starts the stand-in server unless MENTOVO_SERVER is
+# set, handing its key to the program, and a virtual display with a window
+# manager when there is no display (tools/run.sh).
+RUN_TARGETS := mentovo mentovo-standin
+
+run: configure
+	@ninja -C $(BUILD) -n $(RUN_TARGETS) | grep -q 'no work to do' || \
+	  echo "run: building the program and the stand-in server (log: $(BUILD)/run-build.log)"
+	@cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS) >$(BUILD)/run-build.log 2>&1 || \
+	  { tail -n 60 $(BUILD)/run-build.log; echo "run: the build failed; its log is $(BUILD)/run-build.log"; exit 1; }
 	@bash tools/run.sh "$(BUILD)"
 
 bench: build

@@ -3,10 +3,15 @@
 // Compresses every file under the pages folder with brotli into the blob
 // folder and writes a C++ source whose table points at the blobs, pulled in
 // with .incbin (much faster to build than a byte array for multi-MB bundles).
+// A file whose content is unchanged is not written again, so that pages built
+// again from the same sources do not make the build recompile and relink; the
+// source names each blob's content hash, because the compiler does not see
+// .incbin files as inputs.
 
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -77,11 +82,44 @@ std::string cpp_string(const std::string& s) {
   return out + "\"";
 }
 
+// FNV-1a: only tells contents apart, nothing relies on it being hard to forge.
+std::uint64_t content_hash(const std::string& bytes) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// Writes the file unless it already holds exactly these bytes.
+bool write_if_changed(const fs::path& path, const std::string& bytes) {
+  std::string old;
+  if (read_file(path, old) && old == bytes) return true;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// The blob for these bytes: the one already written when the note beside it
+// names the same input (compressing at the best quality takes seconds),
+// else a new one.
+bool reuse_or_compress(const std::string& body, const fs::path& blob, std::string& squeezed) {
+  fs::path note = blob;
+  note += ".input";
+  const std::string input = std::to_string(content_hash(body)) + " " + std::to_string(body.size());
+  std::string noted;
+  if (read_file(note, noted) && noted == input && read_file(blob, squeezed)) return true;
+  return compress(body, squeezed) && write_if_changed(blob, squeezed) &&
+         write_if_changed(note, input);
+}
+
 struct Packed {
   std::string path;
   std::string mime;
   fs::path blob;
   std::size_t size;
+  std::uint64_t hash;
 };
 
 }  // namespace
@@ -103,19 +141,14 @@ int main(int argc, char** argv) {
 
   std::vector<Packed> packed;
   for (const auto& file : files) {
+    fs::path blob = fs::absolute(blobs / ("asset" + std::to_string(packed.size()) + ".br"));
     std::string body, squeezed;
-    if (!read_file(file, body) || !compress(body, squeezed)) {
+    if (!read_file(file, body) || !reuse_or_compress(body, blob, squeezed)) {
       std::cerr << "mentovo-asset-packer: cannot pack " << file << "\n";
       return 1;
     }
-    fs::path blob = fs::absolute(blobs / ("asset" + std::to_string(packed.size()) + ".br"));
-    std::ofstream out(blob, std::ios::binary | std::ios::trunc);
-    out.write(squeezed.data(), static_cast<std::streamsize>(squeezed.size()));
-    if (!out) {
-      std::cerr << "mentovo-asset-packer: cannot write " << blob << "\n";
-      return 1;
-    }
-    packed.push_back({fs::relative(file, root).generic_string(), mime_of(file), blob, squeezed.size()});
+    packed.push_back({fs::relative(file, root).generic_string(), mime_of(file), blob,
+                      squeezed.size(), content_hash(squeezed)});
   }
 
   // Symbols are named after the table, so two tables can share a program.
@@ -129,7 +162,8 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < packed.size(); ++i) {
     src << "__asm__(\".section .rodata\\n.balign 16\\n.global " << symbol << i << "\\n" << symbol
         << i << ":\\n.incbin \\\"" << packed[i].blob.generic_string()
-        << "\\\"\\n.previous\\n\");\n"
+        << "\\\"\\n.previous\\n\");  // content " << std::hex << packed[i].hash << std::dec
+        << "\n"
         << "extern \"C\" const unsigned char " << symbol << i << "[];\n";
   }
   src << "\nnamespace mentovo {\nnamespace {\n\nconst EmbeddedAsset kAssets[] = {\n";
@@ -141,7 +175,5 @@ int main(int argc, char** argv) {
   src << "};\n\n}  // namespace\n\nAssetTable page_assets() { return AssetTable(kAssets, "
       << packed.size() << "); }\n\n}  // namespace mentovo\n";
 
-  std::ofstream out(output, std::ios::trunc);
-  out << src.str();
-  return out ? 0 : 1;
+  return write_if_changed(output, src.str()) ? 0 : 1;
 }
