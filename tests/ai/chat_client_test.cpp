@@ -61,12 +61,19 @@ TEST_F(StreamChat, StreamsDeltasInOrderWithTheRequestShape) {
     "output_config": {"effort": "low"}})"));
 }
 
-TEST_F(StreamChat, DevelopmentReplyFollowsTheReplyContract) {
-  auto reply = stream_chat(*client_, request(true));
-  ASSERT_TRUE(reply) << reply.error();
-  EXPECT_NE(reply->find("<say>"), std::string::npos);
-  EXPECT_NE(reply->find("<json>{\"mode\":\"answer\"}</json>"), std::string::npos);
+TEST_F(StreamChat, DevelopmentReplySpeaksTheRequestsOwnContract) {
+  auto plain = stream_chat(*client_, request(true));
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_EQ(plain->find('<'), std::string::npos) << *plain;
+  EXPECT_NE(plain->find("local stand-in server"), std::string::npos) << *plain;
   EXPECT_GT(pieces.size(), 2u);
+
+  ChatRequest assistant = request(true);
+  assistant.system = "Reply in EXACTLY this format:\n<say>...</say>\n<json>{...}</json>";
+  auto tagged = stream_chat(*client_, assistant);
+  ASSERT_TRUE(tagged) << tagged.error();
+  EXPECT_NE(tagged->find("<say>"), std::string::npos);
+  EXPECT_NE(tagged->find("<json>{\"mode\":\"answer\"}</json>"), std::string::npos);
 }
 
 TEST_F(StreamChat, WholeReplies) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "access_key.hpp"
+#include "dev_chat.hpp"
 
 namespace mentovo::standin {
 namespace {
@@ -28,29 +29,30 @@ Reply error_reply(int status, const std::string& message) {
   return json_reply(status, {{"error", {{"type", "development"}, {"message", dev(message)}}}});
 }
 
-// A short answer in the assistant's reply format, cut into a few deltas.
-std::vector<std::string> chat_answer_pieces() {
-  return {"<say>",
-          "This is a development answer from the ",
-          "local stand-in server; ",
-          "no language model was asked.",
-          "</say>\n<json>",
-          "{\"mode\":\"answer\"}",
-          "</json>"};
+// The text cut into pieces of about `size` bytes, never inside a character.
+std::vector<std::string> pieces_of(const std::string& text, std::size_t size) {
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.size(), at + size);
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    pieces.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return pieces;
 }
 
+// The answer in the form the request asks for, streamed in small pieces
+// when it asks for a stream.
 Reply chat(const Request& request) {
   json body = request.json();
   bool stream = body.is_object() && body.value("stream", false);
-  auto pieces = chat_answer_pieces();
+  const std::string text = dev_chat_text(body);
   if (stream) {
     Reply r;
     r.content_type = "text/event-stream";
-    r.chunks = sse_chunks(pieces);
+    r.chunks = sse_chunks(pieces_of(text, 24));
     return r;
   }
-  std::string text;
-  for (const auto& p : pieces) text += p;
   return json_reply(200, {{"id", "msg_dev"},
                           {"type", "message"},
                           {"role", "assistant"},
@@ -63,12 +65,9 @@ Reply model3d() {
                  {"title", "Development box"},
                  {"topic", "development"},
                  {"model", {{"parts", json::array()}, {"steps", json::array()}}}};
-  std::string text = result.dump();
-  std::vector<std::string> pieces;
-  for (std::size_t at = 0; at < text.size(); at += 40) pieces.push_back(text.substr(at, 40));
   Reply r;
   r.content_type = "text/event-stream";
-  r.chunks = sse_chunks(pieces);
+  r.chunks = sse_chunks(pieces_of(result.dump(), 40));
   return r;
 }
 
