@@ -184,12 +184,15 @@ TEST_F(AgentRunTest, GoodBatchAfterProseBringsTheQuickModelBack) {
                                                 "claude-haiku-5-5"}));
 }
 
-TEST_F(AgentRunTest, ThirtyRoundsEndWithOnlyTheEndSequence) {
+TEST_F(AgentRunTest, ThirtyRoundsWithoutDoneEndStoppedSayingSo) {
   model_replies({R"({"say":"","actions":[{"type":"wait"}]})"});
   run();
   EXPECT_EQ(requests_to(kChatPath).size(), 30u);
   auto all = events();
-  ASSERT_GE(all.size(), 3u);
+  ASSERT_GE(all.size(), 4u);
+  EXPECT_EQ(all[all.size() - 4], (json{{"type", "agent"},
+                                       {"state", "stopped"},
+                                       {"say", "I couldn't finish this in 30 steps."}}));
   EXPECT_EQ(all[all.size() - 3], (json{{"type", "point"}, {"rect", nullptr}}));
   EXPECT_EQ(all[all.size() - 2], (json{{"type", "agent"}, {"state", "end"}}));
   EXPECT_EQ(all.back(), (json{{"type", "mood"}, {"mood", "idle"}}));

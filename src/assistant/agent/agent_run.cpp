@@ -125,7 +125,13 @@ class Agent {
 
   // False when the run ends.
   bool next_round() {
-    if (run_.round >= kAgentMaxRounds || !running()) return false;
+    if (!running()) return false;
+    // A run that used up its rounds did not finish: it says so rather than
+    // leave its card looking done.
+    if (run_.round >= kAgentMaxRounds) {
+      emit_agent_final(core_, AgentFinal::stopped, agent_round_limit_text());
+      return false;
+    }
     run_.round += 1;
     if (core_.app.clock->now() - run_.started > kTimeLimit) {
       emit_note(core_, kAgentTenMinutes);
@@ -221,6 +227,10 @@ class Agent {
 };
 
 }  // namespace
+
+std::string agent_round_limit_text() {
+  return "I couldn't finish this in " + std::to_string(kAgentMaxRounds) + " steps.";
+}
 
 bool goal_ignores_files(std::string_view goal_lower) {
   return std::none_of(kFileWords.begin(), kFileWords.end(), [&](std::string_view w) {

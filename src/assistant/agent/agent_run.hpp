@@ -31,6 +31,9 @@ void run_agent(const std::shared_ptr<Core>& core, const AgentServices& services,
 std::function<void(const std::shared_ptr<Core>&, const std::string&, std::uint64_t)> agent_runner(
     AgentServices services);
 
+// What a run says when it ends at its round limit without finishing.
+std::string agent_round_limit_text();
+
 // The user text of one round.
 std::string agent_round_text(const AgentRun& run);
 

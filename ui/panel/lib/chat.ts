@@ -192,7 +192,8 @@ export function createChat(s: PanelState, deps: ChatDeps) {
       s.agentRunning = false
       s.busy = false
       s.status = ''
-      if (card && card.state === 'run') card.state = 'done'
+      // A run that ends without saying it finished did not finish.
+      if (card && card.state === 'run') card.state = 'stopped'
       cancelOpenConfirms(s.messages)
     }
   }

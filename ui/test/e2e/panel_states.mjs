@@ -80,6 +80,18 @@ test('after a successful run no "Thinking…" stays; the card says Done', async 
   await page.close()
 })
 
+test('a run that ends at its round limit is titled Stopped with its reason, never Done', async () => {
+  const page = await openPanel()
+  await ask(page, 'Do it for me: find a song')
+  await fire(page, { type: 'turn' }, { type: 'agent', state: 'start', goal: 'Find a song' }, { type: 'agent', state: 'step', say: 'Looking at the screen' })
+  await fire(page, { type: 'agent', state: 'stopped', say: "I couldn't finish this in 30 steps." }, { type: 'agent', state: 'end' })
+  await until(page, () => !document.querySelector('.msg-agent.run'), null, 'card settled')
+  assert.deepEqual(await texts(page, '.agent-head'), ['Stopped'])
+  assert.deepEqual(await texts(page, '.msg-agent .fin'), ["I couldn't finish this in 30 steps."])
+  assert.equal(await page.locator('.msg-agent.done').count(), 0)
+  await page.close()
+})
+
 test('a restored chat opens at its newest message; error and agent cards are scrolled into view', async () => {
   const page = await openPanel({ storage: longChat() })
   await until(page, () => document.querySelectorAll('.msg').length === 60, null, 'restored chat')

@@ -108,10 +108,17 @@ describe('agent confirmations', () => {
     expect(scrolls({ type: 'error', text: 'No network.' })).toBeGreaterThan(0)
   })
 
-  it('a run that ends by its round limit is titled done', () => {
+  it('a run that ends at its round limit is titled stopped and says why, never done', () => {
+    const { s, fire, said } = setup()
+    fire({ type: 'agent', state: 'start', goal: 'Find a song' }, { type: 'agent', state: 'stopped', say: "I couldn't finish this in 30 steps." }, { type: 'agent', state: 'end' })
+    expect(s.messages.at(-1)).toMatchObject({ role: 'agent', state: 'stopped', final: "I couldn't finish this in 30 steps." })
+    expect(said).toEqual(["I couldn't finish this in 30 steps."])
+  })
+
+  it('a run that ends without a word of its own (the time limit, a newer question) is titled stopped', () => {
     const { s, fire } = setup()
-    fire({ type: 'agent', state: 'start', goal: 'Find a song' }, { type: 'agent', state: 'end' })
-    expect(s.messages.at(-1)).toMatchObject({ role: 'agent', state: 'done' })
+    fire({ type: 'agent', state: 'start', goal: 'Find a song' }, { type: 'note', text: "I've been working for 10 minutes, so I'm pausing here." }, { type: 'agent', state: 'end' })
+    expect(s.messages.find((m) => m.role === 'agent')).toMatchObject({ state: 'stopped' })
   })
 })
 

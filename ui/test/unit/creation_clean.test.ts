@@ -130,10 +130,10 @@ describe('checkCreation', () => {
   it.each([
     ['PPTX', '{"slides":[{"title":"a"}]}', 'Pick what to make first.'],
     ['docx', 'sorry, I cannot', "The AI reply couldn't be read. Try again."],
-    ['docx', '{"title":"T","sections":[{"heading":"","paragraphs":[""],"bullets":" "}]}', 'The AI sent back an empty result. Try saying a bit more.'],
-    ['pptx', '{"title":"T","slides":[{"notes":"only notes"}]}', 'The AI sent back an empty result. Try saying a bit more.'],
-    ['xlsx', '{"title":"T","rows":[]}', 'The AI sent back an empty result. Try saying a bit more.'],
-    ['pdf-certificate', '{"title":"T","date":"today"}', 'The AI sent back an empty result. Try saying a bit more.'],
+    ['docx', '{"title":"T","sections":[{"heading":"","paragraphs":[""],"bullets":" "}]}', 'The AI sent back an empty result. Please try again.'],
+    ['pptx', '{"title":"T","slides":[{"notes":"only notes"}]}', 'The AI sent back an empty result. Please try again.'],
+    ['xlsx', '{"title":"T","rows":[]}', 'The AI sent back an empty result. Please try again.'],
+    ['pdf-certificate', '{"title":"T","date":"today"}', 'The AI sent back an empty result. Please try again.'],
   ])('%s refuses %s', (kind, reply, error) => {
     expect(checkCreation(kind, reply, now)).toEqual({ ok: false, error })
   })

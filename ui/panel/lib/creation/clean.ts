@@ -246,6 +246,6 @@ export function checkCreation(kind: unknown, reply: unknown, now = new Date()): 
       ;[data, empty] = [d, !d.sections.length]
     }
   }
-  if (empty) return { ok: false, error: 'The AI sent back an empty result. Try saying a bit more.' }
+  if (empty) return { ok: false, error: 'The AI sent back an empty result. Please try again.' }
   return { ok: true, data }
 }
