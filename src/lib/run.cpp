@@ -18,6 +18,7 @@
 #include "lib/setup.hpp"
 #include "lib/shortcuts.hpp"
 #include "platform/program_file.hpp"
+#include "platform/terminal_echo.hpp"
 #include "lib/window_ops.hpp"
 #include "platform/crash.hpp"
 #include "platform/linux/bubblewrap_isolation.hpp"
@@ -253,7 +254,10 @@ ShellServices shell_services(Shell& shell) {
 int run(int argc, char** argv) {
   std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
   std::shared_ptr<SecretStore> secrets = make_libsecret_store();
-  if (auto job = command_line_job(args, std::cin, std::cout, std::cerr, *secrets)) return *job;
+  if (auto job = command_line_job(args, std::cin, std::cout, std::cerr, *secrets,
+                                  standard_input_echo().get())) {
+    return *job;
+  }
   // Before the accessibility worker, GTK or WebKit can start a child.
   std::string given_access_key = take_access_key_from_environment();
   // Set once the shell exists; a later start is heard only on the main loop.

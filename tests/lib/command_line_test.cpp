@@ -7,6 +7,7 @@
 
 #include "core/server_access.hpp"
 #include "platform/fake/fake_desktop.hpp"
+#include "platform/terminal_echo.hpp"
 
 namespace mentovo {
 namespace {
@@ -17,11 +18,11 @@ struct Outcome {
 };
 
 Outcome run_job(std::vector<std::string_view> args, const std::string& input,
-                fake::MemorySecrets& secrets) {
+                fake::MemorySecrets& secrets, TerminalEcho* terminal = nullptr) {
   std::istringstream in(input);
   std::ostringstream out, err;
   Outcome o;
-  o.status = command_line_job(args, in, out, err, secrets);
+  o.status = command_line_job(args, in, out, err, secrets, terminal);
   o.out = out.str();
   o.err = err.str();
   return o;
@@ -62,6 +63,35 @@ TEST(CommandLine, SetAccessKeyStoresTheLineFromStandardInput) {
     // The key itself is never echoed.
     EXPECT_EQ((o.out + o.err).find("sk-live-123"), std::string::npos);
   }
+}
+
+// A terminal that records its echo switches and what was read while it was off.
+class FakeTerminal final : public TerminalEcho {
+ public:
+  explicit FakeTerminal(bool terminal) : terminal_(terminal) {}
+  bool is_terminal() const override { return terminal_; }
+  void set_echo(bool on) override { switches.push_back(on); }
+  std::vector<bool> switches;
+
+ private:
+  bool terminal_;
+};
+
+TEST(CommandLine, AKeyTypedAtATerminalIsAskedForAndNotEchoedWhileAPipeIsReadAsSent) {
+  fake::MemorySecrets secrets;
+  FakeTerminal tty(true);
+  Outcome typed = run_job({"--set-access-key"}, "sk-typed-1\nnot read\n", secrets, &tty);
+  EXPECT_EQ(typed.status, 0);
+  EXPECT_EQ(secrets.load(kAccessKeySecret), "sk-typed-1");
+  EXPECT_EQ(tty.switches, (std::vector<bool>{false, true}));
+  EXPECT_EQ(typed.err.rfind("Access key (not shown as you type): ", 0), 0u) << typed.err;
+
+  FakeTerminal pipe(false);
+  Outcome piped = run_job({"--set-access-key"}, "sk-piped-2\n", secrets, &pipe);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(secrets.load(kAccessKeySecret), "sk-piped-2");
+  EXPECT_TRUE(pipe.switches.empty());
+  EXPECT_EQ(piped.err, "");
 }
 
 TEST(CommandLine, UnknownArgumentsShowTheUsage) {
