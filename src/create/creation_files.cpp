@@ -42,6 +42,14 @@ bool is_device_name(std::string_view name) {
          upper[3] >= '0' && upper[3] <= '9';
 }
 
+std::string numbered_name(std::string_view name, std::string_view ext, int number) {
+  std::string file(name);
+  if (number > 1) file += " (" + std::to_string(number) + ")";
+  file += ".";
+  file += ext;
+  return file;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> creations_folder(const Folders& folders) {
@@ -64,25 +72,25 @@ std::string creation_file_name(std::string_view title) {
   return name;
 }
 
+files::NewFileOutcome write_numbered_file(const std::filesystem::path& folder,
+                                          std::string_view name, std::string_view ext,
+                                          std::string_view data) {
+  return files::write_new(
+      folder, [&](int number) { return numbered_name(name, ext, number); }, kLastNumber, data);
+}
+
 Result<std::filesystem::path> write_unique_file(const std::filesystem::path& folder,
                                                 std::string_view name, std::string_view ext,
                                                 std::string_view data) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail("Couldn't make the folder (" + ec.message() + ").");
-  for (int number = 1; number <= kLastNumber; ++number) {
-    std::string file(name);
-    if (number > 1) file += " (" + std::to_string(number) + ")";
-    file += ".";
-    file += ext;
-    const std::filesystem::path path = folder / file;
-    files::NewFileOutcome made = files::write_new(path, data);
-    if (made.kind == files::NewFile::kWritten) return path;
-    if (made.kind == files::NewFile::kFailed) {
-      return fail("Couldn't save the file (" + made.error + ").");
-    }
+  files::NewFileOutcome made = write_numbered_file(folder, name, ext, data);
+  if (made.kind == files::NewFile::kWritten) return made.path;
+  if (made.kind == files::NewFile::kFailed) {
+    return fail("Couldn't save the file (" + made.error + ").");
   }
-  return fail("There are too many files with that name. Try another name.");
+  return fail(kTooManyNames);
 }
 
 }  // namespace mentovo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "create/creation_files.hpp"
 #include "create/text_filters.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
@@ -62,15 +63,20 @@ Result<fs::path> save_export(const Folders& folders, Opener& opener,
   auto documents = folders.documents_dir();
   if (!documents) return fail("No Documents folder was found.");
   const fs::path folder = *documents / "Mentovo" / export_folder(request.folder);
-  const fs::path path = folder / export_name(request.name);
+  const fs::path name = export_name(request.name);
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return fail(ec.message());
   MENTOVO_TRY(content, export_content(request));
   if (content->size() > kMaxBytes) return fail(kTooBig);
-  MENTOVO_TRY_STATUS(files::write_atomic(path, *content, 0600));
-  (void)opener.reveal(path.string());
-  return path;
+  // Never over an earlier export: a second "Volcano.glb" becomes "Volcano (2).glb".
+  const std::string ext = name.extension().string();
+  files::NewFileOutcome made =
+      write_numbered_file(folder, name.stem().string(), ext.empty() ? ext : ext.substr(1), *content);
+  if (made.kind == files::NewFile::kFailed) return fail(made.error);
+  if (made.kind == files::NewFile::kExists) return fail(kTooManyNames);
+  (void)opener.reveal(made.path.string());
+  return made.path;
 }
 
 }  // namespace mentovo

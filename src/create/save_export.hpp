@@ -20,7 +20,8 @@ struct ExportRequest {
   std::optional<std::string> folder;
 };
 
-// A file of the same name is replaced whole, never left half written.
+// Written whole or not at all, never over an earlier file: a name that is
+// taken gets " (2)", " (3)" ... before its extension. Returns where it went.
 Result<std::filesystem::path> save_export(const Folders& folders, Opener& opener,
                                           const ExportRequest& request);
 

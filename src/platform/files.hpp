@@ -4,6 +4,7 @@
 // temporary file and renamed so that a crash never leaves half a file.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,7 @@ Result<std::filesystem::path> link_target(const std::filesystem::path& path);
 std::size_t remove_stale_temporaries(const std::filesystem::path& path);
 
 // Writes through a temporary file in the same folder, syncs and renames it
-// over `path`. The file gets `mode`.
+// over `path`, then syncs the folder. The file gets `mode`.
 Status write_atomic(const std::filesystem::path& path, std::string_view data,
                     unsigned mode = 0600);
 
@@ -61,11 +62,22 @@ enum class NewFile { kWritten, kExists, kFailed };
 
 struct NewFileOutcome {
   NewFile kind = NewFile::kFailed;
-  std::string error;  // the system's text when kFailed
+  std::string error;            // the system's text when kFailed
+  std::filesystem::path path;   // where the file went when kWritten
 };
 
-// Creates `path` only when nothing is there (not even a link) and writes all
-// of `data`; a failed write removes the file again.
+// The n-th name to try (n from 1): one step inside the folder, not a path.
+using NameFor = std::function<std::string(int n)>;
+
+// Writes all of `data` to a temporary file in `folder` and syncs it, then
+// gives it the first free name of name_for(1) ... name_for(last) and syncs
+// the folder. A name that exists, even as a link, is never replaced, and a
+// crash at any moment leaves the whole file or none under any of the names.
+// kExists when every name was taken.
+NewFileOutcome write_new(const std::filesystem::path& folder, const NameFor& name_for, int last,
+                         std::string_view data, unsigned mode = 0600);
+
+// The same with one name only: `path`.
 NewFileOutcome write_new(const std::filesystem::path& path, std::string_view data,
                          unsigned mode = 0600);
 

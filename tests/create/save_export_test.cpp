@@ -1,5 +1,5 @@
-// Exports land in Documents/Mentovo/{folder} under filtered names and are
-// replaced whole.
+// Exports land in Documents/Mentovo/{folder} under filtered names, whole,
+// and never over an earlier export.
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST_F(SaveExport, NamesAndFoldersAreFiltered) {
       {"x.md", std::string("%%"), fs::path("Exports") / "x.md"},
       {"y.md", std::string("   "), fs::path("Exports") / "y.md"},
       {"..", std::nullopt, fs::path("Exports") / "export.txt"},
-      {"", std::nullopt, fs::path("Exports") / "export.txt"},
+      {"", std::nullopt, fs::path("Exports") / "export (2).txt"},
   };
   for (const auto& c : cases) {
     auto saved = save(c.name, c.folder);
@@ -64,8 +64,9 @@ TEST_F(SaveExport, ContentRules) {
   EXPECT_EQ(read_file(*both), "data");
   auto again = save("a.txt", std::nullopt, "second");
   ASSERT_TRUE(again);
-  EXPECT_EQ(*again, *both);
+  EXPECT_EQ(again->filename(), "a (2).txt");
   EXPECT_EQ(read_file(*again), "second");
+  EXPECT_EQ(read_file(*both), "data");
 
   EXPECT_EQ(save("a.txt", std::nullopt, std::nullopt).error(), "Nothing to save.");
   EXPECT_FALSE(save("a.txt", std::nullopt, std::nullopt, "not base64!"));
@@ -74,6 +75,29 @@ TEST_F(SaveExport, ContentRules) {
   EXPECT_EQ(save("a.txt", std::nullopt, std::string(60'000'001, 'a')).error(),
             "That is too big to save.");
   EXPECT_EQ(read_file(*again), "second");  // refused saves leave the file as it was
+}
+
+// Two models of one title, or two titles that filter to nothing, keep both files.
+TEST_F(SaveExport, AnEarlierExportIsNeverReplaced) {
+  const std::pair<std::string, std::string> saves[] = {
+      {"Volcano.glb", "Volcano.glb"},   {"Volcano.glb", "Volcano (2).glb"},
+      {"model.glb", "model.glb"},       {"model.glb", "model (2).glb"},
+      {"Volcano.glb", "Volcano (3).glb"},
+  };
+  int n = 0;
+  for (const auto& [name, file] : saves) {
+    auto saved = save(name, std::string("3D"), std::nullopt, n++ % 2 ? "Qg==" : "QQ==");
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(*saved, base() / "3D" / file);
+    EXPECT_EQ(opener.revealed().back(), saved->string());
+  }
+  EXPECT_EQ(read_file(base() / "3D" / "Volcano.glb"), "A");
+  EXPECT_EQ(read_file(base() / "3D" / "Volcano (2).glb"), "B");
+
+  fs::create_symlink("/nowhere", base() / "3D" / "Link.glb");  // a name taken by a link
+  auto beside = save("Link.glb", std::string("3D"), std::nullopt, "QQ==");
+  ASSERT_TRUE(beside);
+  EXPECT_EQ(beside->filename(), "Link (2).glb");
 }
 
 }  // namespace

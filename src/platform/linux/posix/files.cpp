@@ -9,36 +9,18 @@
 #include <cstdlib>
 #include <limits>
 #include <cstring>
-#include <random>
 #include <system_error>
+
+#include "platform/linux/posix/temporary_file.hpp"
 
 namespace mentovo::files {
 namespace {
 
 std::string error_text(int err) { return std::strerror(err); }
 
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 constexpr const char* kTempMark = ".tmp-";
 constexpr std::size_t kTempDigits = 12;
 constexpr const char* kHexDigits = "0123456789abcdef";
-
-std::string random_suffix() {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  std::string s;
-  for (std::size_t i = 0; i < kTempDigits; ++i) s += kHexDigits[rng() % 16];
-  return s;
-}
 
 bool is_temporary_of(const std::string& name, const std::string& base) {
   std::string prefix = base + kTempMark;
@@ -82,6 +64,12 @@ UserFileText read_capped(int fd, std::size_t max_bytes) {
   UserFileText text;
   text.text = std::move(out);
   return text;
+}
+
+// One step inside the folder: never a path, never the folder itself.
+bool is_plain_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
 }
 
 }  // namespace
@@ -185,7 +173,7 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& path) {
 
 Status write_atomic(const std::filesystem::path& path, std::string_view data, unsigned mode) {
   std::filesystem::path tmp = path;
-  tmp += kTempMark + random_suffix();
+  tmp += kTempMark + random_hex(kTempDigits);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   static_cast<mode_t>(mode));
   if (fd < 0) return fail(error_text(errno));
@@ -193,29 +181,39 @@ Status write_atomic(const std::filesystem::path& path, std::string_view data, un
   bool ok = write_all(fd, data) && ::fsync(fd) == 0;
   int err = errno;
   ::close(fd);
-  if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) return ok_status();
+  if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) {
+    sync_folder_of(path);
+    return ok_status();
+  }
   if (ok) err = errno;
   ::unlink(tmp.c_str());
   return fail(error_text(err));
 }
 
+NewFileOutcome write_new(const std::filesystem::path& folder, const NameFor& name_for,
+                         int last, std::string_view data, unsigned mode) {
+  auto temp = TemporaryFile::open(folder, mode);
+  if (!temp) return {NewFile::kFailed, temp.error(), {}};
+  if (Status written = temp->write_and_sync(data); !written) {
+    return {NewFile::kFailed, written.error(), {}};
+  }
+  for (int number = 1; number <= last; ++number) {
+    const std::string name = name_for(number);
+    if (!is_plain_name(name)) return {NewFile::kFailed, error_text(EINVAL), {}};
+    std::string error;
+    switch (temp->link_as(name, error)) {
+      case Linked::kLinked: return {NewFile::kWritten, {}, folder / name};
+      case Linked::kFailed: return {NewFile::kFailed, std::move(error), {}};
+      case Linked::kExists: break;
+    }
+  }
+  return {NewFile::kExists, {}, {}};
+}
+
 NewFileOutcome write_new(const std::filesystem::path& path, std::string_view data,
                          unsigned mode) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  static_cast<mode_t>(mode));
-  if (fd < 0) {
-    if (errno == EEXIST) return {NewFile::kExists, {}};
-    return {NewFile::kFailed, error_text(errno)};
-  }
-  bool ok = write_all(fd, data);
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok) return {NewFile::kWritten, {}};
-  ::unlink(path.c_str());
-  return {NewFile::kFailed, error_text(err)};
+  const std::string name = path.filename().string();
+  return write_new(path.parent_path(), [&](int) { return name; }, 1, data, mode);
 }
 
 bool remove(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }
