@@ -1,7 +1,9 @@
 // Builds every kind from the fixture replies through the same path the panel
 // takes, checks what each file holds, and leaves the files in
 // MENTOVO_DOCS_OUT for the conversion check when that is set.
-import { mkdirSync, writeFileSync } from 'node:fs'
+import { execFileSync } from 'node:child_process'
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import ExcelJS from 'exceljs'
 import JSZip from 'jszip'
@@ -24,6 +26,33 @@ async function build(kind: string) {
     writeFileSync(join(out, `${kind}.${file.ext}`), file.bytes)
   }
   return file
+}
+
+// Every XML part of an office file through expat, the parser office suites
+// are as strict as; the names of the parts that fail.
+const EXPAT = `
+import sys, zipfile, xml.parsers.expat
+bad = []
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for name in z.namelist():
+        if not name.endswith(('.xml', '.rels')):
+            continue
+        try:
+            xml.parsers.expat.ParserCreate().Parse(z.read(name), True)
+        except xml.parsers.expat.ExpatError as e:
+            bad.append(name + ': ' + str(e))
+print('\\n'.join(bad))
+`
+
+function xmlFailures(bytes: Uint8Array): string {
+  const dir = mkdtempSync(join(tmpdir(), 'mentovo-xml-'))
+  try {
+    const file = join(dir, 'file.zip')
+    writeFileSync(file, bytes)
+    return execFileSync('python3', ['-c', EXPAT, file]).toString().trim()
+  } finally {
+    rmSync(dir, { recursive: true, force: true })
+  }
 }
 
 const zipText = async (bytes: Uint8Array, path: string) => (await JSZip.loadAsync(bytes)).file(path)?.async('string') ?? ''
@@ -102,6 +131,20 @@ describe('document builders', { timeout: 30_000 }, () => {
     expect(Object.keys(zip.files).some((f) => f.startsWith('ppt/notesSlides/'))).toBe(true)
     const empty = await buildCreationFile('pptx', { title: 'Only a cover', subtitle: '', slides: [] })
     expect((await JSZip.loadAsync(empty.bytes)).file('ppt/slides/slide1.xml')).toBeTruthy()
+  })
+
+  // A record that never went through the cleaning (one kept from before) too.
+  const HOSTILE = 'a\uFFFEb\uFFFFc\u0001d\u001Fe\uD800f\uDC00g\u000Bh\u000Ci\u{1F600}j\tk'
+  it.each([
+    ['docx', { title: HOSTILE, subtitle: HOSTILE, sections: [{ heading: HOSTILE, paragraphs: [HOSTILE], bullets: [HOSTILE], questions: [HOSTILE], table: { columns: [HOSTILE], rows: [[HOSTILE]] } }] }],
+    ['xlsx', { title: HOSTILE, columns: [HOSTILE, 'B'], rows: [[HOSTILE, 1]] }],
+    ['pptx', { title: HOSTILE, subtitle: HOSTILE, slides: [{ title: HOSTILE, bullets: [HOSTILE], notes: HOSTILE }] }],
+  ])('a %s built from text with characters XML forbids is well-formed XML', async (kind, record) => {
+    const file = await buildCreationFile(kind, record)
+    expect(xmlFailures(file.bytes)).toBe('')
+    const text = (await JSZip.loadAsync(file.bytes)).files
+    const parts = await Promise.all(Object.values(text).map((f) => f.async('string')))
+    expect(parts.join('')).toContain('\u{1F600}j')  // a real pair is kept
   })
 
   it('an unknown kind throws, and base64 matches Node across slice edges', async () => {

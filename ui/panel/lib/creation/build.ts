@@ -1,3 +1,4 @@
+import { xmlText } from './clean'
 import { MIME, creationKinds, isCreationKind, type CertificateContent, type DocContent, type SheetContent, type SlidesContent } from './kinds'
 
 export interface BuiltFile {
@@ -7,6 +8,17 @@ export interface BuiltFile {
 }
 
 type PdfVariant = 'report' | 'worksheet' | 'notes'
+
+// Whatever the record's origin (a kept result made under older rules too),
+// no character that XML forbids reaches a file.
+function xmlSafe(value: unknown): unknown {
+  if (typeof value === 'string') return xmlText(value)
+  if (Array.isArray(value)) return value.map(xmlSafe)
+  if (typeof value === 'object' && value !== null) {
+    return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, xmlSafe(v)]))
+  }
+  return value
+}
 
 // Each format's library is its own chunk, fetched the first time it is used.
 async function bytesFor(kind: string, record: unknown): Promise<Uint8Array> {
@@ -20,7 +32,7 @@ async function bytesFor(kind: string, record: unknown): Promise<Uint8Array> {
 export async function buildCreationFile(kind: string, record: unknown): Promise<BuiltFile> {
   if (!isCreationKind(kind)) throw new Error('Unknown kind')
   const ext = creationKinds[kind].ext
-  return { bytes: await bytesFor(kind, record), ext, mime: MIME[ext] }
+  return { bytes: await bytesFor(kind, xmlSafe(record)), ext, mime: MIME[ext] }
 }
 
 export function bytesToBase64(bytes: Uint8Array): string {

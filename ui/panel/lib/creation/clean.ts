@@ -23,6 +23,16 @@ const isObj = (v: unknown): v is Obj => typeof v === 'object' && v !== null && !
 // eslint-disable-next-line no-control-regex
 const DROPPED = /[\u0000-\u0008\u000B-\u001F\u007F\u200B-\u200F\u202A-\u202E\u2066-\u2069\uFEFF]/g
 
+// What XML 1.0 does not allow in a document: C0 controls other than tab, line
+// feed and carriage return, U+FFFE, U+FFFF and surrogates outside a pair.
+// One of them makes an office suite refuse the whole file.
+// eslint-disable-next-line no-control-regex
+const NOT_XML = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g
+
+export function xmlText(text: string): string {
+  return text.replace(NOT_XML, '')
+}
+
 export function cleanText(value: unknown, limit = 500): string {
   let text: string
   if (typeof value === 'string') text = value
@@ -32,6 +42,7 @@ export function cleanText(value: unknown, limit = 500): string {
   text = text
     .replace(/\r\n?/g, '\n')
     .replace(DROPPED, '')
+    .replace(NOT_XML, '')
     .replace(/[ \t]+/g, ' ')
     .replace(/\n{3,}/g, '\n\n')
     .trim()
