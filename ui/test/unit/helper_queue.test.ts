@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest'
 import { reactive } from 'vue'
-import { createHelperQueue, loadJobs, statusText, type HelperJob } from '../../panel/lib/helpers/queue'
+import { FULL, MAX_JOBS, createHelperQueue, loadJobs, statusText, type HelperJob } from '../../panel/lib/helpers/queue'
 
 // A bridge whose helper_run replies wait until the test settles them.
 function setup(stored: HelperJob[] = []) {
@@ -78,17 +78,36 @@ describe('helper queue', () => {
     expect(save?.ext).toBe('pptx')
   })
 
-  it('refuses a short prompt, pushes the oldest of 31 out and never removes a running job', () => {
+  it('refuses a short prompt and never removes a running job', () => {
     const t = setup()
     expect(t.queue.add('write', 'pdf-report', '  ab \n')).toBe('Tell the helper what to do.')
-    for (let i = 1; i <= 31; i++) t.queue.add('write', 'pdf-report', `job ${i}`)
-    expect(t.jobs.length).toBe(30)
-    expect(t.jobs.at(-1)?.prompt).toBe('job 2')
+    for (let i = 1; i <= 5; i++) t.queue.add('write', 'pdf-report', `job ${i}`)
     const running = t.jobs.find((j) => j.state === 'run')!
     t.queue.remove(running.id)
     expect(t.jobs).toContain(running)
     t.queue.remove(t.jobs[0].id)
-    expect(t.jobs.length).toBe(29)
+    expect(t.jobs.length).toBe(4)
+  })
+
+  it('keeps waiting work when full: only the oldest finished job makes room', async () => {
+    const t = setup()
+    for (let i = 1; i <= MAX_JOBS; i++) expect(t.queue.add('write', 'pdf-report', `job ${i}`)).toBe('')
+    expect(t.queue.add('write', 'pdf-report', 'job 31')).toBe(FULL)
+    expect(t.jobs.length).toBe(MAX_JOBS)
+    expect(t.jobs.at(-1)?.prompt).toBe('job 1')
+    expect(t.stored().length).toBe(MAX_JOBS)
+
+    // job 2 and then job 1 finish: the oldest finished one goes first.
+    t.pending[1].resolve({ text: 'two' })
+    await t.settle()
+    t.pending[0].resolve({ text: 'one' })
+    await t.settle()
+    expect(t.queue.add('write', 'pdf-report', 'job 31')).toBe('')
+    expect(t.jobs.map((j) => j.prompt)).not.toContain('job 1')
+    expect(t.jobs.map((j) => j.prompt)).toContain('job 2')
+    expect(t.jobs.filter((j) => j.state === 'wait' || j.state === 'run').length).toBe(MAX_JOBS - 1)
+    expect(t.queue.add('write', 'pdf-report', 'job 32')).toBe('')
+    expect(t.queue.add('write', 'pdf-report', 'job 33')).toBe(FULL)
   })
 
   it('stores texts cut to 20,000 characters', async () => {

@@ -1,6 +1,7 @@
 // Background helper jobs: at most three run at once, the oldest waiting job
 // goes next, and the list survives restarts (jobs cut off mid-run become
-// errors rather than silently running twice).
+// errors rather than silently running twice). Only finished jobs make room
+// for new ones: work still to do is never dropped.
 import { cutUnits } from '../../../shared/bridge/text'
 import { buildCreationFile, bytesToBase64 } from '../creation/build'
 import { checkCreation } from '../creation/clean'
@@ -50,6 +51,7 @@ export const STORE_KEY = 'qev.helpers'
 export const MAX_JOBS = 30
 export const MAX_RUNNING = 3
 const CLOSED = 'Mentovo was closed while this was running. Run it again.'
+export const FULL = `The helpers already have ${MAX_JOBS} jobs waiting or running. Add this one when a job has finished.`
 
 export const kindLabel = (kind: HelperKind) => HELPER_KINDS.find((k) => k[0] === kind)?.[1] ?? kind
 const isKind = (k: unknown): k is HelperKind => HELPER_KINDS.some((x) => x[0] === k)
@@ -172,10 +174,20 @@ export function createHelperQueue(jobs: HelperJob[], deps: QueueDeps) {
     }
   }
 
+  // The oldest finished job goes (the list is newest first); false when
+  // every job is still to do.
+  function makeRoom(): boolean {
+    for (let at = jobs.length - 1; jobs.length >= MAX_JOBS && at >= 0; at--) {
+      if (jobs[at].state === 'done' || jobs[at].state === 'error') jobs.splice(at, 1)
+    }
+    return jobs.length < MAX_JOBS
+  }
+
   return {
     add(kind: HelperKind, fileKind: HelperFileKind, raw: string): string {
       const prompt = cutUnits(raw.trim(), 12000)
       if (prompt.length < 3) return 'Tell the helper what to do.'
+      if (!makeRoom()) return FULL
       const job: HelperJob = {
         id: jobId(deps.now(), deps.random),
         kind,
@@ -191,7 +203,6 @@ export function createHelperQueue(jobs: HelperJob[], deps: QueueDeps) {
         doneAt: 0,
       }
       jobs.unshift(job)
-      jobs.splice(MAX_JOBS)
       save()
       schedule()
       return ''
