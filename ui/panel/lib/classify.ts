@@ -18,6 +18,21 @@ const CREATE = wordsRegex(
 )
 const AS_A_FILE = /(?<![\p{L}\p{N}_])as\s+an?\s+(?:pdf|word|excel|slides?|image|video)(?![\p{L}\p{N}_])/iu
 
+// Asking how something is done, in the languages of the lists above.
+const HOW_TO = wordsRegex(
+  "how do; how does; how did; how can; how could; how should; how would; how will; how to; how is; how are; how many; how much; how long; is there a way to; what's the best way to; whats the best way to; what is the best way to; the best way to; macam mana; bagaimana; bagaimanakah; camne; camana; cara",
+)
+
+// A question about how to make something wants an answer, not a file: the
+// asking comes before the making ("How do I make a chart in Excel?"), while
+// in a request it comes after ("make slides on how to save money").
+function asksHowTo(text: string): boolean {
+  const how = text.search(HOW_TO)
+  if (how < 0) return false
+  const making = [text.search(CREATE), text.search(AS_A_FILE)].filter((at) => at >= 0)
+  return how < Math.min(...making)
+}
+
 const KINDS: [FileKind, RegExp][] = [
   ['pdf-certificate', wordsRegex('certificate; sijil')],
   ['pdf-worksheet', wordsRegex('worksheet; latihan; exercise sheet; lembaran kerja')],
@@ -65,7 +80,7 @@ export function fileKindOf(text: string): FileKind | null {
 export function classifyQuestion(raw: string): Classified {
   const text = raw.trim()
   if (Array.from(text).length < 2) return 'teach'
-  if (CREATE.test(text) || AS_A_FILE.test(text)) {
+  if ((CREATE.test(text) || AS_A_FILE.test(text)) && !asksHowTo(text)) {
     const kind = fileKindOf(text)
     if (kind) return kind
   }

@@ -42,6 +42,42 @@ describe('classifyQuestion', () => {
   })
 })
 
+// A question about how to do something is answered; a request makes a file,
+// even when its subject is a how-to.
+describe('how-to questions and requests', () => {
+  const cases: [string, string][] = [
+    ['How do I make a chart in Excel?', 'teach'],
+    ['how can I create a slide in PowerPoint', 'teach'],
+    ['how do i make a pdf smaller', 'teach'],
+    ['How to write a cover letter', 'teach'],
+    ['How should I design a poster for my bakery?', 'think'],
+    ['Can you tell me how to make a spreadsheet?', 'teach'],
+    ['Show me how to create a presentation', 'teach'],
+    ['Is there a way to make a video from photos?', 'teach'],
+    ["What's the best way to write a report?", 'teach'],
+    ['How many slides should I make for a 10 minute talk?', 'think'],
+    ['How does Word make a table of contents?', 'teach'],
+    ['Macam mana nak buat slide dalam PowerPoint?', 'teach'],
+    ['Bagaimana cara buat hamparan Excel', 'teach'],
+    ['camne nak buat sijil', 'teach'],
+    ['cara buat graf dalam excel', 'teach'],
+    ['how do I make a pivot table in excel with python', 'code'],
+    ['Make a chart in Excel of my spending', 'xlsx'],
+    ['make slides on how to save money', 'pptx'],
+    ['Create a worksheet on how plants grow', 'pdf-worksheet'],
+    ['Write a report about how solar panels work', 'pdf-report'],
+    ['Please make a how-to guide as a pdf', 'pdf-report'],
+    ['Can you make me a presentation on how volcanoes erupt?', 'pptx'],
+    ['I need a poster showing how to wash hands', 'image'],
+    ['Buatkan slide tentang cara menabung', 'pptx'],
+    ['Tolong buat laporan bagaimana hujan terbentuk', 'pdf-report'],
+    ['send how-to notes as a pdf', 'pdf-report'],
+  ]
+  it.each(cases)('%s → %s', (text, mode) => {
+    expect(classifyQuestion(text)).toBe(mode)
+  })
+})
+
 describe('do-it offer qualifier', () => {
   const cases: [string, string, boolean, boolean][] = [
     ['how do I change my wallpaper', 'teach', false, true],
