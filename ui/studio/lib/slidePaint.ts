@@ -5,18 +5,39 @@ import type { SlideRead } from './pptx'
 export const SLIDE_W = 1280
 export const SLIDE_H = 720
 
-function wrap(ctx: CanvasRenderingContext2D, text: string, width: number): string[] {
+// A word wider than the line is broken between its letters, so that nothing
+// runs off the slide.
+function pieces(measure: (text: string) => number, word: string, width: number): string[] {
+  if (measure(word) <= width) return [word]
+  const out: string[] = []
+  let piece = ''
+  for (const ch of word) {
+    if (piece && measure(piece + ch) > width) {
+      out.push(piece)
+      piece = ch
+    } else piece += ch
+  }
+  if (piece) out.push(piece)
+  return out
+}
+
+// Lines no wider than `width`, as `measure` (the canvas's text width) sees them.
+export function wrapLines(measure: (text: string) => number, text: string, width: number): string[] {
   const lines: string[] = []
   let line = ''
-  for (const word of text.split(/\s+/).filter(Boolean)) {
+  for (const word of text.split(/\s+/).filter(Boolean).flatMap((w) => pieces(measure, w, width))) {
     const next = line ? `${line} ${word}` : word
-    if (line && ctx.measureText(next).width > width) {
+    if (line && measure(next) > width) {
       lines.push(line)
       line = word
     } else line = next
   }
   if (line) lines.push(line)
   return lines
+}
+
+function wrap(ctx: CanvasRenderingContext2D, text: string, width: number): string[] {
+  return wrapLines((t) => ctx.measureText(t).width, text, width)
 }
 
 async function picture(blob: Blob | null): Promise<ImageBitmap | null> {

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest'
 import { type FileHost, type Readers, addFiles, fileKind, layFlat } from '../../studio/lib/files'
 import type { EmbedItem, Item } from '../../studio/lib/items'
 import { decodeEntities, deckTitle, readSlides, slideNames, slideText } from '../../studio/lib/pptx'
+import { wrapLines } from '../../studio/lib/slidePaint'
 import { FILE_CAP, PICTURE_CAP, XML_CAP, zipEntries } from '../../studio/lib/zip'
 import { bombDeck, deck, para, pictureBombDeck, shape, slideDeck, slideXml, truncatedDeck, zip } from '../fixtures/pptx.mjs'
 
@@ -138,6 +139,22 @@ const readers: Readers = {
   },
   picture: async () => ({ src: 'pic', w: 1440, h: 960 }),
 }
+
+describe('slide painting', () => {
+  // Ten pixels a character, a line of ten characters.
+  const measure = (t: string) => Array.from(t).length * 10
+  it.each([
+    ['short words flow', 'one two three four', ['one two', 'three four']],
+    ['an over-long word is broken', 'Pneumonoultramicroscopic', ['Pneumonoul', 'tramicrosc', 'opic']],
+    ['and the words around it stay whole', 'a Supercalifragilistic b', ['a', 'Supercalif', 'ragilistic', 'b']],
+    ['letters of two units stay whole', '\u{1F600}'.repeat(12), ['\u{1F600}'.repeat(10), '\u{1F600}'.repeat(2)]],
+    ['blank text has no lines', '   ', []],
+  ])('%s', (_, text, want) => {
+    const lines = wrapLines(measure, text, 100)
+    expect(lines).toEqual(want)
+    expect(lines.every((l) => measure(l) <= 100)).toBe(true)
+  })
+})
 
 describe('addFiles', () => {
   it.each([
