@@ -203,6 +203,8 @@ describe('Save 3D file', () => {
 
   it.each<[string, boolean, Reply, string[]]>([
     ['saved', true, '/home/u/Documents/Mentovo/3D/Jet engine.glb', ['Saved to /home/u/Documents/Mentovo/3D/Jet engine.glb']],
+    // A second model of the same title went beside the first: the notice says where.
+    ['saved beside another', true, '/home/u/Documents/Mentovo/3D/Jet engine (2).glb', ['Saved to /home/u/Documents/Mentovo/3D/Jet engine (2).glb']],
     ['refused', true, new Error('That is too big to save.'), ['Could not save the model: That is too big to save.']],
     ['frozen', false, '', [WAKE_FIRST]],
   ])('a model %s tells the user', async (_, drawn, reply, notices) => {
