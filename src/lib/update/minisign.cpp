@@ -68,8 +68,16 @@ Result<MinisignKey> read_minisign_key(std::string_view text) {
   return key;
 }
 
-Status verify_minisign(const MinisignKey& key, std::string_view signature_text,
-                       std::string_view data) {
+namespace {
+
+struct SignatureFile {
+  bool prehashed = false;
+  std::string signature;  // algorithm, key id, then the 64 bytes
+  std::string comment;
+  std::string global;
+};
+
+Result<SignatureFile> read_signature(std::string_view signature_text) {
   if (!sodium_ready()) return fail("the signature check could not start");
   std::optional<std::string> file = file_text(signature_text);
   if (!file) return fail("the signature is not a minisign signature");
@@ -82,14 +90,41 @@ Status verify_minisign(const MinisignKey& key, std::string_view signature_text,
   if (!sig || sig->size() != kSignatureBytes || !global || global->size() != 64) {
     return fail("the signature is not a minisign signature");
   }
-  const bool prehashed = sig->compare(0, 2, "ED") == 0;
-  if (!prehashed && sig->compare(0, 2, "Ed") != 0) return fail("the signature's algorithm is unknown");
-  if (!std::equal(key.id.begin(), key.id.end(), bytes(*sig) + 2)) {
+  SignatureFile out;
+  out.prehashed = sig->compare(0, 2, "ED") == 0;
+  if (!out.prehashed && sig->compare(0, 2, "Ed") != 0) return fail("the signature's algorithm is unknown");
+  out.signature = std::move(*sig);
+  out.comment = std::string(lines[2].substr(kTrusted.size()));
+  out.global = std::move(*global);
+  return out;
+}
+
+Status signed_by(const MinisignKey& key, const SignatureFile& sig) {
+  if (!std::equal(key.id.begin(), key.id.end(), bytes(sig.signature) + 2)) {
     return fail("the package was signed with another key");
   }
-  const std::uint8_t* signature = bytes(*sig) + 10;
+  return ok_status();
+}
+
+// The trusted comment is bound to the signature by a second one over both.
+Result<std::string> checked_comment(const MinisignKey& key, const SignatureFile& sig) {
+  std::string signed_text = sig.signature.substr(10) + sig.comment;
+  if (crypto_sign_verify_detached(bytes(sig.global), bytes(signed_text), signed_text.size(),
+                                  key.key.data()) != 0) {
+    return fail("the signature's trusted comment does not match");
+  }
+  return sig.comment;
+}
+
+}  // namespace
+
+Result<std::string> verify_minisign(const MinisignKey& key, std::string_view signature_text,
+                                    std::string_view data) {
+  MENTOVO_TRY(sig, read_signature(signature_text));
+  MENTOVO_TRY_STATUS(signed_by(key, *sig));
+  const std::uint8_t* signature = bytes(sig->signature) + 10;
   int checked;
-  if (prehashed) {
+  if (sig->prehashed) {
     std::array<std::uint8_t, 64> hash{};
     crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const std::uint8_t*>(data.data()),
                        data.size(), nullptr, 0);
@@ -99,14 +134,13 @@ Status verify_minisign(const MinisignKey& key, std::string_view signature_text,
                                           data.size(), key.key.data());
   }
   if (checked != 0) return fail("the package's signature does not match");
-  // The trusted comment is bound to the signature by a second one over both.
-  std::string comment(lines[2].substr(kTrusted.size()));
-  std::string signed_text = std::string(sig->data() + 10, 64) + comment;
-  if (crypto_sign_verify_detached(bytes(*global), bytes(signed_text), signed_text.size(),
-                                  key.key.data()) != 0) {
-    return fail("the signature's trusted comment does not match");
-  }
-  return ok_status();
+  return checked_comment(key, *sig);
+}
+
+Result<std::string> minisign_trusted_comment(const MinisignKey& key, std::string_view signature_text) {
+  MENTOVO_TRY(sig, read_signature(signature_text));
+  MENTOVO_TRY_STATUS(signed_by(key, *sig));
+  return checked_comment(key, *sig);
 }
 
 }  // namespace mentovo

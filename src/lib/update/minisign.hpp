@@ -20,10 +20,15 @@ struct MinisignKey {
 // update descriptions carry it).
 Result<MinisignKey> read_minisign_key(std::string_view text);
 
-// True only when the signature file (text or base64 of it) was made by `key`
-// over exactly `data`, and its trusted comment carries a valid global
-// signature. The failure says why, in one line.
-Status verify_minisign(const MinisignKey& key, std::string_view signature_text,
-                       std::string_view data);
+// The signature's trusted comment, only when the signature file (text or
+// base64 of it) was made by `key` over exactly `data` and its trusted
+// comment carries a valid global signature. The failure says why, in one
+// line.
+Result<std::string> verify_minisign(const MinisignKey& key, std::string_view signature_text,
+                                    std::string_view data);
+
+// The trusted comment alone, checked without the file: made by `key` and
+// bound to the signature by its global signature.
+Result<std::string> minisign_trusted_comment(const MinisignKey& key, std::string_view signature_text);
 
 }  // namespace mentovo

@@ -165,6 +165,23 @@ describe('phone remote connection', () => {
     expect(t.inputs()).toEqual([])
   })
 
+  it.each([
+    ['no pairing key on this computer', async () => null],
+    ['the lookup refused', async () => { throw new Error('keyring locked') }],
+  ] as [string, RemoteDeps['expectedProof']][])('refuses any proof when %s', async (_, lookup) => {
+    t.deps.expectedProof = lookup
+    await t.remote.start()
+    const ch = t.peers[0].channel
+    ch.open()
+    ch.from({ t: 'proof', mac: 'null' })
+    await flush()
+    ch.from({ t: 'act', a: 'click' })
+    await flush()
+    expect(t.view).toMatchObject({ state: 'error', msg: TEXTS.unproven })
+    expect(t.peers[0].closed).toBe(true)
+    expect(t.inputs()).toEqual([])
+  })
+
   it('gives up after 120 polls without an answer', async () => {
     t = setup(1000)
     await t.remote.start()
