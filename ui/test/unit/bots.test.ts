@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest'
 import { createBotEngine } from '../../panel/lib/bots/engine'
 import { FULL_NOTICE, saveTeam, TRIMMED_NOTICE } from '../../panel/lib/bots/saver'
 import { emptyTeam, loadTeam, storedTeam, voiceOf, type Bot, type BotTeam } from '../../panel/lib/bots/team'
-import { ago, listGroups } from '../../panel/lib/bots/listing'
+import { ago, listGroups, totalUnread } from '../../panel/lib/bots/listing'
 import { cutActionTag, historyFor, systemText } from '../../panel/lib/bots/words'
 import { replies as made } from './creation_fixtures'
 
@@ -344,6 +344,16 @@ describe('the list', () => {
     expect(listGroups(t, {}, 'TUTOR').flatMap((g) => g.rows.map((r) => r.name))).toEqual(['Ada'])
     expect(listGroups(t, {}, 'link').flatMap((g) => g.rows.map((r) => r.name))).toEqual(['Ada'])
     expect(listGroups(t, {}, 'zzz')).toEqual([])
+  })
+
+  it('adds every unread reply for the header badge, of bots and rooms alike', () => {
+    const t = team()
+    expect(totalUnread(t)).toBe(0)
+    t.unread = { b1: 2, r1: 3 }
+    expect(totalUnread(t)).toBe(5)
+    // A damaged stored count never turns the badge into nonsense.
+    t.unread = { b1: 2, b2: Number.NaN, b3: -4 }
+    expect(totalUnread(t)).toBe(2)
   })
 
   it('reads times as now, minutes, hours or a date', () => {

@@ -18,6 +18,7 @@ import gi
 gi.require_version("Gtk", "3.0")
 gi.require_version("WebKit2", "4.1")
 from gi.repository import Gio, GLib, Gtk, WebKit2  # noqa: E402
+import cairo  # noqa: E402
 
 DIST = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 and not sys.argv[1].startswith("--") else "dist")
 SHOTS = os.path.abspath(os.environ.get("MENTOVO_SHOTS", "test-results"))
@@ -123,6 +124,56 @@ def snapshot(view, path):
     loop.run()
 
 
+def luminance(b, g, r):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def expect_readable_select(view, path):
+    """The first select's text stands out from its box: GTK's own light box
+    under the page's light text did not."""
+    rect = run_js(view, "const s = document.querySelector('select'); s.scrollIntoView({block: 'center'}); "
+                        "const r = s.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]")
+    assert rect and rect[2] > 20 and rect[3] > 10, rect
+    snapshot(view, path)
+    surface = cairo.ImageSurface.create_from_png(path)
+    data, stride = surface.get_data(), surface.get_stride()
+    x0, y0, w, h = (int(v) for v in rect)
+    lums = []
+    for y in range(y0 + 3, y0 + h - 3):
+        for x in range(x0 + 3, x0 + w - 24):  # inside the border, left of the arrow
+            i = y * stride + x * 4
+            lums.append(luminance(data[i], data[i + 1], data[i + 2]))
+    lums.sort()
+    box = lums[len(lums) // 2]
+    ink = lums[-1] if box < 0.5 else lums[0]
+    contrast = (max(box, ink) + 0.05) / (min(box, ink) + 0.05)
+    assert contrast >= 4.5, "the select's text against its box: contrast %.1f (box %.2f, text %.2f)" % (contrast, box, ink)
+
+
+def expect_tabs_take_clicks(view):
+    """Real pointer clicks on each settings tab, near its top, middle and
+    bottom edge, choose that tab."""
+    _, ox, oy = view.get_window().get_origin()
+    labels = run_js(view, "return [...document.querySelectorAll('.tab-strip [role=tab]')].map((t) => t.textContent.trim())")
+    assert len(labels) > 3, labels
+    for label in reversed(labels):
+        for part in (0.15, 0.5, 0.85):
+            rect = run_js(view, "const t = [...document.querySelectorAll('.tab-strip [role=tab]')].find((t) => t.textContent.trim() === %s);"
+                                " const r = t.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]" % json.dumps(label))
+            x, y = int(ox + rect[0] + rect[2] / 2), int(oy + rect[1] + rect[3] * part)
+            subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True, timeout=10)
+            chosen = "return [...document.querySelectorAll('.tab-strip [role=tab]')].find((t) => t.getAttribute('aria-selected') === 'true')?.textContent.trim() === %s" % json.dumps(label)
+            wait_for(view, chosen, "the tab %s chosen by a click at %d%% of its height" % (label, part * 100), 5)
+            # Back to a tab elsewhere, so that the next click has to choose.
+            other = labels[0] if label != labels[0] else labels[1]
+            run_js(view, "[...document.querySelectorAll('.tab-strip [role=tab]')].find((t) => t.textContent.trim() === %s).click(); return 1" % json.dumps(other))
+    run_js(view, "[...document.querySelectorAll('.tab-strip [role=tab]')].find((t) => t.textContent.trim() === 'Devices').click(); return 1")
+    wait_for(view, "return !!document.querySelector('.phone-section')", "the Devices tab again")
+
+
 def main():
     results = []
 
@@ -145,6 +196,14 @@ def main():
         wait_for(view, "return !!document.querySelector('.composer')", "the home view")
         errs = run_js(view, "return window.__errs")
         assert errs == [], errs
+        # A first run opens at its start: the greeting and the role question
+        # are in view, not scrolled away.
+        wait_for(view, "return [...document.querySelectorAll('.lead')].some((p) => p.textContent.includes('So I can help you best'))",
+                 "the role question")
+        top = run_js(view, "const l = document.querySelector('.messages'); const q = [...l.querySelectorAll('.lead')]"
+                           ".find((p) => p.textContent.includes('So I can help you best')); "
+                           "return [l.scrollTop, q.getBoundingClientRect().top - l.getBoundingClientRect().top]")
+        assert top[0] == 0 and top[1] >= 0, "the start is scrolled away: %s" % top
         run_js(view, "window.__fire({type:'say_delta', text:'Hello **there** from WebKit. 🎉 '}); "
                      "window.__fire({type:'say_done', text:''}); window.__fire({type:'done', text:''}); return 1")
         wait_for(view, "return !!document.querySelector('.msg-qev strong')", "the rendered answer")
@@ -162,6 +221,8 @@ def main():
         wait_for(view, "return !!document.querySelector('.tab-strip')", "the settings")
         run_js(view, "[...document.querySelectorAll('.tab-strip [role=tab]')].find((t) => t.textContent.trim() === 'Devices').click(); return 1")
         wait_for(view, "return !!document.querySelector('.phone-section')", "the Devices tab")
+        expect_readable_select(view, os.path.join(SHOTS, "devices-webkit.png"))
+        expect_tabs_take_clicks(view)
         row = run_js(view, "return document.querySelector('.phone-section').textContent")
         if webrtc:
             print("# this WebKitGTK has WebRTC; the phone remote row offers Start")

@@ -41,6 +41,11 @@ function row(team: BotTeam, busy: Record<string, string>, item: Bot | Room, room
   }
 }
 
+// The header's badge: every unread reply, whichever chat or room holds it.
+export function totalUnread(team: BotTeam): number {
+  return Object.values(team.unread).reduce((sum, n) => sum + (Number.isFinite(n) && n > 0 ? n : 0), 0)
+}
+
 const newestFirst = (a: Row, b: Row) => b.active - a.active
 
 export function listGroups(team: BotTeam, busy: Record<string, string>, search: string): Group[] {
