@@ -79,7 +79,7 @@ fuzz:
 RUN_TARGETS := mentovo mentovo-standin
 
 run: configure
-	@ninja -C $(BUILD) -n $(RUN_TARGETS) | grep -q 'no work to do' || \
+	@[ -x $(BUILD)/mentovo ] || \
 	  echo "run: building the program and the stand-in server (log: $(BUILD)/run-build.log)"
 	@cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS) >$(BUILD)/run-build.log 2>&1 || \
 	  { tail -n 60 $(BUILD)/run-build.log; echo "run: the build failed; its log is $(BUILD)/run-build.log"; exit 1; }

@@ -24,12 +24,20 @@ fi
 [ "$pages" = --pages ] || exit 0
 
 # The pages' sources: everything but what is built, installed or only tested.
-sources_sum() {
+sources() {
   find . \( -name node_modules -o -name dist -o -name test-results -o -path ./test \) -prune \
-    -o -type f -print0 | sort -z | xargs -0 sha1sum | sha1sum | cut -d' ' -f1
+    -o -type f "$@" -print0
 }
-sum=$(sources_sum)
-if [ ! -f dist/panel.html ] || [ "$sum" != "$(cat "$stamps/pages-sources" 2>/dev/null)" ]; then
+stamp="$stamps/pages-sources"
+[ -f dist/panel.html ] && [ -f "$stamp" ] && [ -z "$(sources -newer "$stamp" | head -c1)" ] && exit 0
+# Something was touched: its content decides. The stamp takes the time from
+# before the sources were read, so that an edit meanwhile counts next time.
+mkdir -p "$stamps"
+marker=$(mktemp "$stamps/pages-sources.XXXXXX")
+sum=$(sources | sort -z | xargs -0 sha1sum | sha1sum | cut -d' ' -f1)
+if [ ! -f dist/panel.html ] || [ "$sum" != "$(cat "$stamp" 2>/dev/null)" ]; then
   npm run -s build >/dev/null
-  echo "$sum" >"$stamps/pages-sources"
 fi
+echo "$sum" >"$stamp"
+touch -r "$marker" "$stamp"
+rm -f "$marker"

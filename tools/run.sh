@@ -18,10 +18,28 @@ trap stop EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
+# wait_for TENTHS CHECK...: polls CHECK every 20 ms for up to TENTHS tenths of a second.
+wait_for() {
+  local n=$(($1 * 5))
+  shift
+  for ((; n > 0; n--)); do "$@" && return 0; sleep 0.02; done
+  return 1
+}
+
+# The display and the stand-in start side by side; the program needs both.
 if [ -z "${DISPLAY:-}" ]; then
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
   pids+=($!)
-  for i in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+fi
+if [ -z "${MENTOVO_SERVER:-}" ]; then
+  mkdir -p "$state"
+  "$build/mentovo-standin" --port 0 --state-dir "$state" --key-file "$state/access-key" \
+    >"$tmp/standin.out" &
+  pids+=($!)
+fi
+
+if [ -z "${DISPLAY:-}" ]; then
+  wait_for 100 test -s "$tmp/display"
   export DISPLAY=":$(head -1 "$tmp/display")"
   openbox --sm-disable >/dev/null 2>&1 &
   pids+=($!)
@@ -31,11 +49,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 if [ -z "${MENTOVO_SERVER:-}" ]; then
-  mkdir -p "$state"
-  "$build/mentovo-standin" --port 0 --state-dir "$state" --key-file "$state/access-key" \
-    >"$tmp/standin.out" &
-  pids+=($!)
-  for i in $(seq 100); do grep -q '^listening ' "$tmp/standin.out" 2>/dev/null && break; sleep 0.1; done
+  wait_for 100 grep -q '^listening ' "$tmp/standin.out"
   line=$(head -1 "$tmp/standin.out")
   url=$(echo "$line" | sed -n 's/^listening \([^ ]*\) ca=.*/\1/p')
   ca="${line##*ca=}"
@@ -44,7 +58,7 @@ if [ -z "${MENTOVO_SERVER:-}" ]; then
   # a key given through the environment, so a key kept in the keyring stays.
   MENTOVO_ACCESS_KEY=$(head -1 "$state/access-key")
   export MENTOVO_SERVER="$url" SSL_CERT_FILE="$ca" MENTOVO_ACCESS_KEY
-  echo "run: stand-in server $url"
+  echo "run: stand-in server $url (its answers are development answers, no language model is asked)"
 fi
 
 # In the background so that a stop signal reaches the trap at once.

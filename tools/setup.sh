@@ -94,7 +94,11 @@ fi
 [ "$#" -eq 0 ] || exit 0
 
 # The pages are built with the machine's Node.js (Vite needs 20.19 or newer).
-if ! node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)' 2>/dev/null; then
-  echo "setup: Node.js 20.19 or newer is needed to build the pages (found: $(node --version 2>/dev/null || echo none))" >&2
+# Read from `node --version`, which answers without starting a script engine.
+found=$(node --version 2>/dev/null || echo none)
+IFS=. read -r major minor _ <<<"${found#v}"
+if ! [[ "$major" =~ ^[0-9]+$ && "$minor" =~ ^[0-9]+$ ]] ||
+  ! ((major > 20 || (major == 20 && minor >= 19))); then
+  echo "setup: Node.js 20.19 or newer is needed to build the pages (found: $found)" >&2
   exit 1
 fi
