@@ -36,7 +36,8 @@ mkdir -p "$stamps"
 marker=$(mktemp "$stamps/pages-sources.XXXXXX")
 sum=$(sources | sort -z | xargs -0 sha1sum | sha1sum | cut -d' ' -f1)
 if [ ! -f dist/panel.html ] || [ "$sum" != "$(cat "$stamp" 2>/dev/null)" ]; then
-  npm run -s build >/dev/null
+  # Its size advice is for the pages' developers: kept in a log, shown on failure.
+  npm run -s build >"$stamps/pages-build.log" 2>&1 || { cat "$stamps/pages-build.log" >&2; exit 1; }
 fi
 echo "$sum" >"$stamp"
 touch -r "$marker" "$stamp"
