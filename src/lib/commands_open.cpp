@@ -4,8 +4,8 @@
 
 #include "core/core.hpp"
 #include "lib/command_table.hpp"
+#include "lib/contact_link.hpp"
 #include "screen/act/open_link.hpp"
-#include "util/percent_encode.hpp"
 
 namespace mentovo {
 namespace {
@@ -18,22 +18,16 @@ Result<json> open_link_command(CommandContext& c) {
   return json(nullptr);
 }
 
-// The maker's web page and the chat link of the maker's contact person.
+// The maker's web page and the chat link of the maker's contact person,
+// settings of the build.
 constexpr const char* kMakerSite = MENTOVO_MAKER_SITE;
 constexpr const char* kContactChat = MENTOVO_CONTACT_CHAT;
 
-std::string contact_link(std::string_view kind) {
-  if (kind == "site") return std::string(kMakerSite) + "#talk";
-  std::string message =
-      kind == "call"
-          ? "Hi! I'd like to book a 15-minute call about Mentovo. I'm free at these times: "
-          : "Hi! I'm using the Mentovo beta and ";
-  return std::string(kContactChat) + percent_encode(message);
-}
-
+// A browser that does not open is said, not swallowed: the button would
+// otherwise do nothing visible.
 Result<json> contact_command(CommandContext& c) {
   MENTOVO_TRY(kind, c.args.string("kind"));
-  (void)open_link(c.core->app, contact_link(*kind));
+  MENTOVO_TRY_STATUS(open_link(c.core->app, contact_link(*kind, kMakerSite, kContactChat)));
   return json(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "core/core.hpp"
 #include "../support/fake_services.hpp"
 #include "lib/command_table.hpp"
+#include "lib/contact_link.hpp"
 #include "lib/dispatcher.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/fake/fake_opener.hpp"
@@ -83,7 +84,22 @@ TEST_F(OpenLinkCommand, OnlyCleanHttpsLinksReachTheHandler) {
             (std::vector<std::string>{"https://", "https://example.com/a?q=é", longest}));
 }
 
-TEST_F(OpenLinkCommand, ContactOpensTheMakersPageOrAChatWithAPreparedMessage) {
+TEST(ContactLink, TheMakersPageOrAChatWithAPreparedMessage) {
+  const std::string site = "https://maker.test/", chat = "https://chat.test/123?text=";
+  EXPECT_EQ(contact_link("site", site, chat), "https://maker.test/#talk");
+  const std::string call = contact_link("call", site, chat);
+  EXPECT_TRUE(call.starts_with(chat)) << call;
+  EXPECT_NE(call.find("15-minute%20call"), std::string::npos) << call;
+  const std::string other = contact_link("chat", site, chat);
+  EXPECT_TRUE(other.starts_with(chat)) << other;
+  EXPECT_NE(other.find("Mentovo%20beta"), std::string::npos) << other;
+  // A build that names no contact person leads every kind to the page.
+  for (const char* kind : {"site", "call", "chat"}) {
+    EXPECT_EQ(contact_link(kind, site, ""), "https://maker.test/#talk") << kind;
+  }
+}
+
+TEST_F(OpenLinkCommand, ContactOpensALinkAndSaysWhenNothingOpened) {
   auto opener = std::make_shared<fake::FakeOpener>();
   use(opener);
   for (const char* kind : {"site", "call", "chat"}) {
@@ -93,14 +109,13 @@ TEST_F(OpenLinkCommand, ContactOpensTheMakersPageOrAChatWithAPreparedMessage) {
   }
   auto opened = opener->opened();
   ASSERT_EQ(opened.size(), 3u);
-  EXPECT_TRUE(opened[0].ends_with("#talk")) << opened[0];
-  EXPECT_NE(opened[1].find("15-minute%20call"), std::string::npos) << opened[1];
-  EXPECT_NE(opened[2].find("Mentovo%20beta"), std::string::npos) << opened[2];
   for (const auto& url : opened) EXPECT_TRUE(url.starts_with("https://")) << url;
 
-  // A handler that fails is not the page's concern.
+  // No browser opened: the button says so instead of doing nothing.
   opener->works = false;
-  EXPECT_TRUE(call({{"kind", "chat"}}, "contact").ok());
+  auto failed = call({{"kind", "chat"}}, "contact");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_FALSE(failed.error().empty());
 }
 
 TEST_F(OpenLinkCommand, HandlerFailureIsReplied) {
