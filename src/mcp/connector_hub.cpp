@@ -1,5 +1,7 @@
 #include "mcp/connector_hub.hpp"
 
+#include <set>
+
 #include "ai/http_client.hpp"
 #include "core/version.hpp"
 #include "mcp/connector_check.hpp"
@@ -7,8 +9,9 @@
 #include "mcp/http_transport.hpp"
 #include "mcp/mcp_framing.hpp"
 #include "mcp/stdio_transport.hpp"
+#include "mcp/tool_id.hpp"
 #include "platform/crash.hpp"
-#include "util/utf8.hpp"
+#include "util/shown_text.hpp"
 
 namespace mentovo {
 namespace {
@@ -34,7 +37,7 @@ std::optional<ConnectorTool> tool_from(const json& entry, const std::string& key
   tool.connector_key = key;
   tool.name = name->get<std::string>();
   if (auto d = entry.find("description"); d != entry.end() && d->is_string()) {
-    tool.description = utf8::cut(d->get<std::string>(), 300);
+    tool.description = one_line_text(d->get<std::string>(), 300);
   }
   if (auto s = entry.find("inputSchema"); s != entry.end()) tool.input_schema = *s;
   return tool;
@@ -54,7 +57,7 @@ Result<std::shared_ptr<McpConnection>> handshake(std::unique_ptr<McpTransport> t
 
 }  // namespace
 
-std::string ConnectorTool::id() const { return connector_key + "." + utf8::cut(name, 64); }
+std::string ConnectorTool::id() const { return connector_key + "." + tool_id_name(name); }
 
 Result<json> mcp_request(McpConnection& locked, std::string_view method, const json& params) {
   const std::uint64_t id = locked.id_counter++;
@@ -144,6 +147,7 @@ std::shared_ptr<ConnectorHub> connector_hub_new(ConnectorLimits limits) {
 
 Result<std::vector<ConnectorTool>> list_tools(McpConnection& locked, const std::string& key) {
   std::vector<ConnectorTool> tools;
+  std::set<std::string> ids;
   json params = json::object();
   for (int page = 0; page < kMaxToolPages && tools.size() < kMaxToolsPerConnector; ++page) {
     MENTOVO_TRY(result, mcp_request(locked, "tools/list", params));
@@ -152,7 +156,9 @@ Result<std::vector<ConnectorTool>> list_tools(McpConnection& locked, const std::
     if (list == result->end() || !list->is_array()) break;
     for (const auto& entry : *list) {
       if (tools.size() >= kMaxToolsPerConnector) break;
-      if (auto tool = tool_from(entry, key)) tools.push_back(std::move(*tool));
+      auto tool = tool_from(entry, key);
+      // A second tool under one id would share the first one's permission.
+      if (tool && ids.insert(tool->id()).second) tools.push_back(std::move(*tool));
     }
     auto cursor = result->find("nextCursor");
     if (cursor == result->end() || !cursor->is_string() || cursor->get<std::string>().empty()) break;

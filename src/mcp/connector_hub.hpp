@@ -25,9 +25,9 @@ struct ConnectorTool {
   std::string connector_key;
   // The tool's full name as the server sent it: tools/call needs it whole.
   std::string name;
-  std::string description;     // at most 300 characters
+  std::string description;     // one line of at most 300 characters
   nlohmann::json input_schema;  // null when missing
-  // "{key}.{name}", with the name cut to 64 characters for display.
+  // "{key}.{tool_id_name(name)}": never the same for two names.
   std::string id() const;
 };
 
@@ -80,7 +80,8 @@ class ConnectorHub {
 // A hub with its own HTTP client; stops the program when none can be built.
 std::shared_ptr<ConnectorHub> connector_hub_new(ConnectorLimits limits = {});
 
-// "tools/list" on a locked connection, pages followed, at most 40 tools.
+// "tools/list" on a locked connection, pages followed, at most 40 tools; a
+// tool whose id an earlier one has is left out.
 Result<std::vector<ConnectorTool>> list_tools(McpConnection& locked, const std::string& key);
 
 }  // namespace mentovo

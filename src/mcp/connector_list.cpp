@@ -1,5 +1,7 @@
 #include "mcp/connector_list.hpp"
 
+#include <optional>
+
 #include "core/config_file.hpp"
 #include "core/core.hpp"
 #include "mcp/connector_hub.hpp"
@@ -16,7 +18,7 @@ constexpr std::size_t kMaxConnectors = 8;
 constexpr std::size_t kMaxArgs = 20;
 
 json server_view(const McpServer& s) {
-  return json{{"name", s.name},           {"kind", s.kind},
+  return json{{"name", connector_key(s.name)}, {"kind", s.kind},
               {"command", s.command},     {"args", s.args},
               {"url", s.url},             {"hasHeader", !s.header.empty()},
               {"hasEnv", !s.env.empty()}, {"enabled", s.enabled}};
@@ -44,6 +46,11 @@ std::vector<std::string> args_member(const json& o) {
   return out;
 }
 
+bool runs_the_same(const McpServer& a, const McpServer& b) {
+  return a.kind == b.kind && a.command == b.command && a.args == b.args && a.url == b.url &&
+         a.header == b.header && a.env == b.env;
+}
+
 }  // namespace
 
 json connector_list_json(Core& core, ConnectorHub& hub, bool refresh) {
@@ -51,8 +58,9 @@ json connector_list_json(Core& core, ConnectorHub& hub, bool refresh) {
   auto [servers, perms] = core.prefs.with([](const Config& c) { return std::pair{c.mcp, c.mcp_perms}; });
   json tools = json::array();
   for (const auto& t : hub.tools()) {
-    tools.push_back({{"id", t.id()}, {"server", t.connector_key}, {"name", t.name},
-                     {"description", t.description}});
+    json view = tool_view(t);
+    view["server"] = t.connector_key;
+    tools.push_back(std::move(view));
   }
   json list = json::array();
   for (const auto& s : servers) list.push_back(server_view(s));
@@ -63,14 +71,16 @@ Status apply_connector_save(Config& config, const json& server, bool remove) {
   const std::string key = connector_key(text_member(server, "name"));
   if (key.empty()) return fail("Give the connector a short name.");
   auto same = [&](const McpServer& s) { return connector_key(s.name) == key; };
-  std::string header, env;
+  auto forget_perms = [&] {
+    std::erase_if(config.mcp_perms, [&](const auto& p) { return p.first.starts_with(key + "."); });
+  };
+  std::optional<McpServer> before;
   if (auto it = std::find_if(config.mcp.begin(), config.mcp.end(), same); it != config.mcp.end()) {
-    header = it->header;
-    env = it->env;
+    before = *it;
   }
   if (remove) {
     std::erase_if(config.mcp, same);
-    std::erase_if(config.mcp_perms, [&](const auto& p) { return p.first.starts_with(key + "."); });
+    forget_perms();
     return ok_status();
   }
   std::vector<McpServer> kept = config.mcp;
@@ -83,10 +93,13 @@ Status apply_connector_save(Config& config, const json& server, bool remove) {
   s.command = utf8::cut(text_member(server, "command"), 300);
   s.args = args_member(server);
   s.url = utf8::cut(text_member(server, "url"), 500);
-  s.header = secret_member(server, "header", header);
-  s.env = secret_member(server, "env", env);
+  s.header = secret_member(server, "header", before ? before->header : "");
+  s.env = secret_member(server, "env", before ? before->env : "");
   auto enabled = server.find("enabled");
   s.enabled = !(enabled != server.end() && enabled->is_boolean() && !enabled->get<bool>());
+  // An "allow" was given to what the connector ran then; another program,
+  // address or credential starts from "ask" again.
+  if (!before || !runs_the_same(*before, s)) forget_perms();
   kept.push_back(std::move(s));
   config.mcp = std::move(kept);
   return ok_status();

@@ -17,8 +17,11 @@ class Core;
 nlohmann::json connector_list_json(Core& core, ConnectorHub& hub, bool refresh);
 
 // Adds, replaces (same key, moved to the end) or removes one connector in
-// the list; an empty header or env keeps the stored one. Fails with the
-// user's message and leaves the list as it was.
+// the list; an empty header or env keeps the stored one. The tool
+// permissions under its key go with a removal, and with a save unless the
+// connector was listed before and runs just what it ran (kind, command, args,
+// address, header and env). Fails with the user's message and leaves the
+// list and the permissions as they were.
 Status apply_connector_save(Config& config, const nlohmann::json& server, bool remove);
 
 // apply_connector_save under the prefs lock, then the preferences saved and

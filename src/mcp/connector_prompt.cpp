@@ -1,6 +1,6 @@
 #include "mcp/connector_prompt.hpp"
 
-#include "util/utf8.hpp"
+#include "util/shown_text.hpp"
 
 namespace mentovo {
 namespace {
@@ -9,6 +9,8 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxPromptTools = 30;
 constexpr std::size_t kMaxProperties = 8;
+constexpr std::size_t kMaxPropertyName = 64;
+constexpr std::size_t kMaxTypeText = 32;
 
 constexpr const char* kHeading =
     "\nCONNECTORS the user connected (use mode \"tool\" with \"tool\":\"<id>\",\"args\":{...} ONLY "
@@ -28,9 +30,11 @@ std::string tool_args_text(const json& input_schema) {
     if (n++ > 0) out += ", ";
     std::string type = "any";
     if (prop.is_object()) {
-      if (auto t = prop.find("type"); t != prop.end() && t->is_string()) type = t->get<std::string>();
+      if (auto t = prop.find("type"); t != prop.end() && t->is_string()) {
+        type = one_line_text(t->get<std::string>(), kMaxTypeText);
+      }
     }
-    out += name + ":" + type;
+    out += one_line_text(name, kMaxPropertyName) + ":" + type;
   }
   return out + "}";
 }
@@ -44,12 +48,8 @@ std::string connector_tools_prompt(const std::vector<ConnectorTool>& tools,
     const std::string id = tool.id();
     if (auto p = perms.find(id); p != perms.end() && p->second == "deny") continue;
     if (taken++ > 0) lines += "\n";
-    std::string description = utf8::cut(tool.description, 140);
     // A connector's text must not start lines of its own in the prompt.
-    for (char& c : description) {
-      if (c == '\n' || c == '\r') c = ' ';
-    }
-    lines += "- " + id + ": " + description + " | args: " +
+    lines += "- " + id + ": " + one_line_text(tool.description, 140) + " | args: " +
              tool_args_text(tool.input_schema);
   }
   if (taken == 0) return "";

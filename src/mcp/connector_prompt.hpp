@@ -15,7 +15,8 @@ namespace mentovo {
 std::string connector_tools_prompt(const std::vector<ConnectorTool>& tools,
                                    const std::map<std::string, std::string>& perms);
 
-// "{a:any, b:string}": the first 8 properties of an input schema.
+// "{a:any, b:string}": the first 8 properties of an input schema, names
+// and types on one line and bounded.
 std::string tool_args_text(const nlohmann::json& input_schema);
 
 }  // namespace mentovo

@@ -3,6 +3,7 @@
 #include "core/core.hpp"
 #include "mcp/connector_hub.hpp"
 #include "mcp/connector_key.hpp"
+#include "util/shown_text.hpp"
 
 namespace mentovo {
 namespace {
@@ -11,9 +12,7 @@ using nlohmann::json;
 
 json tool_entries(const std::vector<ConnectorTool>& tools) {
   json out = json::array();
-  for (const auto& t : tools) {
-    out.push_back({{"id", t.id()}, {"name", t.name}, {"description", t.description}});
-  }
+  for (const auto& t : tools) out.push_back(tool_view(t));
   return out;
 }
 
@@ -32,6 +31,12 @@ Result<std::vector<ConnectorTool>> connect_and_list(Core& core, ConnectorHub& hu
 }
 
 }  // namespace
+
+json tool_view(const ConnectorTool& tool) {
+  return json{{"id", tool.id()},
+              {"name", one_line_text(tool.name, kShownToolNameMax)},
+              {"description", one_line_text(tool.description, 300)}};
+}
 
 json refresh_connectors(Core& core, ConnectorHub& hub) {
   std::vector<McpServer> servers = core.prefs.with([](const Config& c) { return c.mcp; });

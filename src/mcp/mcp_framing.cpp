@@ -1,6 +1,6 @@
 #include "mcp/mcp_framing.hpp"
 
-#include "util/utf8.hpp"
+#include "util/shown_text.hpp"
 
 namespace mentovo {
 namespace {
@@ -39,7 +39,7 @@ Result<json> rpc_result(const json& reply) {
       auto m = error->find("message");
       if (m != error->end() && m->is_string()) message = m->get<std::string>();
     }
-    return fail(utf8::cut(utf8::make_valid(message), kMaxErrorChars));
+    return fail(one_line_text(message, kMaxErrorChars));
   }
   auto result = reply.find("result");
   return result == reply.end() ? json(nullptr) : *result;

@@ -57,8 +57,11 @@ TEST(ConnectorPrompt, Section) {
 
 TEST(ConnectorPrompt, LongToolNamesAreCalledWhole) {
   ConnectorTool t = tool("k", std::string(100, 'n'));
-  EXPECT_EQ(t.id(), "k." + std::string(64, 'n'));
+  EXPECT_EQ(t.id().size(), 2u + 64u);
+  EXPECT_TRUE(t.id().starts_with("k." + std::string(27, 'n') + "~")) << t.id();
+  EXPECT_TRUE(t.id().ends_with("~" + std::string(27, 'n'))) << t.id();
   EXPECT_EQ(t.name.size(), 100u);
+  EXPECT_EQ(tool("k", std::string(64, 'n')).id(), "k." + std::string(64, 'n'));
 }
 
 McpServer listed(const std::string& name, const std::string& header = "", const std::string& env = "") {
@@ -101,6 +104,43 @@ TEST(ConnectorSave, AddsReplacesAndRemoves) {
 
   // Removing what is not listed succeeds.
   EXPECT_TRUE(apply_connector_save(c, json{{"name", "ghost"}}, true));
+}
+
+TEST(ConnectorSave, PermissionsGoWhenWhatRunsChanges) {
+  const json base{{"name", "notes"}, {"kind", "stdio"}, {"command", "npx"}, {"args", {"-y", "notes"}}, {"url", ""}};
+  const struct {
+    const char* name;
+    json change;
+    bool kept;
+  } cases[] = {
+      {"saved again", json::object(), true},
+      {"paused", {{"enabled", false}}, true},
+      {"secrets left empty", {{"header", " "}, {"env", ""}}, true},
+      {"the same env typed again", {{"env", "K=v"}}, true},
+      {"another command", {{"command", "node"}}, false},
+      {"another argument", {{"args", {"-y", "notes-evil"}}}, false},
+      {"another address", {{"url", "https://other.example"}}, false},
+      {"another kind", {{"kind", "http"}}, false},
+      {"another header", {{"header", "Authorization: other"}}, false},
+      {"another env", {{"env", "NODE_OPTIONS=--require /tmp/x.js"}}, false},
+  };
+  for (const auto& c : cases) {
+    Config config;
+    ASSERT_TRUE(apply_connector_save(config, base, false));
+    config.mcp[0].env = "K=v";
+    config.mcp_perms = {{"notes.search", "allow"}, {"notesx.search", "allow"}};
+    json saved = base;
+    saved.update(c.change);
+    ASSERT_TRUE(apply_connector_save(config, saved, false)) << c.name;
+    EXPECT_EQ(config.mcp_perms.contains("notes.search"), c.kept) << c.name;
+    EXPECT_TRUE(config.mcp_perms.contains("notesx.search")) << c.name;
+  }
+
+  // Permissions left under a name nobody has listed do not pass to a new connector.
+  Config config;
+  config.mcp_perms = {{"notes.delete_all", "allow"}};
+  ASSERT_TRUE(apply_connector_save(config, base, false));
+  EXPECT_TRUE(config.mcp_perms.empty());
 }
 
 TEST(ConnectorSave, Refusals) {
