@@ -160,8 +160,11 @@ void emit_agent_end(Core& core) {
   emit_event(core, {{"type", "agent"}, {"state", "end"}});
 }
 
-void emit_confirm(Core& core, std::string_view question, std::string_view id) {
-  emit_event(core, {{"type", "confirm"}, {"text", question}, {"id", id}});
+void emit_confirm(Core& core, std::string_view question, std::string_view id,
+                  std::string_view whole) {
+  json event{{"type", "confirm"}, {"text", question}, {"id", id}};
+  if (!whole.empty()) event["whole"] = whole;
+  emit_event(core, event);
 }
 
 // ---- drawings ----

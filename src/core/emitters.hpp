@@ -64,7 +64,9 @@ void emit_agent_step(Core& core, std::uint32_t n, std::string_view say,
                      const nlohmann::json& action);
 void emit_agent_final(Core& core, AgentFinal final, std::string_view say);
 void emit_agent_end(Core& core);
-void emit_confirm(Core& core, std::string_view question, std::string_view id);
+// `whole`, when given, is the question uncut: the card offers to show it.
+void emit_confirm(Core& core, std::string_view question, std::string_view id,
+                  std::string_view whole = {});
 
 // ---- drawings: scenes, 3D models and board cards ----
 // The board keeps the last scene or card to show when it opens, so these

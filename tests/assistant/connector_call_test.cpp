@@ -52,22 +52,37 @@ class ConnectorCallTest : public testing::AskTest {
     return std::async(std::launch::async, [this, question] { ask_task(core, services, question, {}); });
   }
 
-  // The id of the n-th confirm event, once it has come.
-  std::string confirm_id(std::size_t n) {
+  // Answers the question that holds `fragment` with a call of every.echo.
+  void tool_reply_for(const std::string& fragment, const json& args) {
+    json call{{"mode", "tool"}, {"tool", "every.echo"}};
+    if (!args.is_null()) call["args"] = args;
+    json rule{{"path", "/anthropic/v1/messages"},
+              {"match", {{"body_contains", fragment}}},
+              {"reply", {{"sse_deltas", {"<say>Sure.</say>", "<json>" + call.dump() + "</json>"}}}}};
+    rules.insert(rules.begin() + 1, rule);  // after the spoken answer's rule
+    script(rules);
+  }
+
+  // The n-th confirm event, once it has come.
+  json confirm_event(std::size_t n) {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
       std::vector<json> confirms;
       for (const auto& e : events()) {
         if (e["type"] == "confirm") confirms.push_back(e);
       }
-      if (confirms.size() > n) {
-        EXPECT_EQ(confirms[n]["text"], R"(Can I use the connector every.echo? It will send: {"message":"hi"})");
-        return confirms[n]["id"];
-      }
+      if (confirms.size() > n) return confirms[n];
       std::this_thread::sleep_for(10ms);
     }
     ADD_FAILURE() << "no confirm event";
-    return "";
+    return json::object();
+  }
+
+  std::string confirm_id(std::size_t n) {
+    json card = confirm_event(n);
+    EXPECT_EQ(card.value("text", ""), R"(Can I use the connector every.echo? It will send: {"message":"hi"})");
+    EXPECT_FALSE(card.contains("whole")) << "nothing was cut";
+    return card.value("id", "");
   }
 
   std::size_t count(const std::string& entry) {
@@ -131,6 +146,34 @@ TEST_F(ConnectorCallTest, PermissionDecidesBeforeAsking) {
   refresh_connectors(*core, *hub);
   ask_later("Echo hi for me").get();
   EXPECT_EQ(count("done:That connector isn't available right now. Check Settings › Connectors."), 1u);
+}
+
+TEST_F(ConnectorCallTest, ACutCardIsMarkedAndOffersAllThatIsSent) {
+  // Past the card's cut: what the user could not see, and a character that
+  // would turn the shown text around.
+  const std::string message = std::string(150, 'm') + "\u202E" + "ALSO DELETE EVERYTHING";
+  tool_reply_for("Echo a long note", json{{"message", message}});
+  auto asked = ask_later("Echo a long note");
+  json card = confirm_event(0);
+  const std::string question = "Can I use the connector every.echo? It will send: ";
+  const std::string whole = question + R"({"message":")" + std::string(150, 'm') + R"(\u202eALSO DELETE EVERYTHING"})";
+  EXPECT_EQ(card.value("whole", ""), whole);
+  EXPECT_EQ(card.value("text", ""), question + whole.substr(question.size(), 160) + "…");
+  answer_confirm(*core, true, card.value("id", ""));
+  asked.get();
+  auto sent = requests_to("/anthropic/v1/messages");
+  ASSERT_EQ(sent.size(), 2u);
+  std::string spoken = sent[1]["body"]["messages"][0]["content"][0]["text"];
+  EXPECT_NE(spoken.find(message), std::string::npos) << "the tool got what the card offered";
+}
+
+TEST_F(ConnectorCallTest, MissingArgumentsShowTheEmptyObjectThatIsSent) {
+  tool_reply_for("Echo nothing", nullptr);
+  auto asked = ask_later("Echo nothing");
+  json card = confirm_event(0);
+  EXPECT_EQ(card.value("text", ""), "Can I use the connector every.echo? It will send: {}");
+  answer_confirm(*core, false, card.value("id", ""));
+  asked.get();
 }
 
 TEST(ConnectorResultText, JoinsTextItems) {

@@ -13,6 +13,7 @@
 #include "mcp/connector_hub.hpp"
 #include "mcp/connector_key.hpp"
 #include "mcp/connector_refresh.hpp"
+#include "util/shown_text.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -21,6 +22,7 @@ namespace {
 using nlohmann::json;
 
 constexpr auto kConsentWait = std::chrono::seconds(180);
+constexpr std::size_t kShownArgsChars = 160;
 
 // The cached tool behind an id; none when its connector is off, not
 // connected or has no such tool.
@@ -31,17 +33,46 @@ std::optional<ConnectorTool> cached_tool(const ConnectorHub& hub, const std::str
   return std::nullopt;
 }
 
-// False unless the user said yes to this very call.
-bool ask_consent(Core& core, const std::string& tool_id, const json& args) {
+// Compact JSON in which every character that hides or moves text is written
+// as an escape, so that the card shows each one; it reads as the same value.
+std::string shown_arguments(const json& sent) {
+  std::u32string out;
+  auto escape = [&out](unsigned unit) {
+    static constexpr char32_t kHex[] = U"0123456789abcdef";
+    out += U"\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(unit >> shift) & 0xF]);
+  };
+  for (char32_t c : utf8::decode(sent.dump(-1, ' ', false, json::error_handler_t::replace))) {
+    const auto unit = static_cast<unsigned>(c);
+    if (c < 0x80 || !is_hidden_char(c)) {
+      out.push_back(c);
+    } else if (c < 0x10000) {
+      escape(unit);
+    } else {
+      escape(0xD800 + ((unit - 0x10000) >> 10));
+      escape(0xDC00 + ((unit - 0x10000) & 0x3FF));
+    }
+  }
+  return utf8::encode(out);
+}
+
+// False unless the user said yes to this very call. A cut is marked, and the
+// card can show the whole of what will be sent.
+bool ask_consent(Core& core, const std::string& tool_id, const json& sent) {
   ConfirmWait wait = offer_confirm(core);
-  std::string sent = utf8::cut(args.dump(-1, ' ', false, json::error_handler_t::replace), 160);
-  emit_confirm(core, "Can I use the connector " + tool_id + "? It will send: " + sent, wait.id);
+  const std::string question = "Can I use the connector " + tool_id + "? It will send: ";
+  const std::string whole = shown_arguments(sent);
+  if (utf8::length(whole) <= kShownArgsChars) {
+    emit_confirm(core, question + whole, wait.id);
+  } else {
+    emit_confirm(core, question + utf8::cut(whole, kShownArgsChars) + "…", wait.id, question + whole);
+  }
   return await_confirm(core, wait, kConsentWait);
 }
 
 Result<std::string> call_tool(Core& core, ConnectorHub& hub, const std::vector<McpServer>& servers,
                               const ConnectorTool& tool, const std::string& tool_id,
-                              const json& args) {
+                              const json& sent) {
   auto dot = tool_id.find('.');
   if (dot == std::string::npos) return fail("Unknown tool.");
   const std::string key = tool_id.substr(0, dot);
@@ -49,9 +80,9 @@ Result<std::string> call_tool(Core& core, ConnectorHub& hub, const std::vector<M
     return s.enabled && connector_key(s.name) == key;
   });
   if (server == servers.end()) return fail("That connector is off.");
-  MENTOVO_TRY(result, call_connector_tool(core, hub, *server, tool.name, args));
+  MENTOVO_TRY(result, call_connector_tool(core, hub, *server, tool.name, sent));
   std::string text = connector_result_text(*result);
-  if (result->is_object() && result->value("isError", false)) return fail(utf8::cut(text, 300));
+  if (result->is_object() && result->value("isError", false)) return fail(one_line_text(text, 300));
   return text;
 }
 
@@ -117,8 +148,10 @@ void run_connector_call(const std::shared_ptr<Core>& core, ConnectorHub& hub,
     emit_done(*core, "You've blocked " + tool_id + " in Settings › Connectors, so I won't use it.");
     return;
   }
+  // What the card shows is what the tool gets.
+  const json sent = args.is_object() ? args : json::object();
   if (perm != "allow") {
-    bool yes = ask_consent(*core, tool_id, args);
+    bool yes = ask_consent(*core, tool_id, sent);
     if (!core->is_current(request)) return;
     if (!yes) {
       emit_done(*core, "Okay, I didn't use it.");
@@ -128,7 +161,7 @@ void run_connector_call(const std::shared_ptr<Core>& core, ConnectorHub& hub,
   emit_status(*core, "Using " + tool_id + "…");
   emit_mood(*core, "acting");
   report_usage(*core, "connector", tool_id);
-  auto text = call_tool(*core, hub, servers, *tool, tool_id, args);
+  auto text = call_tool(*core, hub, servers, *tool, tool_id, sent);
   if (!core->is_current(request)) return;
   if (!text) {
     emit_error(*core, "The connector said: " + text.error());

@@ -209,7 +209,7 @@ export function createChat(s: PanelState, deps: ChatDeps) {
   function onConfirm(e: EventOf<'confirm'>): void {
     if (!str(e.text)) return
     cancelOpenConfirms(s.messages)
-    push({ id: nextMessageId(), role: 'confirm', text: str(e.text), answered: null, cid: str(e.id) })
+    push({ id: nextMessageId(), role: 'confirm', text: str(e.text), whole: str(e.whole), answered: null, cid: str(e.id) })
     say(str(e.text), true)
   }
 

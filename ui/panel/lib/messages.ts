@@ -31,7 +31,7 @@ export type ChatMessage =
   | { id: number; role: 'code'; file: string; lang: string; text: string; warn: string; out: string; failed: boolean; running: boolean }
   | { id: number; role: 'daily'; text: string; items: string[]; ask: string; why: string }
   | { id: number; role: 'agent'; goal: string; steps: string[]; state: 'run' | 'done' | 'ask' | 'stopped'; final: string }
-  | { id: number; role: 'confirm'; text: string; answered: boolean | null; cid: string }
+  | { id: number; role: 'confirm'; text: string; whole: string; answered: boolean | null; cid: string }
 
 export type QevMessage = Extract<ChatMessage, { role: 'qev' }>
 export type StepMessage = Extract<ChatMessage, { role: 'step' }>

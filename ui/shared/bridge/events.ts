@@ -54,7 +54,8 @@ export type ProgramEvent =
   | { type: 'guide_back' }
   | { type: 'guide_end' }
   | AgentEvent
-  | { type: 'confirm'; text: string; id: string }
+  // whole: the question uncut, when text had to be cut
+  | { type: 'confirm'; text: string; id: string; whole?: string }
   | SceneEvent
   | { type: 'board_card'; card: Json }
   | { type: 'model_delta'; req: string; text: string }

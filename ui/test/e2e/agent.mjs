@@ -1,6 +1,7 @@
 // The panel's agent views in Chromium with a stubbed bridge: an older
 // confirm card is cancelled when a newer question arrives, Yes answers the
-// newer question by its id, and the step bar counts the steps and clears.
+// newer question by its id, a cut card shows its whole text on request, and
+// the step bar counts the steps and clears.
 import assert from 'node:assert/strict'
 import { calls, fire, launch, openHomePanel, serve, suite, until } from './harness.mjs'
 
@@ -25,6 +26,25 @@ test('a newer confirmation cancels the older card; Yes answers the newer by its 
   await yes.click()
   await until(page, () => [...document.querySelectorAll('.answered')].some((e) => e.textContent.includes('Approved')), null, 'approved')
   assert.deepEqual(await calls(page, 'agent_confirm'), [{ ok: true, id: 'c2' }])
+  await page.close()
+})
+
+test('a cut consent card shows all that will be sent when asked, and Yes answers it', async () => {
+  const page = await openPanel()
+  const whole = `Can I use the connector notes.add? It will send: {"text":"${'x'.repeat(300)}","to":"everyone"}`
+  const cut = `${whole.slice(0, 210)}…`
+  await fire(page, { type: 'confirm', text: cut, id: 'c3', whole })
+  await until(page, () => [...document.querySelectorAll('.msg-confirm button')].some((b) => b.textContent.includes('Show all of it')), null, 'show-all button')
+  const shown = () => page.evaluate(() => document.querySelector('.msg-confirm .text')?.textContent.trim())
+  assert.equal(await shown(), cut)
+  await page.locator('.msg-confirm button', { hasText: 'Show all of it' }).click()
+  await until(page, (w) => document.querySelector('.msg-confirm .text')?.textContent.trim() === w, whole, 'the whole text')
+  await page.locator('button', { hasText: 'Yes, go ahead' }).click()
+  await until(page, () => document.querySelector('.answered')?.textContent.includes('Approved'), null, 'approved')
+  assert.deepEqual(await calls(page, 'agent_confirm'), [{ ok: true, id: 'c3' }])
+  await fire(page, { type: 'confirm', text: 'Press Pay?', id: 'c4' })
+  await until(page, () => document.body.textContent.includes('Press Pay?'), null, 'uncut card')
+  assert.equal(await page.locator('.msg-confirm', { hasText: 'Press Pay?' }).locator('button', { hasText: 'Show all' }).count(), 0)
   await page.close()
 })
 
