@@ -52,7 +52,7 @@ awk -v x="$x" -v y="$y" 'BEGIN { exit !(x >= 2300 && x < 3200 && y >= 200 && y <
 # The ring: a 4-pixel border 5 pixels outside the box, #4DB8FF. The event
 # log has the point once it is sent; the page draws the ring and the
 # compositor shows it some time later, so the screen is read until it does.
-# Sampled left, top and bottom-left: the mascot sits on the bottom-right corner.
+# Sampled left, top and bottom-left: the mascot stands right of the ring.
 ring_at() {
   local c
   c=$(convert "$work/ring.png" -format "%[pixel:p{$1,$2}]" info: 2>/dev/null)

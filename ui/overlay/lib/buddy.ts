@@ -1,4 +1,4 @@
-import { distance, type Box, type Pt } from './geometry'
+import { distance, type Box, type Pt, type Size } from './geometry'
 
 export const OFF_SCREEN: Pt = { x: -100, y: -100 }
 
@@ -10,9 +10,33 @@ export interface Flight {
   dur: number
 }
 
-// The mascot perches at the box's lower-right corner, else trails the pointer.
-export function buddyTarget(lock: Box | null, cursor: Pt | null): Pt | null {
-  if (lock) return { x: lock.x + lock.w - 6, y: lock.y + lock.h - 4 }
+export const BUDDY_HALF = 16
+// The ring's corner marks reach 13 px outside the box; a small gap past them.
+const RING_REACH = 13
+const GAP = 3
+const AWAY = RING_REACH + GAP + BUDDY_HALF
+
+function fits(p: Pt, page: Size): boolean {
+  return p.x - BUDDY_HALF >= 0 && p.y - BUDDY_HALF >= 0 && p.x + BUDDY_HALF <= page.w && p.y + BUDDY_HALF <= page.h
+}
+
+// Beside the ring, never on what it rings: right of its lower corner, else
+// left, else below or above; whatever the box's size.
+export function perchBeside(box: Box, page: Size): Pt {
+  const low = box.y + box.h + RING_REACH - BUDDY_HALF
+  const right = Math.min(box.x + box.w - RING_REACH + BUDDY_HALF, page.w - BUDDY_HALF)
+  const candidates: Pt[] = [
+    { x: box.x + box.w + AWAY, y: low },
+    { x: box.x - AWAY, y: low },
+    { x: right, y: box.y + box.h + AWAY },
+    { x: right, y: box.y - AWAY },
+  ]
+  return candidates.find((p) => fits(p, page)) ?? candidates[0]
+}
+
+// With a box pointed the mascot perches beside it, else trails the pointer.
+export function buddyTarget(lock: { perch: Pt } | null, cursor: Pt | null): Pt | null {
+  if (lock) return { ...lock.perch }
   if (cursor) return { x: cursor.x + 20, y: cursor.y + 18 }
   return null
 }

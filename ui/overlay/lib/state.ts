@@ -1,4 +1,4 @@
-import { buddyTarget, flightAt, followStep, OFF_SCREEN, planFlight, type Flight } from './buddy'
+import { buddyTarget, perchBeside, flightAt, followStep, OFF_SCREEN, planFlight, type Flight } from './buddy'
 import {
   boxToPage,
   centre,
@@ -20,6 +20,7 @@ import { dispatchEvent, readEvent, type EventHandlers } from '../../shared/bridg
 
 export interface Lock extends Box {
   how: string
+  perch: Pt
 }
 
 export interface LaserPoint extends Pt {
@@ -115,7 +116,7 @@ export function applyPoint(st: OverlayState, ev: Record<string, unknown>, f: Fra
     return
   }
   const before = st.lock
-  st.lock = { ...box, how: typeof ev.how === 'string' ? ev.how : '' }
+  st.lock = { ...box, how: typeof ev.how === 'string' ? ev.how : '', perch: perchBeside(box, f.size) }
   st.bubble = typeof ev.label === 'string' ? ev.label : ''
   if (!before || distance(before, box) > NEW_FLIGHT_PX) {
     startFlight(st, f.now)

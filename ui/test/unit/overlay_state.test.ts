@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { afterFirstPaint } from '../../shared/bridge/ready'
+import { perchBeside } from '../../overlay/lib/buddy'
+import type { Box } from '../../overlay/lib/geometry'
 import { advance, agentText, applyCursor, applyQev, chooseColor, expire, initialState, mouthLevel, type Frame, type OverlayState } from '../../overlay/lib/state'
 
 const FIRST = { x: 0, y: 0, s: 1 }
@@ -22,7 +24,7 @@ describe('pointing', () => {
     expect(one.lock).toBeNull()
     expect(one.bubble).toBe('')
     expect(one.buddy).toEqual({ x: 520, y: 518 })
-    expect(two.lock).toEqual({ x: 100, y: 100, w: 80, h: 32, how: 'uia' })
+    expect(two.lock).toMatchObject({ x: 100, y: 100, w: 80, h: 32, how: 'uia' })
     expect(two.bubble).toBe('Save')
   })
 
@@ -35,10 +37,10 @@ describe('pointing', () => {
     pointed(st, { x: 600, y: 400, w: 80, h: 30 }, at(0))
     expect(st.flight).not.toBeNull()
     st.flight = null
-    st.buddy = { x: 674, y: 426 }
+    st.buddy = { x: 712, y: 427 }
     pointed(st, { x: 600 + dx, y: 400, w: 80, h: 30 }, at(500))
     expect(st.flight !== null).toBe(flies)
-    if (!flies) expect(st.buddy).toEqual({ x: 674 + dx, y: 426 })
+    if (!flies) expect(st.buddy).toEqual({ x: 712 + dx, y: 427 })
   })
 
   it('a cleared pointer drops box and label and sends the mascot back to the pointer', () => {
@@ -46,7 +48,7 @@ describe('pointing', () => {
     applyCursor(st, [100, 100], at(0))
     pointed(st, { x: 600, y: 400, w: 80, h: 30 }, at(0))
     st.flight = null
-    st.buddy = { x: 674, y: 426 }
+    st.buddy = { x: 712, y: 427 }
     applyQev(st, { type: 'point', rect: null }, at(10), 0)
     expect([st.lock, st.bubble]).toEqual([null, ''])
     expect((st.flight as OverlayState['flight'])?.to).toEqual({ x: 120, y: 118 })
@@ -68,6 +70,34 @@ describe('pointing', () => {
   })
 })
 
+describe('the mascot beside the ring', () => {
+  const PAGE = { w: 1920, h: 1080 }
+  // The ring with its corner marks reaches 13 px outside the box.
+  const ringed = (b: Box): Box => ({ x: b.x - 13, y: b.y - 13, w: b.w + 26, h: b.h + 26 })
+  const overlaps = (a: Box, b: Box) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h
+  it.each([
+    ['a 14x15 checkbox', { x: 600, y: 400, w: 14, h: 15 }, 'right'],
+    ['a 33 px toolbar button', { x: 40, y: 60, w: 33, h: 33 }, 'right'],
+    ['a wide text field', { x: 200, y: 500, w: 900, h: 28 }, 'right'],
+    ['a button at the right edge', { x: 1880, y: 300, w: 40, h: 30 }, 'left'],
+    ['a bar as wide as the screen', { x: 0, y: 0, w: 1920, h: 40 }, 'below'],
+    ['a bar at the bottom as wide as the screen', { x: 0, y: 1040, w: 1920, h: 40 }, 'above'],
+  ])('%s: on the page, clear of the ring (%s)', (_name, box, side) => {
+    const p = perchBeside(box, PAGE)
+    const body = { x: p.x - 16, y: p.y - 16, w: 32, h: 32 }
+    expect(overlaps(body, ringed(box))).toBe(false)
+    expect(body.x >= 0 && body.y >= 0 && body.x + 32 <= PAGE.w && body.y + 32 <= PAGE.h).toBe(true)
+    const where = body.x >= box.x + box.w ? 'right' : body.x + 32 <= box.x ? 'left' : body.y >= box.y + box.h ? 'below' : 'above'
+    expect(where).toBe(side)
+  })
+
+  it('a pointed box puts the mascot there, clear of it, on whichever monitor holds it', () => {
+    const st = initialState()
+    pointed(st, { x: 2045, y: 125, w: 100, h: 40 }, at(0, SECOND, SIZE_2))
+    expect(st.lock!.perch).toEqual(perchBeside({ x: 100, y: 100, w: 80, h: 32 }, SIZE_2))
+  })
+})
+
 describe('animation frames', () => {
   it('a flight lands on the box, then the mascot sits there and the loop sleeps', () => {
     const st = initialState()
@@ -75,9 +105,9 @@ describe('animation frames', () => {
     pointed(st, { x: 600, y: 400, w: 80, h: 30 }, at(0))
     const dur = st.flight!.dur
     expect(advance(st, dur / 2)).toBe(true)
-    expect(st.buddy.y).toBeLessThan((118 + 426) / 2 - 40)
+    expect(st.buddy.y).toBeLessThan((118 + 427) / 2 - 40)
     expect(advance(st, dur)).toBe(true)
-    expect([st.flight, st.buddy]).toEqual([null, { x: 674, y: 426 }])
+    expect([st.flight, st.buddy]).toEqual([null, { x: 712, y: 427 }])
     expect(advance(st, dur + 16)).toBe(false)
   })
 
@@ -116,7 +146,7 @@ describe('the pointer', () => {
     const st = initialState()
     pointed(st, { x: 600, y: 400, w: 80, h: 30 }, at(0))
     applyCursor(st, [3000, 200], at(0))
-    expect(st.buddy).toEqual({ x: 674, y: 426 })
+    expect(st.buddy).toEqual({ x: 712, y: 427 })
   })
 })
 
