@@ -1,5 +1,6 @@
 #include "input/server_speech.hpp"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "ai/http_client.hpp"
@@ -7,12 +8,11 @@
 #include "ai/server_paths.hpp"
 #include "ai/transcribe_audio.hpp"
 #include "core/core.hpp"
+#include "input/audio_magic.hpp"
 #include "util/base64.hpp"
 
 namespace mentovo {
 namespace {
-
-constexpr std::string_view kDefaultType = "audio/mpeg";
 
 bool visible_or_tab(char c) { return c == '\t' || (c >= 0x20 && c < 0x7F); }
 
@@ -22,19 +22,31 @@ std::string_view trim_blanks(std::string_view s) {
   return s;
 }
 
-}  // namespace
-
-std::string speech_media_type(std::string_view content_type) {
+// The header's type when it is a plain "audio/subtype".
+std::optional<std::string> declared_audio_type(std::string_view content_type) {
   for (char c : content_type) {
-    if (!visible_or_tab(c)) return std::string(kDefaultType);
+    if (!visible_or_tab(c)) return std::nullopt;
   }
   std::string_view type = trim_blanks(content_type.substr(0, content_type.find(';')));
   // The type lands inside a data URL: a comma or a parameter there would
   // change where the page thinks the audio starts.
   if (type.empty() || !is_media_type(type) || type.find(',') != std::string_view::npos) {
-    return std::string(kDefaultType);
+    return std::nullopt;
+  }
+  constexpr std::string_view kAudio = "audio/";
+  if (type.size() <= kAudio.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kAudio.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(type[i])) != kAudio[i]) return std::nullopt;
   }
   return std::string(type);
+}
+
+}  // namespace
+
+std::optional<std::string> speech_audio_type(std::string_view content_type, std::string_view body) {
+  if (auto declared = declared_audio_type(content_type)) return declared;
+  if (auto shown = audio_type_of_bytes(body)) return std::string(*shown);
+  return std::nullopt;
 }
 
 Result<std::string> speak_natural(Core& core, const std::string& text, const std::string& voice) {
@@ -50,9 +62,11 @@ Result<std::string> speak_natural(Core& core, const std::string& text, const std
   if (status < 200 || status > 299) return fail("voice " + std::to_string(status));
   if (outcome->kind == HttpOutcome::kBodyFailed) return fail(outcome->error);
   const auto& bytes = sink.reply.body;
+  auto type = speech_audio_type(sink.reply.content_type, bytes);
+  if (!type) return fail("voice " + std::to_string(status));
   std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                     bytes.size());
-  return "data:" + speech_media_type(sink.reply.content_type) + ";base64," + base64_encode(raw);
+  return "data:" + *type + ";base64," + base64_encode(raw);
 }
 
 }  // namespace mentovo

@@ -2,6 +2,7 @@
 // Natural speech: one sentence spoken by a server voice, relayed to the page
 // as a data URL it can play.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,11 +13,13 @@ namespace mentovo {
 class Core;
 
 // "data:{type};base64,{audio}"; fails with "voice {status}" when the server
-// refuses and with the HTTP client's text when it cannot be reached.
+// refuses or answers with something that is not audio, and with the HTTP
+// client's text when it cannot be reached.
 Result<std::string> speak_natural(Core& core, const std::string& text, const std::string& voice);
 
-// The reply's media type without parameters; "audio/mpeg" when the header is
-// missing or is not a plain "type/subtype".
-std::string speech_media_type(std::string_view content_type);
+// The reply's audio type without parameters: the header's when it names
+// audio, else the type the body's first bytes show; none when the reply is
+// not audio (an error page, JSON), whatever its header says.
+std::optional<std::string> speech_audio_type(std::string_view content_type, std::string_view body);
 
 }  // namespace mentovo

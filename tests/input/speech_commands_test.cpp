@@ -12,6 +12,7 @@ namespace mentovo {
 namespace {
 
 using nlohmann::json;
+using namespace std::string_view_literals;
 
 constexpr const char* kTranscriptions = "/openai/v1/audio/transcriptions";
 constexpr const char* kVoice = "/voice";
@@ -56,6 +57,9 @@ TEST_F(SpeechCommandsTest, SpeakNaturalReturnsADataUrlOfTheRepliedAudio) {
       // A comma would move where the page thinks the audio starts.
       {"audio/x,text/html", "audio/mpeg"},
       {"audio/\xC3\xA9", "audio/mpeg"},
+      // Audio the header does not name is known by its first bytes.
+      {"application/octet-stream", "audio/mpeg"},
+      {"Audio/MPEG", "Audio/MPEG"},
   };
   for (const auto& c : cases) {
     server_->clear_requests();
@@ -64,6 +68,16 @@ TEST_F(SpeechCommandsTest, SpeakNaturalReturnsADataUrlOfTheRepliedAudio) {
     auto url = run("speak_natural", {{"text", "Hello there."}, {"voice", "Luna"}});
     ASSERT_TRUE(url) << url.error();
     EXPECT_EQ(*url, std::string("data:") + c.expected_type + ";base64,SUQzYWJj") << c.content_type;
+  }
+  // Audio is known by its first bytes whatever the header says.
+  const std::pair<std::string_view, std::string_view> magic[] = {
+      {"RIFF\x24\0\0\0WAVEfmt "sv, "audio/wav"}, {"OggS\0\x02"sv, "audio/ogg"},
+      {"fLaC\0\0"sv, "audio/flac"},              {"\x1A\x45\xDF\xA3\x01"sv, "audio/webm"},
+      {"\0\0\0\x20" "ftypM4A "sv, "audio/mp4"},    {"\xFF\xFB\x90\0"sv, "audio/mpeg"},
+      {"\xFF\xF1\x50\x80"sv, "audio/aac"},
+  };
+  for (const auto& [body, type] : magic) {
+    EXPECT_EQ(speech_audio_type("text/html", body), std::string(type)) << type;
   }
   auto sent = requests_to(kVoice);
   ASSERT_EQ(sent.size(), 1u);
@@ -79,6 +93,25 @@ TEST_F(SpeechCommandsTest, SpeakNaturalFailures) {
 
   EXPECT_FALSE(run("speak_natural", {{"text", "Hi."}}));
   EXPECT_EQ(requests_to(kVoice).size(), 1u);
+
+  // A 200 that is not audio (a portal's page, an error in JSON) is no voice.
+  struct NotAudio {
+    const char* content_type;
+    const char* body;
+  };
+  const NotAudio not_audio[] = {
+      {"text/html; charset=utf-8", "<html><body>Sign in</body></html>"},
+      {"application/json", "{\"error\": \"quota\"}"},
+      {"", "{\"error\": \"quota\"}"},
+      {"application/octet-stream", ""},
+      {"text/plain", "IDontKnow"},
+  };
+  for (const auto& c : not_audio) {
+    script(json::array({{{"path", kVoice}, {"reply", {{"body", c.body}, {"content_type", c.content_type}}}}}));
+    auto page = run("speak_natural", {{"text", "Hi."}, {"voice", "Zeus"}});
+    ASSERT_FALSE(page) << c.content_type << " became " << *page;
+    EXPECT_EQ(page.error(), "voice 200") << c.content_type;
+  }
 
   auto gone = Core::create(desktop.app(), {.server_base = "https://127.0.0.1:1", .access_key = "k"});
   auto unreachable = speak_natural(*gone, "Hi.", "Zeus");
