@@ -1,8 +1,7 @@
 #include "core/server_access.hpp"
 
-#include <cstdlib>
-
 #include "ai/server_client.hpp"
+#include "platform/environment.hpp"
 #include "platform/secret_store.hpp"
 #include "util/utf8.hpp"
 
@@ -25,10 +24,7 @@ std::string choose_server_base(const std::optional<std::string>& env_value,
 std::string default_server_base() { return MENTOVO_DEFAULT_SERVER; }
 
 std::string take_access_key_from_environment() {
-  const char* env = std::getenv("MENTOVO_ACCESS_KEY");
-  std::string key = env != nullptr ? env : "";
-  ::unsetenv("MENTOVO_ACCESS_KEY");
-  return key;
+  return take_environment_variable("MENTOVO_ACCESS_KEY").value_or("");
 }
 
 std::string load_access_key(SecretStore& secrets, const std::string& given) {

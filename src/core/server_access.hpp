@@ -22,8 +22,9 @@ std::string default_server_base();
 
 inline constexpr const char* kAccessKeySecret = "access-key";
 
-// MENTOVO_ACCESS_KEY's value, taken out of the environment so that no child
-// process (web views, xdg-open, launched apps) inherits the key. Empty when
+// MENTOVO_ACCESS_KEY's value, taken out of the environment (and wiped from
+// the block the process started with) so that no child process (web views,
+// xdg-open, launched apps, connectors) inherits or reads the key. Empty when
 // unset. Called once, before anything starts a child.
 std::string take_access_key_from_environment();
 

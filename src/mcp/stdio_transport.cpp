@@ -14,6 +14,16 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::string_view kUserProfile = "%USERPROFILE%";
 
+// What a connector's program inherits of the user's session: enough to find
+// programs, its home, the locale, the desktop's folders and the proxy. The
+// tokens other programs keep in the environment stay behind; whatever else a
+// connector needs, its environment lines give it.
+std::vector<std::string> connector_inherits() {
+  return {"PATH", "HOME", "USER", "LOGNAME", "SHELL", "TERM", "LANG", "LANGUAGE", "LC_*", "TZ",
+          "TMPDIR", "XDG_*", "http_proxy", "https_proxy", "no_proxy", "all_proxy", "HTTP_PROXY",
+          "HTTPS_PROXY", "NO_PROXY", "ALL_PROXY"};
+}
+
 class StdioTransport final : public McpTransport {
  public:
   StdioTransport(Process child, std::chrono::milliseconds timeout)
@@ -101,6 +111,7 @@ Result<std::unique_ptr<McpTransport>> start_stdio_transport(const McpServer& ser
   const std::string command = utf8::trim(server.command);
   options.argv.push_back(command);
   for (const auto& arg : server.args) options.argv.push_back(expand_folder_placeholder(arg, folders));
+  options.inherit_env = connector_inherits();
   options.env = parse_env_lines(server.env);
   options.pipe_input = true;
   options.out = ProcessOutput::capture;

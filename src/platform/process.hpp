@@ -53,6 +53,9 @@ struct ProcessOptions {
   ProcessLimits limits;
   // Standard input is a pipe that write_input() feeds instead of nothing.
   bool pipe_input = false;
+  // Which of our variables the child inherits, by name ("LC_*" names every
+  // one that begins "LC_"); none: all of them.
+  std::optional<std::vector<std::string>> inherit_env;
   // Added to the inherited environment, replacing a variable of the same name.
   std::vector<std::pair<std::string, std::string>> env;
 };

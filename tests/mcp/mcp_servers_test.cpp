@@ -83,6 +83,8 @@ class McpServersTest : public ::testing::Test {
 TEST_F(McpServersTest, EverythingOverStdio) {
   McpServer server = stdio_server("Every Thing", kServers + "/mcp-server-everything", {"stdio"},
                                   "MENTOVO_PROBE = a & b; $HOME\nnot a line\n");
+  // A token of another program in the user's session.
+  ::setenv("MENTOVO_SESSION_TOKEN", "session-token-of-another-program", 1);
   // The server announces a changed tool list before its reply; the
   // notification is skipped and the reply still read.
   json status = refresh_with({server});
@@ -99,7 +101,10 @@ TEST_F(McpServersTest, EverythingOverStdio) {
 
   auto env = call(server, "get-env", json::object());
   ASSERT_TRUE(env) << env.error();
+  ::unsetenv("MENTOVO_SESSION_TOKEN");
   EXPECT_NE(text_of(*env).find("a & b; $HOME"), std::string::npos);
+  EXPECT_NE(text_of(*env).find("\"PATH\""), std::string::npos) << text_of(*env);
+  EXPECT_EQ(text_of(*env).find("session-token-of-another-program"), std::string::npos);
 
   auto listed = connector_list_json(*core, hub, false);
   EXPECT_EQ(listed["status"], json::array());

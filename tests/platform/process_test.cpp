@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -181,6 +182,48 @@ TEST(Process, LimitsHoldInTheChildAndWhatItStarts) {
   auto group = proc_stat(sleeper->pid());
   ASSERT_TRUE(group.has_value());
   EXPECT_EQ(group->pgrp, sleeper->pid());
+}
+
+// Our probe variables the child's environment holds, sorted.
+std::string probe_variables(const std::string& environment) {
+  std::vector<std::string> found;
+  std::istringstream lines(environment);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("LC_PROBE=") || line.starts_with("MENTOVO_PROBE") || line.starts_with("SET=")) {
+      found.push_back(line);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  std::string out;
+  for (const auto& line : found) out += line + " ";
+  return out;
+}
+
+TEST(Process, TheChildInheritsOnlyTheNamedVariables) {
+  ::setenv("MENTOVO_PROBE_TOKEN", "token", 1);
+  ::setenv("LC_PROBE", "locale", 1);
+  struct Case {
+    const char* what;
+    std::optional<std::vector<std::string>> inherit;
+    std::string environment;
+  };
+  const Case cases[] = {
+      {"all by default", std::nullopt, "LC_PROBE=locale MENTOVO_PROBE_TOKEN=token SET=1 "},
+      {"by name and by beginning", std::vector<std::string>{"LC_*", "MENTOVO_PROBE"}, "LC_PROBE=locale SET=1 "},
+      {"none", std::vector<std::string>{}, "SET=1 "},
+  };
+  for (const auto& c : cases) {
+    for (bool limited : {false, true}) {
+      ProcessOptions options;
+      options.argv = {"/usr/bin/env"};
+      options.inherit_env = c.inherit;
+      options.env = {{"SET", "1"}};
+      if (limited) options.limits.open_files = 64;
+      EXPECT_EQ(probe_variables(run(options).output), c.environment) << c.what << (limited ? ", limited" : "");
+    }
+  }
+  ::unsetenv("MENTOVO_PROBE_TOKEN");
+  ::unsetenv("LC_PROBE");
 }
 
 TEST(Process, AMissingProgramIsToldApart) {

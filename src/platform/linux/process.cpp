@@ -69,6 +69,17 @@ std::vector<char*> argv_of(const ProcessOptions& options) {
   return argv;
 }
 
+bool matches_name(std::string_view pattern, std::string_view name) {
+  if (pattern.ends_with('*')) return name.starts_with(pattern.substr(0, pattern.size() - 1));
+  return pattern == name;
+}
+
+bool inherited(const ProcessOptions& options, std::string_view name) {
+  if (!options.inherit_env) return true;
+  return std::any_of(options.inherit_env->begin(), options.inherit_env->end(),
+                     [&](const std::string& pattern) { return matches_name(pattern, name); });
+}
+
 // The inherited environment with the caller's variables put over it.
 std::vector<std::string> child_environment(const ProcessOptions& options) {
   std::vector<std::string> out;
@@ -77,7 +88,7 @@ std::vector<std::string> child_environment(const ProcessOptions& options) {
     std::string_view name = entry.substr(0, entry.find('='));
     bool replaced = std::any_of(options.env.begin(), options.env.end(),
                                 [&](const auto& kv) { return kv.first == name; });
-    if (!replaced) out.emplace_back(entry);
+    if (!replaced && inherited(options, name)) out.emplace_back(entry);
   }
   for (const auto& [name, value] : options.env) out.push_back(name + "=" + value);
   return out;
