@@ -196,6 +196,21 @@ TEST_F(SandboxRun, AProgramReachesNothingButItsFolder) {
   EXPECT_TRUE(fs::exists(place.folder / "made.txt"));
 }
 
+// Tokens of the user's session stay out of every process the program can
+// see, bubblewrap's own first process too.
+TEST_F(SandboxRun, NoProcessInsideHoldsOurEnvironment) {
+  ::setenv("MENTOVO_SESSION_TOKEN", "token-of-the-users-session", 1);
+  auto r = run("environ.py",
+               "import os\nprint(' '.join(sorted(os.environ)))\nfor pid in sorted(p for p in os.listdir('/proc') "
+               "if p.isdigit()):\n    print(pid, open('/proc/%s/environ' % pid, 'rb').read().replace(b'\\0', b' '))\n");
+  ::unsetenv("MENTOVO_SESSION_TOKEN");
+  ASSERT_TRUE(r) << r.error();
+  const std::string out = (*r)["stdout"];
+  EXPECT_TRUE(out.starts_with("HOME LANG PATH PWD PYTHONIOENCODING TMPDIR\n")) << out;
+  EXPECT_NE(out.find("\n1 b"), std::string::npos) << "the first process was not read: " << r->dump();
+  EXPECT_EQ(out.find("token-of-the-users-session"), std::string::npos) << out;
+}
+
 TEST_F(SandboxRun, RefusalsComeBeforeAnythingRuns) {
   struct Case {
     std::string file;

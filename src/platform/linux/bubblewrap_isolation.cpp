@@ -106,6 +106,9 @@ class BubblewrapIsolation final : public Isolation {
     options.output_cap = program.output_cap;
     options.time_limit = program.time_limit;
     options.working_dir = program.folder.string();
+    // bubblewrap stays inside as the namespace's first process, where the
+    // program reads its environment in /proc/1/environ: it gets none of ours.
+    options.inherit_env = std::vector<std::string>{};
     options.limits = kLimits;
     bool missing = false;
     auto process = Process::start(options, &missing);
