@@ -1,105 +1,16 @@
 #include "platform/linux/gtk/shell_window.hpp"
 
 #include <cmath>
-#include <cstdio>
-#include <random>
 
-#include "platform/files.hpp"
 #include "platform/linux/c_callback.hpp"
-#include "platform/linux/glib_ptr.hpp"
-#include "platform/linux/gtk/bridge_script.hpp"
 #include "platform/linux/drawing_policy.hpp"
+#include "platform/linux/gtk/command_bridge.hpp"
 #include "platform/linux/gtk/page_scheme.hpp"
 
 namespace mentovo {
 namespace {
 
-using nlohmann::json;
-
-std::string dump(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-// ---- pages from the embedded table ----
-
-void finish_not_found(WebKitURISchemeRequest* request) {
-  static const char kBody[] = "Not found";
-  glib::Object<GInputStream> stream(
-      g_memory_input_stream_new_from_data(kBody, sizeof(kBody) - 1, nullptr));
-  glib::Object<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), sizeof(kBody) - 1));
-  webkit_uri_scheme_response_set_status(response.get(), 404, "Not Found");
-  webkit_uri_scheme_response_set_content_type(response.get(), "text/plain");
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
-
-void finish_with_body(WebKitURISchemeRequest* request, std::string body, const std::string& mime,
-                      const char* policy) {
-  auto* owned = new std::string(std::move(body));
-  glib::Ptr<GBytes> bytes(g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
-  glib::Object<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
-  glib::Object<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(
-      stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
-  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", policy);
-  soup_message_headers_append(headers, "Content-Type", mime.c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
-
-void finish_with_status(WebKitURISchemeRequest* request, int status) {
-  if (status == 404) {
-    finish_not_found(request);
-    return;
-  }
-  glib::Ptr<GError> error(
-      g_error_new(G_IO_ERROR, G_IO_ERROR_FAILED, "the server answered %d", status));
-  webkit_uri_scheme_request_finish_error(request, error.get());
-}
-
-// Fetched off the main thread by the handler; the request is kept until the
-// answer is back, and finished on the main thread.
-void serve_server_file(WebKitURISchemeRequest* request, GtkShell::Impl& shell, std::string path) {
-  if (!shell.options.server_files) {
-    finish_not_found(request);
-    return;
-  }
-  g_object_ref(request);
-  shell.options.server_files(std::move(path), [request](ServedFile file) {
-    run_on_main([request, file = std::move(file)]() mutable {
-      glib::Object<WebKitURISchemeRequest> held(request);
-      if (file.status == 200) {
-        finish_with_body(request, std::move(file.body), file.mime, kServerFilePolicy);
-      } else {
-        finish_with_status(request, file.status);
-      }
-    });
-  });
-}
-
-void serve_page(WebKitURISchemeRequest* request, gpointer data) {
-  auto* shell = static_cast<GtkShell::Impl*>(data);
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  if (auto server_path = server_file_path_of(uri)) {
-    serve_server_file(request, *shell, std::move(*server_path));
-    return;
-  }
-  auto path = asset_path_of(uri);
-  const EmbeddedAsset* asset = path ? find_asset(shell->options.assets, *path) : nullptr;
-  std::optional<std::string> body = asset ? decompress(*asset) : std::nullopt;
-  if (!body) {
-    finish_not_found(request);
-    return;
-  }
-  finish_with_body(request, std::move(*body), std::string(asset->mime), kPagePolicy);
-}
-
-// ---- policy: only our pages, user media only for them ----
-
+// Only our pages, and user media only for them.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -124,121 +35,6 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   }
   return TRUE;
 }
-
-// ---- the command bridge ----
-
-// One page call's answer: given exactly once, on the main thread. A reply
-// dropped unanswered still settles the page's promise.
-class PendingReply {
- public:
-  PendingReply(JSCContext* context, WebKitScriptMessageReply* reply)
-      : context_(JSC_CONTEXT(g_object_ref(context))), reply_(webkit_script_message_reply_ref(reply)) {}
-  ~PendingReply() {
-    // The last holder may be a worker thread; JavaScriptCore objects are
-    // touched on the main thread only.
-    JSCContext* context = context_;
-    WebKitScriptMessageReply* reply = reply_;
-    run_on_main([context, reply] {
-      if (reply != nullptr) settle(context, reply, false, "The command ended without a reply.");
-      g_object_unref(context);
-    });
-  }
-  PendingReply(const PendingReply&) = delete;
-  PendingReply& operator=(const PendingReply&) = delete;
-
-  void answer(bool ok, const json& value) {
-    if (reply_ == nullptr) return;
-    settle(context_, reply_, ok, value);
-    reply_ = nullptr;
-  }
-
- private:
-  static void settle(JSCContext* context, WebKitScriptMessageReply* reply, bool ok,
-                     const json& value) {
-    json envelope = {{"ok", ok}, {ok ? "value" : "error", value}};
-    glib::Object<JSCValue> result(jsc_value_new_string(context, dump(envelope).c_str()));
-    webkit_script_message_reply_return_value(reply, result.get());
-    webkit_script_message_reply_unref(reply);
-  }
-
-  JSCContext* context_;
-  WebKitScriptMessageReply* reply_;
-};
-
-BridgeReply reply_on_main(std::shared_ptr<PendingReply> pending) {
-  auto once = std::make_shared<std::atomic<bool>>(false);
-  return [pending = std::move(pending), once](bool ok, json value) mutable {
-    if (once->exchange(true)) return;
-    auto keep = pending;
-    run_on_main([keep, ok, value = std::move(value)] { keep->answer(ok, value); });
-  };
-}
-
-// Operations a page does on its own window and the page-to-page emit; they
-// never reach the command table.
-void shell_request(ShellWindow& w, const json& message, const BridgeReply& reply) {
-  std::string op = message.value("shell", "");
-  GtkWindow* window = GTK_WINDOW(w.window);
-  if (op == "emit") {
-    // Pages talk to each other on "qev" only; "cursor" is the program's.
-    if (message.value("event", "qev") == "qev") {
-      w.shell->post_event("", "qev", message.contains("payload") ? message["payload"] : json());
-    }
-  } else if (op == "maximize") {
-    gtk_window_maximize(window);
-  } else if (op == "unmaximize") {
-    gtk_window_unmaximize(window);
-  } else if (op == "isMaximized") {
-    reply(true, gtk_window_is_maximized(window) != FALSE);
-    return;
-  } else if (op == "hide") {
-    gtk_widget_hide(w.window);
-  } else {
-    reply(false, "unknown shell request");
-    return;
-  }
-  reply(true, nullptr);
-}
-
-gboolean on_page_message(WebKitUserContentManager*, JSCValue* value,
-                         WebKitScriptMessageReply* reply, gpointer data) {
-  auto& w = *static_cast<ShellWindow*>(data);
-  auto pending = std::make_shared<PendingReply>(jsc_value_get_context(value), reply);
-  BridgeReply answer = reply_on_main(pending);
-  const char* uri = webkit_web_view_get_uri(w.view);
-  if (uri == nullptr || !is_own_page(uri)) {
-    answer(false, "Commands are accepted only from Mentovo's own pages.");
-    return TRUE;
-  }
-  // A call is one JSON text made by the bridge script; anything else is refused.
-  glib::Ptr<char> text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
-  json message = text ? json::parse(text.get(), nullptr, false) : json();
-  if (!message.is_object()) {
-    answer(false, "The call could not be read.");
-    return TRUE;
-  }
-  if (message.contains("shell")) {
-    shell_request(w, message, answer);
-    return TRUE;
-  }
-  auto name = message.find("cmd");
-  if (name == message.end() || !name->is_string()) {
-    answer(false, "The call could not be read.");
-    return TRUE;
-  }
-  BridgeCall call{w.label, name->get<std::string>(), std::nullopt};
-  if (!message.value("bytes", false)) {
-    call.args = message.contains("args") ? message["args"] : json::object();
-  }
-  if (w.shell->options.on_command) {
-    w.shell->options.on_command(std::move(call), std::move(answer));
-  } else {
-    answer(false, "Command " + call.name + " not found");
-  }
-  return TRUE;
-}
-
-// ---- window life ----
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto& w = *static_cast<ShellWindow*>(data);
@@ -293,62 +89,6 @@ void on_destroyed(GtkWidget*, gpointer data) {
   g_signal_handlers_disconnect_by_data(w.content, &w);
   g_object_unref(w.content);
   w.shell->forget(w.label);  // deletes w
-}
-
-// The names of the DOM events between the two bridge scripts of one window:
-// unguessable, so the pages' scripts cannot speak to the channel directly.
-struct BridgeEvents {
-  std::string call, answer, event;
-};
-
-BridgeEvents secret_event_names() {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  auto name = [](const char* kind) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "mentovo-%s-%016llx%016llx", kind,
-                  static_cast<unsigned long long>(rng()), static_cast<unsigned long long>(rng()));
-    return std::string(buf);
-  };
-  return {name("call"), name("answer"), name("event")};
-}
-
-std::string world_source(const BridgeEvents& names) {
-  return "((CALL, ANSWER, EVENT) => {" + std::string(kBridgeWorldScript) + "})(" +
-         dump(json(names.call)) + "," + dump(json(names.answer)) + "," + dump(json(names.event)) +
-         ");";
-}
-
-std::string page_source(const std::string& label, const BridgeEvents& names) {
-  return "((LABEL, CALL, ANSWER, EVENT) => {" + std::string(kBridgeScript) + "})(" +
-         dump(json(label)) + "," + dump(json(names.call)) + "," + dump(json(names.answer)) + "," +
-         dump(json(names.event)) + ");";
-}
-
-// world null: the page's own world.
-void add_top_frame_script(WebKitUserContentManager* content, const std::string& source,
-                          const char* world) {
-  constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
-  constexpr auto time = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
-  WebKitUserScript* script =
-      world != nullptr
-          ? webkit_user_script_new_for_world(source.c_str(), frames, time, world, nullptr, nullptr)
-          : webkit_user_script_new(source.c_str(), frames, time, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
-}
-
-// The channel is registered in the bridge's own world only: the pages reach
-// it through the relay script alone, never as window.webkit.messageHandlers.
-WebKitUserContentManager* make_content_manager(ShellWindow& w) {
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  BridgeEvents names = secret_event_names();
-  add_top_frame_script(content, world_source(names), kBridgeWorld);
-  add_top_frame_script(content, page_source(w.label, names), nullptr);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "mentovo",
-                                                                          kBridgeWorld);
-  g_signal_connect(content, "script-message-with-reply-received::mentovo",
-                   G_CALLBACK(guarded<on_page_message>), &w);
-  return content;
 }
 
 WebKitWebView* make_view(GtkShell::Impl& shell, ShellWindow& w) {
@@ -434,28 +174,6 @@ void connect_window(ShellWindow& w) {
 
 }  // namespace
 
-WebKitWebContext* make_web_context(GtkShell::Impl& shell) {
-  WebKitWebsiteDataManager* data = nullptr;
-  if (shell.options.data_dir) {
-    // The pages keep the user's chats here: private before WebKit writes,
-    // and anything an earlier run left open to others is closed.
-    files::make_private_tree(*shell.options.data_dir);
-    files::make_private_dir(*shell.options.data_dir / "cache");
-    std::string base = shell.options.data_dir->string();
-    std::string cache = (*shell.options.data_dir / "cache").string();
-    data = webkit_website_data_manager_new("base-data-directory", base.c_str(),
-                                           "base-cache-directory", cache.c_str(), nullptr);
-  } else {
-    data = webkit_website_data_manager_new_ephemeral();
-  }
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);  // the context holds it
-  webkit_web_context_register_uri_scheme(context, kPageScheme, guarded<serve_page>, &shell, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
-  return context;
-}
-
 Status GtkShell::Impl::build_now(const WindowSpec& spec) {
   if (windows.count(spec.label) != 0) {
     return fail("a window with label `" + spec.label + "` already exists");
@@ -485,21 +203,6 @@ Status GtkShell::Impl::build_now(const WindowSpec& spec) {
     if (spec.focused) focus(w);
   }
   return ok_status();
-}
-
-void deliver_to_page(ShellWindow& w, const std::string& event, const std::string& payload) {
-  constexpr std::size_t kMaxWaiting = 1000;
-  if (!w.page_ready) {
-    if (w.waiting_events.size() < kMaxWaiting) w.waiting_events.emplace_back(event, payload);
-    return;
-  }
-  GVariantBuilder args;
-  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
-  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload.c_str()));
-  webkit_web_view_call_async_javascript_function(w.view, kDeliverScript, -1,
-                                                 g_variant_builder_end(&args), kBridgeWorld, nullptr,
-                                                 nullptr, nullptr, nullptr);
 }
 
 void set_window_click_through(ShellWindow& w, bool on) {
