@@ -17,6 +17,7 @@
 #include "platform/linux/x11/atspi_direct_links.hpp"
 #include "platform/linux/x11/atspi_extents.hpp"
 #include "platform/linux/x11/atspi_kept_tree.hpp"
+#include "platform/linux/x11/atspi_replies.hpp"
 #include "platform/linux/x11/atspi_switch.hpp"
 #include "platform/linux/x11/atspi_tree_changes.hpp"
 #include "platform/linux/x11/dbus_batch.hpp"
@@ -58,33 +59,16 @@ class AtspiAccessibility final : public Accessibility {
   // How many of those went over the application's own connection.
   std::size_t direct_reads() const { return direct_reads_.load(); }
 
-  struct Ref {
-    std::string bus;
-    std::string path;
-  };
-  // What is known of a node before its rectangle is asked.
-  struct NodeInfo {
-    Ref ref;
-    std::string parent;  // object path
-    std::string name;
-    unsigned role = 0;
-    std::uint64_t states = 0;
-    std::string automation_id;
-  };
+  using Ref = AtspiRef;
   struct Frame {
     Ref ref;
     ExtentsMapping mapping;
   };
 
  private:
-  using Deadline = std::chrono::steady_clock::time_point;
   bool connect();
   std::vector<Ref> frames_of(std::int64_t pid, Deadline deadline);
   std::optional<Frame> frame_for(const WindowInfo& window, Deadline deadline);
-  std::optional<std::vector<Ref>> shown_matches(const Ref& frame, Deadline deadline);
-  std::optional<std::vector<NodeInfo>> shown_from_cache(const Ref& frame, Deadline deadline);
-  std::optional<std::vector<NodeInfo>> shown_from_queries(const Ref& frame, Deadline deadline);
-  std::vector<NodeInfo> shown_from_walk(const Ref& frame, Deadline deadline);
   std::vector<NodeInfo> read_nodes(const Ref& frame, Deadline deadline);
   std::vector<AccessibleNode> describe(std::vector<NodeInfo> nodes, const Frame& frame,
                                        std::size_t max, Deadline deadline);
