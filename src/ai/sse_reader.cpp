@@ -35,6 +35,11 @@ std::string_view SseReader::why_stopped(Step step) {
   return step == Step::kTextTooLong ? kReplyTooLarge : "a line of the reply stream is too long";
 }
 
+std::string SseReader::stop_reason(Step step, std::string_view error_fallback) const {
+  if (step == Step::kErrorEvent) return shown_server_text(error_message(error_fallback));
+  return std::string(why_stopped(step));
+}
+
 SseReader::Step SseReader::feed(std::string_view bytes, Listener& listener) {
   // The bytes before the new ones held no line feed when last fed.
   std::size_t search_from = buffer_.size();

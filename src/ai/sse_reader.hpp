@@ -35,6 +35,10 @@ class SseReader {
   // before this returns.
   Step feed(std::string_view bytes, Listener& listener);
 
+  // Why a step other than kGoOn stops reading, for the user: an error
+  // event's message as the server's text (else error_fallback), or why_stopped.
+  std::string stop_reason(Step step, std::string_view error_fallback) const;
+
   // After kErrorEvent: the event's "error" -> "message", else the fallback.
   std::string error_message(std::string_view fallback) const {
     return has_error_message_ ? error_message_ : std::string(fallback);

@@ -32,18 +32,9 @@ class ChatStreamSink final : public HttpBodySink, private SseReader::Listener {
     // A sign-in page or a whole JSON reply holds no events: nothing to read.
     if (!event_stream()) return false;
     auto step = reader_.feed(bytes, *this);
-    switch (step) {
-      case SseReader::Step::kGoOn:
-        return true;
-      case SseReader::Step::kErrorEvent:
-        error_event_ = true;
-        why = shown_server_text(reader_.error_message("AI error"));
-        return false;
-      case SseReader::Step::kLineTooLong:
-      case SseReader::Step::kTextTooLong:
-        why = SseReader::why_stopped(step);
-        return false;
-    }
+    if (step == SseReader::Step::kGoOn) return true;
+    if (step == SseReader::Step::kErrorEvent) error_event_ = true;
+    why = reader_.stop_reason(step, "AI error");
     return false;
   }
 

@@ -2,28 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/utf8.hpp"
+
 namespace mentovo {
 namespace {
 
 constexpr int kMaxDepth = 256;
-
-void append_utf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -160,7 +144,7 @@ class Scanner {
             if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           }
-          if (out != nullptr) append_utf8(*out, cp);
+          if (out != nullptr) utf8::append(*out, static_cast<char32_t>(cp));
           continue;
         }
         default:
@@ -215,9 +199,10 @@ class Scanner {
     }
   }
 
-  // An object; the string member named `wanted` (if any) goes to `found`,
-  // and `found_flag` tells whether the last such member was a string.
-  bool object(const char* wanted, std::string* found, int depth, bool* found_flag = nullptr) {
+  // An object starting at '{': each member's value is read by
+  // read_value(key), called at the value's first character.
+  template <class ReadValue>
+  bool members(ReadValue read_value) {
     ++p_;
     skip_ws();
     if (p_ != end_ && *p_ == '}') {
@@ -232,14 +217,7 @@ class Scanner {
       skip_ws();
       if (p_ == end_ || *p_++ != ':') return false;
       skip_ws();
-      if (wanted != nullptr && key_ == wanted) {
-        found->clear();
-        bool is_string = p_ != end_ && *p_ == '"';
-        if (!value(is_string ? found : nullptr, depth + 1)) return false;
-        *found_flag = is_string;
-      } else if (!value(nullptr, depth + 1)) {
-        return false;
-      }
+      if (!read_value(static_cast<const std::string&>(key_))) return false;
       skip_ws();
       if (p_ == end_) return false;
       if (*p_ == '}') {
@@ -248,6 +226,19 @@ class Scanner {
       }
       if (*p_++ != ',') return false;
     }
+  }
+
+  // An object; the string member named `wanted` (if any) goes to `found`,
+  // and `found_flag` tells whether the last such member was a string.
+  bool object(const char* wanted, std::string* found, int depth, bool* found_flag = nullptr) {
+    return members([&](const std::string& key) {
+      if (wanted == nullptr || key != wanted) return value(nullptr, depth + 1);
+      found->clear();
+      bool is_string = p_ != end_ && *p_ == '"';
+      if (!value(is_string ? found : nullptr, depth + 1)) return false;
+      *found_flag = is_string;
+      return true;
+    });
   }
 
   // A member of the top-level object whose value is an object holding the
@@ -260,41 +251,16 @@ class Scanner {
   }
 
   bool top_object(StreamEvent& out) {
-    ++p_;
-    skip_ws();
-    if (p_ != end_ && *p_ == '}') {
-      ++p_;
-      return true;
-    }
-    for (;;) {
-      skip_ws();
-      if (p_ == end_ || *p_ != '"') return false;
-      key_.clear();
-      if (!string(&key_)) return false;
-      skip_ws();
-      if (p_ == end_ || *p_++ != ':') return false;
-      skip_ws();
-      bool ok;
-      if (key_ == "type") {
+    return members([&](const std::string& key) {
+      if (key == "type") {
         out.type.clear();
         out.has_type = p_ != end_ && *p_ == '"';
-        ok = value(out.has_type ? &out.type : nullptr, 1);
-      } else if (key_ == "delta") {
-        ok = nested("text", out.delta_text, out.has_delta_text);
-      } else if (key_ == "error") {
-        ok = nested("message", out.error_message, out.has_error_message);
-      } else {
-        ok = value(nullptr, 1);
+        return value(out.has_type ? &out.type : nullptr, 1);
       }
-      if (!ok) return false;
-      skip_ws();
-      if (p_ == end_) return false;
-      if (*p_ == '}') {
-        ++p_;
-        return true;
-      }
-      if (*p_++ != ',') return false;
-    }
+      if (key == "delta") return nested("text", out.delta_text, out.has_delta_text);
+      if (key == "error") return nested("message", out.error_message, out.has_error_message);
+      return value(nullptr, 1);
+    });
   }
 
   const char* p_;

@@ -37,18 +37,9 @@ class ModelSink final : public HttpBodySink, private SseReader::Listener {
       return ok;
     }
     auto step = reader_.feed(bytes, *this);
-    switch (step) {
-      case SseReader::Step::kGoOn:
-        return true;
-      case SseReader::Step::kErrorEvent:
-        error_event_ = true;
-        why = shown_server_text(reader_.error_message(kModelFailed));
-        return false;
-      case SseReader::Step::kLineTooLong:
-      case SseReader::Step::kTextTooLong:
-        why = SseReader::why_stopped(step);
-        return false;
-    }
+    if (step == SseReader::Step::kGoOn) return true;
+    if (step == SseReader::Step::kErrorEvent) error_event_ = true;
+    why = reader_.stop_reason(step, kModelFailed);
     return false;
   }
 

@@ -95,15 +95,8 @@ WindowSpec board_spec(bool recordable, BoardSize size) {
   spec.min_width = 240;
   spec.min_height = 180;
   spec.resizable = true;
-  spec.visible = false;
   // Rounded corners; the user keeps working in the application beside it.
-  spec.transparent = true;
-  spec.decorations = false;
-  spec.always_on_top = true;
-  spec.focused = false;
-  spec.taskbar = false;
-  spec.protect = !recordable;
-  spec.background = Rgba{0, 0, 0, 0};
+  make_floating(spec, recordable);
   return spec;
 }
 

@@ -46,6 +46,20 @@ struct WindowSpec {
   Rgba background{255, 255, 255, 255};
 };
 
+// A window floating over the user's work: see-through and frameless, above
+// other windows, never taking the focus or a taskbar entry, hidden until
+// shown, and kept out of screen recordings unless the user allows them.
+inline void make_floating(WindowSpec& spec, bool recordable) {
+  spec.visible = false;
+  spec.transparent = true;
+  spec.decorations = false;
+  spec.always_on_top = true;
+  spec.focused = false;
+  spec.taskbar = false;
+  spec.protect = !recordable;
+  spec.background = Rgba{0, 0, 0, 0};
+}
+
 class Windows {
  public:
   virtual ~Windows() = default;

@@ -136,12 +136,14 @@ std::u32string decode(std::string_view text) {
 std::string encode(std::u32string_view chars) {
   std::string out;
   out.reserve(chars.size());
-  char buf[6];
-  for (char32_t ch : chars) {
-    const gint n = g_unichar_to_utf8(static_cast<gunichar>(ch), buf);
-    out.append(buf, static_cast<std::size_t>(n));
-  }
+  for (char32_t ch : chars) append(out, ch);
   return out;
+}
+
+void append(std::string& out, char32_t c) {
+  char buf[6];
+  const gint n = g_unichar_to_utf8(static_cast<gunichar>(c), buf);
+  out.append(buf, static_cast<std::size_t>(n));
 }
 
 bool is_alphanumeric(char32_t c) {

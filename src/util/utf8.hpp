@@ -32,6 +32,8 @@ std::string make_valid(std::string_view text);
 // Code points; invalid sequences become U+FFFD.
 std::u32string decode(std::string_view text);
 std::string encode(std::u32string_view chars);
+// Appends one code point's UTF-8 bytes.
+void append(std::string& out, char32_t c);
 
 // A letter or a number in the Unicode sense; combining marks count, so that
 // words of scripts that write vowels as marks stay whole.

@@ -38,14 +38,7 @@ WindowSpec overlay_window_spec(std::size_t index, const Monitor& monitor, bool r
     spec.height = monitor.height / monitor.scale;
   }
   spec.resizable = false;
-  spec.visible = false;
-  spec.transparent = true;
-  spec.decorations = false;
-  spec.always_on_top = true;
-  spec.focused = false;
-  spec.taskbar = false;
-  spec.protect = !recordable;
-  spec.background = Rgba{0, 0, 0, 0};
+  make_floating(spec, recordable);
   return spec;
 }
 
