@@ -106,6 +106,9 @@ json get_config(Core& core) {
       {"readStyle", read_style(c.read_pace, c.read_warmth)},
       {"server", core.server->base()},
       {"version", kVersion},
+      // False where the desktop cannot keep our windows out of captures, so
+      // that the recordings switch does not claim what it cannot keep.
+      {"capturesHidden", core.app.windows != nullptr && core.app.windows->can_protect_content()},
       // The pages' contract names the platform; they branch on nothing else.
       {"platform", "windows"},
   };

@@ -98,6 +98,9 @@ class Windows {
 
   // Keeps every window of ours out of screen captures, or lets them in.
   virtual void apply_content_protection(bool protect) = 0;
+  // Whether this desktop can keep windows out of other programs' captures at
+  // all; where it cannot, the wish above is only recorded.
+  virtual bool can_protect_content() const { return true; }
 
   // The global Escape hotkey, held only while something needs it.
   virtual void claim_escape(bool on) = 0;

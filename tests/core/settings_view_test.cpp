@@ -34,7 +34,8 @@ class SettingsTest : public ::testing::Test {
 TEST_F(SettingsTest, ViewNamesAndDerivedValues) {
   core->prefs.with([](Config& c) { c.read_pace = 0.1f; });
   json v = get_config(*core);
-  EXPECT_EQ(v.size(), 23u);
+  EXPECT_EQ(v.size(), 24u);
+  EXPECT_EQ(v["capturesHidden"], true);
   EXPECT_EQ(v["server"], "https://srv.test");
   EXPECT_EQ(v["version"], "1.9.13");
   EXPECT_EQ(v["platform"], "windows");

@@ -205,6 +205,20 @@ test('General: turning usage sharing off calls set_prefs; Quit calls quit', asyn
   await page.close()
 })
 
+test('General: the recordings switch says when the desktop cannot hide Mentovo, and Contact says when nothing opened', async () => {
+  const page = await openPanel({ ...BASE, get_config: { value: { ...CFG, capturesHidden: false } }, contact: { reject: 'xdg-open could not be started.' } })
+  await openTab(page, 'General')
+  await until(page, () => document.querySelector('.recordings-note')?.textContent.includes("can't keep Mentovo out of screen recordings"), null, 'the recordings note')
+  await page.click('button:has-text("Contact")')
+  await until(page, () => document.querySelector('.general-tab [role="alert"]')?.textContent.includes("Your browser didn't open"), null, 'the contact note')
+  await page.close()
+  const hiding = await openPanel({ ...BASE, get_config: { value: { ...CFG, capturesHidden: true } } })
+  await openTab(hiding, 'General')
+  await until(hiding, () => document.querySelector('.general-tab'), null, 'the General tab')
+  assert.equal(await hiding.locator('.recordings-note').count(), 0)
+  await hiding.close()
+})
+
 test('keyboard: End in the tab bar opens General and twelve Tabs reach Quit', async () => {
   // The display test drives the real panel with these same keys.
   const page = await openPanel()

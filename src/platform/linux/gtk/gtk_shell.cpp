@@ -248,8 +248,8 @@ std::vector<Monitor> GtkShell::monitors() const {
 
 void GtkShell::apply_content_protection(bool protect) {
   // X11 has no way to keep a window out of other programs' screen captures:
-  // the wish is recorded only. Our own captures hide our windows instead,
-  // and the settings never claim this protection.
+  // the wish is recorded only (can_protect_content). Our own captures hide
+  // our windows instead, and the settings say that this desktop cannot.
   impl_->protect = protect;
 }
 

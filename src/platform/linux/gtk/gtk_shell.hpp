@@ -100,6 +100,7 @@ class GtkShell final : public Windows, public EventSink {
   std::optional<Monitor> primary_monitor() const override;
   std::vector<Monitor> monitors() const override;
   void apply_content_protection(bool protect) override;
+  bool can_protect_content() const override { return false; }
   void claim_escape(bool on) override;
   void exit_app(int code) override;
 
