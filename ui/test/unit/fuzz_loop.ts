@@ -172,7 +172,8 @@ export async function propertyLoop<T>(
     try {
       await check(input)
     } catch (e) {
-      throw new Error(`${name}: ${label} broke: ${(e as Error).message}`, { cause: e })
+      const shown = input instanceof Uint8Array ? `base64 ${Buffer.from(input).toString('base64')}` : JSON.stringify(input)
+      throw new Error(`${name}: ${label} broke: ${(e as Error).message}\ninput: ${shown.slice(0, 4000)}`, { cause: e })
     }
     ran++
   }

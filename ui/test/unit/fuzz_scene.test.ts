@@ -5,14 +5,16 @@ import { LOOP_TIMEOUT, corpus, keysOf, mutateJson, propertyLoop } from './fuzz_l
 
 const seedsOf = (name: string) => corpus(name).map((b) => JSON.parse(new TextDecoder().decode(b)) as unknown)
 
-// What a page keeps must survive being saved as JSON and read back unchanged.
+// What a page keeps must survive being saved as JSON and read back unchanged
+// (toEqual: a key "constructor" the input brought would trip toStrictEqual's
+// type check).
 function survivesJson(value: unknown) {
-  expect(JSON.parse(JSON.stringify(value))).toStrictEqual(value)
+  expect(JSON.parse(JSON.stringify(value))).toEqual(value)
 }
 
 function checkScene(scene: ReturnType<typeof cleanScene>) {
   if (!scene) return
-  survivesJson(JSON.parse(JSON.stringify(scene)))
+  survivesJson(scene)
   expect(scene.objects.length).toBeLessThanOrEqual(40)
   expect(scene.links.length).toBeLessThanOrEqual(60)
   expect(scene.steps.length).toBeLessThanOrEqual(16)
