@@ -13,7 +13,7 @@
 #include "core/config_file.hpp"
 #include "core/core.hpp"
 #include "core/usage_report.hpp"
-#include "create/text_filters.hpp"
+#include "util/text_filters.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {

@@ -6,7 +6,7 @@
 #include "core/core.hpp"
 #include "core/emitters.hpp"
 #include "core/usage_report.hpp"
-#include "create/text_filters.hpp"
+#include "util/text_filters.hpp"
 
 namespace mentovo {
 

@@ -11,7 +11,7 @@
 #include "brain/prompt_texts.hpp"
 #include "core/core.hpp"
 #include "core/usage_report.hpp"
-#include "create/text_filters.hpp"
+#include "util/text_filters.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "create/text_filters.hpp"
+#include "util/text_filters.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "util/utf8.hpp"

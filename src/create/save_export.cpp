@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "create/creation_files.hpp"
-#include "create/text_filters.hpp"
+#include "util/text_filters.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "platform/opener.hpp"
@@ -75,6 +75,7 @@ Result<fs::path> save_export(const Folders& folders, Opener& opener,
       write_numbered_file(folder, name.stem().string(), ext.empty() ? ext : ext.substr(1), *content);
   if (made.kind == files::NewFile::kFailed) return fail(made.error);
   if (made.kind == files::NewFile::kExists) return fail(kTooManyNames);
+  // The file is saved; showing it in the file manager is a courtesy.
   (void)opener.reveal(made.path.string());
   return made.path;
 }

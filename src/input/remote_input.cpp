@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "create/text_filters.hpp"
+#include "util/text_filters.hpp"
 #include "input/hand_flags.hpp"
 #include "input/pointer_acts.hpp"
 #include "platform/app.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "create/creation_files.hpp"
-#include "create/text_filters.hpp"
+#include "util/text_filters.hpp"
 
 namespace mentovo {
 namespace {

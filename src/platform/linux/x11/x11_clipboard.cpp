@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/linux/x11/x_error_trap.hpp"
-#include "platform/linux/x_ptr.hpp"
+#include "platform/linux/x11/x_ptr.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo::x11 {

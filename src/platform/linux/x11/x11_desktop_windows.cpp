@@ -11,7 +11,7 @@
 #include "platform/linux/x11/x_error_trap.hpp"
 #include "platform/linux/x11/x_properties.hpp"
 #include "platform/linux/x11/x_window_tree.hpp"
-#include "platform/linux/x_ptr.hpp"
+#include "platform/linux/x11/x_ptr.hpp"
 
 namespace mentovo::x11 {
 

@@ -13,7 +13,7 @@
 
 #include "platform/linux/x11/x_error_trap.hpp"
 #include "platform/linux/x11/x_window_tree.hpp"
-#include "platform/linux/x_ptr.hpp"
+#include "platform/linux/x11/x_ptr.hpp"
 
 namespace mentovo::x11 {
 

@@ -3,7 +3,7 @@
 #include <X11/Xatom.h>
 
 #include "platform/linux/x11/x_error_trap.hpp"
-#include "platform/linux/x_ptr.hpp"
+#include "platform/linux/x11/x_ptr.hpp"
 
 namespace mentovo::x11 {
 

@@ -1,6 +1,6 @@
 #include "platform/linux/x11/x_window_tree.hpp"
 
-#include "platform/linux/x_ptr.hpp"
+#include "platform/linux/x11/x_ptr.hpp"
 
 namespace mentovo::x11 {
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/linux/x_ptr.hpp"
+#include "platform/linux/x11/x_ptr.hpp"
 #include "platform/thread_pool.hpp"
 
 namespace mentovo::x11 {

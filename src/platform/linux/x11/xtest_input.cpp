@@ -10,7 +10,7 @@
 #include <array>
 
 #include "platform/linux/x11/x_error_trap.hpp"
-#include "platform/linux/x_ptr.hpp"
+#include "platform/linux/x11/x_ptr.hpp"
 
 namespace mentovo::x11 {
 namespace {

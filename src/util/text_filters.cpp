@@ -1,4 +1,4 @@
-#include "create/text_filters.hpp"
+#include "util/text_filters.hpp"
 
 #include <string>
 
