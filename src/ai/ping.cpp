@@ -30,6 +30,7 @@ void ping_server(ServerClient& server) {
   call.path = std::string(paths::kStatus);
   call.credential = Credential::kNone;
   call.timeout = timeouts::kStatus;
+  // Only warms the connection: a failure shows on the next real call.
   (void)call_server(server, call);
 }
 

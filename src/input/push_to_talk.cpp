@@ -36,6 +36,8 @@ bool PushToTalk::start(std::shared_ptr<Core> core, PttWindowTracker track_window
   if (!core->app.keys) return true;
   // The key watcher's thread sends here for the life of the process.
   auto held = std::make_shared<std::atomic<bool>>(false);
+  // Without a key watcher the push-to-talk key does nothing; the panel's
+  // button still works. A send fails only once the channel has closed at exit.
   (void)core->app.keys->start([channel, held](const KeyWatchEvent& event) {
     if (auto code = ptt_code_for(*held, event)) (void)channel->send(*code);
   });

@@ -18,7 +18,6 @@ class Core;
 struct Services;
 
 enum class CommandKind {
-  kInline,  // written in the dispatcher's own files; runs on the main thread
   kSync,    // runs on the main thread and replies before returning
   kTask,    // starts a background job, replies null at once
   kAsync,   // runs on a task worker and replies when it ends

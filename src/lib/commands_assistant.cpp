@@ -58,6 +58,7 @@ Result<json> warm_up_command(CommandContext& c) {
 Result<json> memory_command_handler(CommandContext& c) {
   MENTOVO_TRY(body, c.args.value("body"));
   return memory_command(c.core, *body, [core = c.core](const std::string& url) {
+    // The memory reply has been given; a page that does not open is the desktop's to report.
     (void)open_target(core->app, url);
   });
 }

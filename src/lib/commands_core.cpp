@@ -82,9 +82,9 @@ Result<json> mcp_perm(CommandContext& c) {
 }  // namespace
 
 void add_core_commands(CommandTable& table) {
-  table.push_back({"quit", CommandKind::kInline, quit});
-  table.push_back({"stop_all", CommandKind::kInline, stop});
-  table.push_back({"get_config", CommandKind::kInline, read_config});
+  table.push_back({"quit", CommandKind::kSync, quit});
+  table.push_back({"stop_all", CommandKind::kSync, stop});
+  table.push_back({"get_config", CommandKind::kSync, read_config});
   table.push_back({"set_prefs", CommandKind::kWrite, change_prefs});
   table.push_back({"report_error", CommandKind::kSync, report_error});
   table.push_back({"agent_confirm", CommandKind::kSync, agent_confirm});

@@ -32,6 +32,7 @@ Result<json> code_run_command(CommandContext& c) {
 
 Result<json> code_folder_command(CommandContext& c) {
   const App& app = c.core->app;
+  // A file manager that does not open is the desktop's to report.
   if (auto folder = sandbox_dir(app); folder && app.opener) (void)app.opener->open(folder->string());
   return json(nullptr);
 }

@@ -24,6 +24,7 @@ UpdateHooks update_hooks(CommandContext& c) {
   hooks.quiet_shell = u.quiet_shell;
   hooks.errors = c.services->errors;
   hooks.restart = [core = c.core, program = u.program] {
+    // A failed restart ends the program all the same (below); the update is installed.
     if (program) (void)program->restart();
     // Without a restart the program would live on with no window, tray or
     // hotkey: end it so the user can start it again.

@@ -50,8 +50,7 @@ bool Dispatcher::invoke(CommandCall call, ReplyFn reply) {
     reply(fail(state_not_managed(call.name)));
     return true;
   }
-  if (command.kind == CommandKind::kInline || command.kind == CommandKind::kSync ||
-      command.kind == CommandKind::kTask) {
+  if (command.kind == CommandKind::kSync || command.kind == CommandKind::kTask) {
     const nlohmann::json* args = call.args ? &*call.args : nullptr;
     CommandContext context{core, services_, CommandArgs(command.name, args), call.window};
     reply(run_handler(command, context));

@@ -121,7 +121,7 @@ void on_hotkey(Shell& shell, const std::string& text, bool pressed, std::uint32_
 App make_app(Shell& shell) {
   App app;
   app.events = shell.gtk;
-  app.main_thread = make_glib_main_thread();
+  app.main_thread = glib_main_thread();
   app.folders = shell.folders;
   app.clock = make_system_clock();
   app.runtime = std::make_shared<Runtime>();
@@ -155,7 +155,7 @@ std::shared_ptr<const Services> make_services(Shell& shell, std::shared_ptr<UiaW
   // Read before anything can replace the file.
   services->updates.program = this_program_file();
   services->updates.quiet_shell = [&shell] {
-    make_glib_main_thread()->post([&shell] {
+    glib_main_thread()->post([&shell] {
       shell.hotkeys->ungrab_all();
       if (shell.tray) shell.tray->remove();
     });
@@ -302,7 +302,7 @@ int run(int argc, char** argv) {
   shell.services = make_services(shell, std::move(uia));
   shell.dispatcher = std::make_unique<Dispatcher>(make_command_table(), shell.services);
 
-  make_glib_main_thread()->post([&shell] {
+  glib_main_thread()->post([&shell] {
     Status ready = setup(make_app(shell), shell.services, shell_services(shell));
     if (!ready) fatal("Failed to setup app: " + ready.error());
   });

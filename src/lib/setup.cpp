@@ -41,6 +41,8 @@ Status setup(App app, std::shared_ptr<const Services> services, const ShellServi
   bool recordable = core->prefs.with([](const Config& c) { return c.recordable; });
   Windows& windows = *core->app.windows;
   if (!windows.exists("panel")) {
+    // Without its panel the program still runs its tray, hotkeys and
+    // push-to-talk, and the tray's Quit ends it: no reason to stop here.
     (void)windows.build(panel_spec(recordable, windows.primary_monitor()));
   }
 

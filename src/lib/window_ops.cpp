@@ -42,6 +42,7 @@ void build_board_window(Core& core) {
   Windows& w = windows(core);
   if (w.exists("board")) return;
   const std::string size = core.prefs.with([](const Config& c) { return c.board_size; });
+  // Without a board window its scenes wait; the panel goes on working.
   (void)w.build(board_spec(recordable(core), board_size_for(size)));
 }
 
@@ -111,6 +112,7 @@ void show_studio_window(const std::shared_ptr<Core>& core) {
   bool expected = false;
   if (!core->studio_opening.compare_exchange_strong(expected, true)) return;
   bool started = spawn_named_thread("qev-studio", [core] {
+    // A studio that cannot be built stays closed; the panel goes on working.
     (void)build_studio_window(*core, recordable(*core));
     core->studio_opening = false;
   });

@@ -23,6 +23,7 @@ Result<std::vector<ConnectorTool>> connect_and_list(Core& core, ConnectorHub& hu
   Result<std::vector<ConnectorTool>> tools = [&] {
     std::lock_guard<std::mutex> g(held->lock);
     auto listed = list_tools(*held, key);
+    // The list just read is the new one: an earlier change notice is spent.
     (void)held->transport->take_tools_changed();
     return listed;
   }();

@@ -45,6 +45,7 @@ class HttpTransport final : public McpTransport {
   }
 
   void notify(const json& message) override {
+    // A notification has no answer; a failing connector shows on the next call.
     (void)post(message, [](std::string_view) { return false; });
   }
 

@@ -57,6 +57,7 @@ class StdioTransport final : public McpTransport {
     }
   }
 
+  // A notification has no answer; a dead connector shows on the next call.
   void notify(const json& message) override { (void)send(message); }
 
   bool alive() const override { return alive_; }

@@ -68,6 +68,7 @@ Result<json> run_sandbox_file(const CodeRunPlace& place, const std::string& file
                 "\", which can harm your computer.");
   }
   if (kind == SandboxFileKind::html) {
+    // The page is saved either way; a browser that does not open is the desktop's to report.
     if (place.opener) (void)place.opener->open(path.string());
     return json{{"opened", true}};
   }

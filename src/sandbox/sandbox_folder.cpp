@@ -16,6 +16,7 @@ std::optional<std::filesystem::path> sandbox_dir(const App& app) {
   auto documents = app.folders->documents_dir();
   if (!documents) return std::nullopt;
   auto dir = *documents / "Mentovo Sandbox";
+  // A folder that cannot be made fails the write into it, which reports it.
   (void)files::make_private_dir(dir);
   return dir;
 }

@@ -213,7 +213,8 @@ TEST_F(DispatcherTest, LongWaitsHoldNoTaskWorker) {
   if (answered) EXPECT_EQ(got.get().value(), "panel");
 }
 
-TEST(CommandTable, EveryRowIsOneOfTheKnownCommands) {
+// The table holds exactly these commands: one added or gone shows here.
+TEST(CommandTable, HoldsExactlyTheKnownCommands) {
   static const std::set<std::string> kNames = {
       "ask", "quit", "stop_all", "get_config", "set_prefs", "guide_next", "guide_repeat",
       "warm_up", "memory", "feedback", "switch_tab", "close_tab", "skills_list", "skill_add",
@@ -230,9 +231,12 @@ TEST(CommandTable, EveryRowIsOneOfTheKnownCommands) {
       "model3d", "blender_design", "blender_build", "mcp_get", "mcp_save", "code_run"};
   ASSERT_EQ(kNames.size(), 75u);
   CommandTable table = make_command_table();
-  for (const auto& command : table) EXPECT_EQ(kNames.count(command.name), 1u) << command.name;
+  std::set<std::string> names;
+  for (const auto& command : table) names.insert(command.name);
+  EXPECT_EQ(names, kNames);
+  EXPECT_EQ(table.size(), kNames.size());
   Dispatcher unique(std::move(table), testing::no_desktop_services());  // a name listed twice ends the program
-  EXPECT_LE(unique.size(), 75u);
+  EXPECT_EQ(unique.size(), 75u);
 }
 
 }  // namespace

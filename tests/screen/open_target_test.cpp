@@ -201,11 +201,12 @@ TEST(FindInstalledApps, MenuNameWinsOverProgramOverEntry) {
   EXPECT_TRUE(find_installed_apps(apps, ".exe").empty());
 }
 
-// The real desktop entries, read by GIO from a private data folder. Each
-// test runs in a process of its own, so GIO reads these folders first.
+// The real desktop entries, read by GIO from a private data folder. GIO
+// reads the data folders and their entries once per process, so every entry
+// of the suite is in place before the first test asks for any.
 class GioAppLauncherTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  static void SetUpTestSuite() {
     dir = fs::temp_directory_path() /
           ("mentovo-open-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir / "share" / "applications");
@@ -217,18 +218,42 @@ class GioAppLauncherTest : public ::testing::Test {
     write(dir / "share" / "applications" / "fixture-hidden.desktop",
           "[Desktop Entry]\nType=Application\nName=Fixture Hidden\nNoDisplay=true\nExec=" +
               (dir / "mark.sh").string() + " hidden\n");
+    debian_entries();
     setenv("XDG_DATA_DIRS", (dir / "share").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir / "home").c_str(), 1);
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir); }
+
+  void SetUp() override {
+    fs::remove(dir / "marks");
     app.launcher = make_gio_app_launcher();
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   static void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-  void entry(const std::string& id, const std::string& name, const std::string& mark,
-             const std::string& categories) {
+  static void entry(const std::string& id, const std::string& name, const std::string& mark,
+                    const std::string& categories) {
     write(dir / "share" / "applications" / (id + ".desktop"),
           "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + (dir / "mark.sh").string() +
               " " + mark + "\nCategories=" + categories + "\n");
+  }
+  // Entries as Debian's packages install them. GIO hides an entry whose
+  // program is missing: each runs a stand-in of the same file name here.
+  static void debian_entries() {
+    fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    for (const char* program : {"firefox-esr", "chromium", "libreoffice", "gnome-calculator"}) {
+      fs::copy_file(dir / "mark.sh", bin / program);
+    }
+    setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
+    for (const char* file : {"firefox-esr", "chromium", "libreoffice-writer",
+                             "org.gnome.Calculator"}) {
+      std::ifstream in(fs::path(MENTOVO_FIXTURES) / "applications" / (std::string(file) + ".desktop"));
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string entry = std::regex_replace(text.str(), std::regex("/usr/(lib/firefox-esr|bin)/"),
+                                             bin.string() + "/");
+      write(dir / "share" / "applications" / (std::string(file) + ".desktop"), entry);
+    }
   }
   std::string marks(std::chrono::milliseconds wait) {
     auto end = std::chrono::steady_clock::now() + wait;
@@ -242,7 +267,7 @@ class GioAppLauncherTest : public ::testing::Test {
     return text.str();
   }
 
-  fs::path dir;
+  static inline fs::path dir;
   App app;
 };
 
@@ -259,23 +284,6 @@ TEST_F(GioAppLauncherTest, StartsTheMatchingEntryAndKeepsTerminalsAndHiddenEntri
 // Entries as Debian's packages install them, searched the way a launcher's
 // search box would.
 TEST_F(GioAppLauncherTest, NamesAreFoundLikeALauncherSearch) {
-  // GIO hides an entry whose program is missing: each runs a stand-in of
-  // the same file name here.
-  fs::path bin = dir / "bin";
-  fs::create_directories(bin);
-  for (const char* program : {"firefox-esr", "chromium", "libreoffice", "gnome-calculator"}) {
-    fs::copy_file(dir / "mark.sh", bin / program);
-  }
-  setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
-  for (const char* file : {"firefox-esr", "chromium", "libreoffice-writer",
-                           "org.gnome.Calculator"}) {
-    std::ifstream in(fs::path(MENTOVO_FIXTURES) / "applications" / (std::string(file) + ".desktop"));
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string entry = std::regex_replace(text.str(), std::regex("/usr/(lib/firefox-esr|bin)/"),
-                                           bin.string() + "/");
-    write(dir / "share" / "applications" / (std::string(file) + ".desktop"), entry);
-  }
   struct Case {
     const char* name;
     std::vector<std::string> ids;

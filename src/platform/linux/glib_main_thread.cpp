@@ -33,7 +33,10 @@ class GlibMainThread final : public MainThread {
 
 }  // namespace
 
-std::shared_ptr<MainThread> make_glib_main_thread() { return std::make_shared<GlibMainThread>(); }
+std::shared_ptr<MainThread> glib_main_thread() {
+  static const std::shared_ptr<MainThread> poster = std::make_shared<GlibMainThread>();
+  return poster;
+}
 
 void run_main_loop(std::function<void()> on_end_request) {
   // A logout or a kill ends the program as Quit does, so that what it

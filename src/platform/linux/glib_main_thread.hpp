@@ -7,8 +7,9 @@
 
 namespace mentovo {
 
-// Posts jobs to the default GLib main context, in order.
-std::shared_ptr<MainThread> make_glib_main_thread();
+// Posts jobs to the default GLib main context, in order: the process's one
+// main-thread poster, shared by the program and the shell.
+std::shared_ptr<MainThread> glib_main_thread();
 
 // Runs the default GLib main loop until quit_main_loop is called. When the
 // process is asked to end (SIGTERM, SIGINT, SIGHUP), `on_end_request` runs

@@ -128,6 +128,8 @@ Status paste_text(const App& app, const std::string& text) {
   app.clock->sleep_for(kBeforePaste);
   if (auto pressed = press_keys(app, "ctrl+v"); !pressed) return pressed;
   app.clock->sleep_for(kTargetReadsClipboard);
+  // The text is typed; a clipboard that cannot be given back is a lesser loss
+  // than failing a paste that happened.
   if (previous) (void)clipboard.write_text(*previous);
   return ok_status();
 }

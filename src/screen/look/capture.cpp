@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -87,20 +89,48 @@ Result<Region> region_of(ScreenCapture& screen, const Rect& rect) {
   return r;
 }
 
-// Kept with the thread: a screenful of fresh pages per shot costs more than
-// the scaling and the encoding together.
-thread_local ScreenImage captured;
-thread_local ScreenImage scaled;
+// The pixels of one shot, as captured and as scaled down.
+struct ShotBuffers {
+  ScreenImage captured;
+  ScreenImage scaled;
+};
 
-Result<WindowShot> shot_of(const Region& region, std::uint32_t max_width) {
+// A screenful of fresh pages per shot costs more than the scaling and the
+// encoding together, so the buffers of the last shot are kept for the next.
+// One pair at most: a shot taken meanwhile on another thread gets its own,
+// freed when it ends.
+class HeldBuffers {
+ public:
+  HeldBuffers() {
+    std::lock_guard<std::mutex> g(mutex_);
+    buffers_ = spare_ ? std::move(spare_) : std::make_unique<ShotBuffers>();
+  }
+  ~HeldBuffers() {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!spare_) spare_ = std::move(buffers_);
+  }
+  HeldBuffers(const HeldBuffers&) = delete;
+  HeldBuffers& operator=(const HeldBuffers&) = delete;
+
+  ShotBuffers& operator*() { return *buffers_; }
+  ShotBuffers* operator->() { return buffers_.get(); }
+
+ private:
+  static inline std::mutex mutex_;
+  static inline std::unique_ptr<ShotBuffers> spare_;
+  std::unique_ptr<ShotBuffers> buffers_;
+};
+
+Result<WindowShot> shot_of(const Region& region, std::uint32_t max_width, ShotBuffers& buffers) {
   WindowShot shot;
   shot.x = region.left;
   shot.y = region.top;
   shot.scale = 1;
-  const ScreenImage* picture = &captured;
+  const ScreenImage* picture = &buffers.captured;
   if (max_width > 0 && picture->width > max_width) {
     const double h = std::round(static_cast<double>(picture->height) * max_width / picture->width);
     const auto height = std::max<std::uint32_t>(1, saturate_u32(h));
+    ScreenImage& scaled = buffers.scaled;
     scale_image(*picture, max_width, height, scaled);
     shot.scale = static_cast<double>(max_width) / picture->width;
     picture = &scaled;
@@ -121,11 +151,12 @@ std::optional<WindowShot> window_content_shot(const Desktop& desktop, std::uint6
   if (!region) return std::nullopt;
   const auto sx = static_cast<std::int64_t>(region->monitor.x) + region->x;
   const auto sy = static_cast<std::int64_t>(region->monitor.y) + region->y;
+  HeldBuffers buffers;
   if (!desktop.capture->capture_window_content(window, desktop.own->window_ids(), sx, sy,
-                                               region->w, region->h, captured)) {
+                                               region->w, region->h, buffers->captured)) {
     return std::nullopt;
   }
-  auto shot = shot_of(*region, max_width);
+  auto shot = shot_of(*region, max_width, *buffers);
   if (!shot) return std::nullopt;
   return std::move(*shot);
 }
@@ -136,10 +167,11 @@ Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect,
                                   std::uint32_t max_width) {
   auto region = region_of(screen, rect);
   if (!region) return fail(region.error());
-  auto taken =
-      screen.capture(region->monitor, region->x, region->y, region->w, region->h, captured);
+  HeldBuffers buffers;
+  auto taken = screen.capture(region->monitor, region->x, region->y, region->w, region->h,
+                              buffers->captured);
   if (!taken) return fail("capture failed: " + taken.error());
-  return shot_of(*region, max_width);
+  return shot_of(*region, max_width, *buffers);
 }
 
 Result<WindowShot> capture_without_own_windows(const Desktop& desktop, const Rect& rect,

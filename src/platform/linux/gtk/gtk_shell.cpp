@@ -71,8 +71,7 @@ void run_on_main(std::function<void()> job) {
     job();
     return;
   }
-  static const std::shared_ptr<MainThread> main = make_glib_main_thread();
-  main->post(std::move(job));
+  glib_main_thread()->post(std::move(job));
 }
 
 namespace {
