@@ -369,7 +369,13 @@ export function createPhoneRemote(d: RemoteDeps, view: RemoteView) {
   }
 
   // The hand window asks to use the phone instead.
+  // Without WebRTC no phone can take over, so hand control stays on.
   async function remoteSwitch(): Promise<void> {
+    if (!d.createPeer) {
+      view.state = 'error'
+      view.msg = TEXTS.unavailable
+      return
+    }
     if (view.state !== 'on' && view.state !== 'waiting') void start()
     await switchHands(false)
   }

@@ -189,7 +189,7 @@ describe('phone remote connection', () => {
     expect(t.view).toMatchObject({ state: 'error', msg: TEXTS.noAnswer })
   })
 
-  it('says plainly when the web view has no WebRTC', async () => {
+  it('says plainly when the web view has no WebRTC, and leaves hand control on', async () => {
     const view: RemoteView = { state: 'off', msg: '', hands: false, auto: false, sens: 1 }
     const remote = createPhoneRemote({ ...t.deps, createPeer: null }, view)
     expect(remote.available).toBe(false)
@@ -197,7 +197,8 @@ describe('phone remote connection', () => {
     await remote.start()
     await remote.remoteSwitch()
     expect(view).toMatchObject({ state: 'error', msg: TEXTS.unavailable })
-    expect(t.calls.filter(([n]) => n === 'phone_rtc').map(([, a]) => (a.body as { action: string }).action)).toEqual(['clear', 'clear'])
+    expect(t.calls.filter(([n]) => n === 'phone_rtc').map(([, a]) => (a.body as { action: string }).action)).toEqual(['clear'])
+    expect(t.calls.filter(([n]) => n === 'hand_control')).toEqual([])
   })
 
   it('coalesces moves into one call in flight with acceleration', async () => {
