@@ -4,9 +4,10 @@
 
 import { dispatchEvent, type EventHandlers, type EventOf, type PageEvent } from '../../shared/bridge/events'
 import type { Clip } from '../../shared/voice/mic'
+import { MIC_REFUSED } from '../../shared/voice/micTexts'
 import type { PanelState } from './state'
 
-export const MIC_ERROR = "I can't hear you. Allow microphone access for Mentovo in Settings › Privacy › Microphone."
+export const MIC_ERROR = MIC_REFUSED
 export const NOT_CAUGHT = "Didn't catch that. Hold the right Ctrl key and speak a little longer."
 export const TALK_TITLE = 'Talk (or hold the right Ctrl key)'
 const TYPED_MAX = 140

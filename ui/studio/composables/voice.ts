@@ -3,6 +3,7 @@
 import { ref } from 'vue'
 import { invokeCommand } from '../../shared/bridge/bridge'
 import { type Clip, MicRecorder } from '../../shared/voice/mic'
+import { micErrorText } from '../../shared/voice/micTexts'
 import { wrapText } from '../lib/ink'
 import { type Point, type TextItem, itemBox, newId } from '../lib/items'
 import type { Ask } from './ask'
@@ -10,7 +11,6 @@ import type { BoardState } from './board'
 import type { Changes } from './changes'
 import type { NeatWriting } from './neatWriting'
 
-const NO_MICROPHONE = 'Mentovo can’t hear you. Allow the microphone for Mentovo in your system’s sound and privacy settings.'
 
 export function useVoice(b: BoardState, c: Changes, ink: NeatWriting, ask: Ask) {
   const { items, st } = b
@@ -24,8 +24,8 @@ export function useVoice(b: BoardState, c: Changes, ink: NeatWriting, ask: Ask) 
       await mic.start()
       recording.value = kind
       if (kind === 'dictate') b.notice('Listening… click Dictate again to write it on the board.')
-    } catch {
-      b.notice(NO_MICROPHONE, 6000)
+    } catch (e) {
+      b.notice(micErrorText(e), 6000)
     }
   }
 

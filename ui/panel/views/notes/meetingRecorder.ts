@@ -40,13 +40,13 @@ async function computerSound(): Promise<{ stream: MediaStream | null; message: s
     for (const t of share.getTracks()) t.stop()
     return {
       stream: null,
-      message: 'No computer sound was shared. Start again and tick “Share system audio” in the window that appears. Recording your microphone only.',
+      message: 'This desktop shared no computer sound. Recording your microphone only.',
     }
   } catch (e) {
     const refused = e instanceof DOMException && e.name === 'NotAllowedError'
     return {
       stream: null,
-      message: refused ? 'Computer sound was not shared. Recording your microphone only.' : "This PC couldn't share its sound. Recording your microphone only.",
+      message: refused ? 'Computer sound was not shared. Recording your microphone only.' : "This computer couldn't share its sound. Recording your microphone only.",
     }
   }
 }

@@ -3,6 +3,7 @@
 // WebM) and sends that type along.
 
 import { bytesToBase64, plainType } from '../../../shared/voice/mic'
+import { micErrorText } from '../../../shared/voice/micTexts'
 import { DEFAULT_SERVER_VOICE, SERVER_PREFIX, isNatural } from '../../../shared/voice/speech'
 
 export const MAX_COMPUTER_VOICES = 14
@@ -10,8 +11,7 @@ export const CHOSEN_LINE = "Hi, I'm Mentovo. This is how I'll sound."
 export const PREVIEW_LINE = "Hi, I'm Mentovo by KARV. Let's learn something together."
 export const MIC_TEST_IDLE = 'Checks the mic and dictation end to end.'
 export const MIC_TEST_ASK = 'Say something for 3 seconds…'
-export const MIC_TEST_NOTHING = "I didn't catch anything. Check the microphone in Settings › Sound."
-export const MIC_TEST_REFUSED = 'Allow the microphone for Mentovo in Settings › Privacy › Microphone.'
+export const MIC_TEST_NOTHING = "I didn't catch anything. Check the microphone in your desktop’s Settings › Sound."
 const TEST_MS = 3000
 const TYPES = ['audio/webm;codecs=opus', 'audio/webm']
 
@@ -47,9 +47,8 @@ export function computerVoices(english: readonly SpeechSynthesisVoice[]): Comput
   return english.slice(0, MAX_COMPUTER_VOICES).map((v) => ({ name: v.name, label: voiceLabel(v.name), natural: isNatural(v) }))
 }
 
-export function micTestMessage(result: { text: string } | { error: string }): string {
-  if ('error' in result) return /NotAllowed|Permission/.test(result.error) ? MIC_TEST_REFUSED : result.error
-  return result.text ? `I heard: “${result.text}”` : MIC_TEST_NOTHING
+export function micTestMessage(heard: string): string {
+  return heard ? `I heard: “${heard}”` : MIC_TEST_NOTHING
 }
 
 export interface MicTestEnv {
@@ -81,9 +80,9 @@ export async function runMicTest(env: MicTestEnv): Promise<string> {
     const real = rec.mimeType || chunks[0]?.type || type || 'audio/webm'
     const bytes = new Uint8Array(await new Blob(chunks, { type: real }).arrayBuffer())
     const text = await env.transcribe({ audio: bytesToBase64(bytes), mime: plainType(real), seconds: 3 })
-    return micTestMessage({ text: typeof text === 'string' ? text.trim() : '' })
+    return micTestMessage(typeof text === 'string' ? text.trim() : '')
   } catch (err) {
     stream?.getTracks().forEach((t) => t.stop())
-    return micTestMessage({ error: err instanceof Error ? `${err.name}: ${err.message}` : String(err) })
+    return micErrorText(err)
   }
 }
