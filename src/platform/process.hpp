@@ -51,6 +51,9 @@ struct ProcessOptions {
   bool own_session = false;
   std::optional<std::string> working_dir;  // else ours
   ProcessLimits limits;
+  // Control groups the child moves itself into before it runs (their
+  // cgroup.procs files), so that nothing it starts is ever outside them.
+  std::vector<std::string> join_groups;
   // Standard input is a pipe that write_input() feeds instead of nothing.
   bool pipe_input = false;
   // Which of our variables the child inherits, by name ("LC_*" names every

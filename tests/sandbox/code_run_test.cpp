@@ -211,6 +211,64 @@ TEST_F(SandboxRun, NoProcessInsideHoldsOurEnvironment) {
   EXPECT_EQ(out.find("token-of-the-users-session"), std::string::npos) << out;
 }
 
+// Groups this process made for runs and left behind, in every hierarchy
+// it belongs to.
+std::vector<fs::path> groups_left_behind() {
+  std::vector<fs::path> left;
+  const std::string ours = "mentovo-run-" + std::to_string(::getpid()) + "-";
+  std::ifstream in("/proc/self/cgroup");
+  std::error_code ec;
+  for (std::string line; std::getline(in, line);) {
+    const std::string own = line.substr(line.rfind(':') + 1);
+    for (const auto& hierarchy : fs::directory_iterator("/sys/fs/cgroup", ec)) {
+      for (const auto& entry : fs::directory_iterator(hierarchy.path() / fs::path(own).relative_path(), ec)) {
+        if (entry.path().filename().string().starts_with(ours)) left.push_back(entry.path());
+      }
+    }
+  }
+  return left;
+}
+
+// The whole run is bounded, not each process: many processes together can
+// neither fork without end nor hold more memory than one may.
+TEST_F(SandboxRun, TheWholeRunIsBounded) {
+  const RunBound bound = sandbox_run_bound();
+  if (bound == RunBound::task_rlimit && ::getuid() == 0) {
+    GTEST_SKIP() << "no control group here, and a root user's tasks are not counted";
+  }
+  place.time_limit = 60s;  // a loaded machine is slow to fill memory; the bounds stop these, not the clock
+  auto bomb = run("bomb.py",
+                  "import os, time\nmade = 0\ntry:\n    while made < 1500:\n        if os.fork() == 0:\n"
+                  "            time.sleep(20)\n            os._exit(0)\n        made += 1\n    print('ALL', made)\n"
+                  "except OSError:\n    print('STOPPED', made)\n");
+  ASSERT_TRUE(bomb) << bomb.error();
+  const std::string forked = (*bomb)["stdout"];
+  ASSERT_TRUE(forked.starts_with("STOPPED ")) << bomb->dump();
+  EXPECT_LT(std::stoi(forked.substr(8)), 64) << forked;
+  if (bound == RunBound::task_rlimit) {
+    GTEST_SKIP() << "without a control group, memory is bounded per process only";
+  }
+  // Each of three processes takes 700 MB, which one process may; together
+  // they may not, so they never all hold it.
+  auto three = run("three.py",
+                   "import os, time\nkids = []\nfor _ in range(2):\n    pid = os.fork()\n    if pid == 0:\n"
+                   "        kids = None\n        break\n    kids.append(pid)\nheld = b'x' * (700 << 20)\n"
+                   "time.sleep(3)\nprint('HELD', flush=True)\nfor pid in kids or []:\n    os.waitpid(pid, 0)\n");
+  ASSERT_TRUE(three) << three.error();
+  const std::string said = (*three)["stdout"];
+  int held = 0;
+  for (std::size_t at = said.find("HELD"); at != std::string::npos; at = said.find("HELD", at + 1)) ++held;
+  EXPECT_LT(held, 3) << three->dump();
+  // What stays within the bounds still runs.
+  auto small = run("small.py",
+                   "import os\nkids = [os.fork() for _ in range(2)]\nheld = b'x' * (150 << 20)\n"
+                   "print('ok', flush=True)\nwhile True:\n    try:\n        os.wait()\n"
+                   "    except ChildProcessError:\n        break\n");
+  ASSERT_TRUE(small) << small.error();
+  EXPECT_EQ((*small)["stdout"], "ok\nok\nok\nok\n") << small->dump();
+  EXPECT_TRUE(within(5s, [] { return groups_left_behind().empty(); }));
+}
+
 TEST_F(SandboxRun, RefusalsComeBeforeAnythingRuns) {
   struct Case {
     std::string file;

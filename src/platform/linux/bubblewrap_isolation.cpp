@@ -1,24 +1,15 @@
 #include "platform/linux/bubblewrap_isolation.hpp"
 
-#include <unistd.h>
-
-#include <array>
-#include <cstdlib>
 #include <string_view>
-#include <system_error>
 
+#include "platform/linux/run_group.hpp"
+#include "platform/linux/system_program.hpp"
 #include "platform/process.hpp"
 
 namespace mentovo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// What the program sees of the system, read-only. The user's home, /run
-// (the session bus, the keyring) and /tmp (the X server's socket) are not
-// among them.
-constexpr std::array<std::string_view, 9> kSystemFolders{
-    "/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc", "/opt"};
 
 constexpr int kFirstSignalExit = 129;  // bubblewrap reports a signal n as 128 + n
 constexpr int kLastSignalExit = 128 + 64;
@@ -30,53 +21,31 @@ const ProcessLimits kLimits{
     .open_files = 256,
 };
 
-bool under_system_folder(const fs::path& path) {
-  const std::string text = path.string();
-  for (std::string_view folder : kSystemFolders) {
-    if (text.size() > folder.size() && text.compare(0, folder.size(), folder) == 0 &&
-        text[folder.size()] == '/') {
-      return true;
-    }
-  }
-  return false;
-}
+// The whole run together, whatever it starts.
+constexpr RunTotals kTotals{.memory_bytes = 1ull << 30, .tasks = 64};
 
-// The program on the search path whose real file lies in a folder the
-// sandbox shows; one installed under the user's home (a version manager's
-// shim) cannot run there.
-std::optional<fs::path> find_system_program(const std::string& name) {
-  const char* env = std::getenv("PATH");
-  std::string_view dirs = env ? env : "/usr/local/bin:/usr/bin:/bin";
-  while (!dirs.empty()) {
-    const auto colon = dirs.find(':');
-    const fs::path dir(std::string(dirs.substr(0, colon)));
-    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-    if (!dir.is_absolute()) continue;
-    const fs::path candidate = dir / name;
-    std::error_code ec;
-    const fs::path real = fs::canonical(candidate, ec);
-    if (ec || !under_system_folder(dir) || !under_system_folder(real)) continue;
-    if (::access(real.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
-
-std::vector<std::string> bwrap_argv(const IsolatedProgram& program, const fs::path& interpreter) {
+std::vector<std::string> bwrap_argv(const IsolatedProgram& program, const fs::path& interpreter,
+                                    const RunGroup& group) {
   const std::string folder = program.folder.string();
-  std::vector<std::string> argv{"bwrap",        "--unshare-all",  "--die-with-parent",
-                                "--new-session", "--clearenv",     "--setenv",
-                                "PATH",          "/usr/local/bin:/usr/bin:/bin",
-                                "--setenv",      "HOME",           folder,
-                                "--setenv",      "TMPDIR",         "/tmp",
-                                "--setenv",      "LANG",           "C.UTF-8",
-                                "--setenv",      "PYTHONIOENCODING", "utf-8"};
+  std::vector<std::string> argv = group.launcher;
+  // After a launcher that clears the environment, bubblewrap is named by
+  // its place; otherwise it is looked up on our search path.
+  const auto system_bwrap = find_system_program("bwrap");
+  argv.push_back(group.launcher.empty() || !system_bwrap ? "bwrap" : system_bwrap->string());
+  argv.insert(argv.end(), {"--unshare-all", "--die-with-parent", "--new-session", "--clearenv",
+                           "--setenv", "PATH", "/usr/local/bin:/usr/bin:/bin",
+                           "--setenv", "HOME", folder,
+                           "--setenv", "TMPDIR", "/tmp",
+                           "--setenv", "LANG", "C.UTF-8",
+                           "--setenv", "PYTHONIOENCODING", "utf-8"});
   for (std::string_view system : kSystemFolders) {
     argv.insert(argv.end(), {"--ro-bind-try", std::string(system), std::string(system)});
   }
   // The folders made to hold the bound one stay read-only with the rest.
   argv.insert(argv.end(), {"--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp", "--bind", folder,
-                           folder, "--remount-ro", "/", "--chdir", folder, "--",
-                           interpreter.string()});
+                           folder, "--remount-ro", "/", "--chdir", folder, "--"});
+  argv.insert(argv.end(), group.inside.begin(), group.inside.end());
+  argv.push_back(interpreter.string());
   argv.insert(argv.end(), program.argv.begin() + 1, program.argv.end());
   return argv;
 }
@@ -99,8 +68,9 @@ class BubblewrapIsolation final : public Isolation {
       *why = IsolationFailure::program_missing;
       return fail(program.argv[0] + " is not installed.");
     }
+    RunGroup group = bounds_.group_for_run();
     ProcessOptions options;
-    options.argv = bwrap_argv(program, *interpreter);
+    options.argv = bwrap_argv(program, *interpreter, group);
     options.out = ProcessOutput::capture;
     options.err = ProcessOutput::capture_apart;
     options.output_cap = program.output_cap;
@@ -108,7 +78,8 @@ class BubblewrapIsolation final : public Isolation {
     options.working_dir = program.folder.string();
     // bubblewrap stays inside as the namespace's first process, where the
     // program reads its environment in /proc/1/environ: it gets none of ours.
-    options.inherit_env = std::vector<std::string>{};
+    options.inherit_env = group.launcher_env;
+    options.join_groups = group.join;
     options.limits = kLimits;
     bool missing = false;
     auto process = Process::start(options, &missing);
@@ -133,6 +104,9 @@ class BubblewrapIsolation final : public Isolation {
     }
     return result;
   }
+
+ private:
+  RunBounds bounds_{kTotals};
 };
 
 }  // namespace
@@ -140,5 +114,7 @@ class BubblewrapIsolation final : public Isolation {
 std::shared_ptr<Isolation> make_bubblewrap_isolation() {
   return std::make_shared<BubblewrapIsolation>();
 }
+
+RunBound sandbox_run_bound() { return RunBounds(kTotals).bound(); }
 
 }  // namespace mentovo

@@ -187,7 +187,8 @@ void close_other_fds_on_exec(long most_fds) {
 // In the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void become_child(const ProcessOptions& options, const ChildEnds& ends,
                                const std::string& path, char* const* argv, char* const* envp,
-                               const std::vector<Limit>& limits, long most_fds, int report) {
+                               const std::vector<Limit>& limits, const std::vector<int>& groups,
+                               long most_fds, int report) {
   if (options.own_session) {
     ::setsid();
   } else {
@@ -210,9 +211,12 @@ void close_other_fds_on_exec(long most_fds) {
       ::dup2(fd == 2 ? ends.err : ends.out, fd);
     }
   }
-  close_other_fds_on_exec(most_fds);
   int err = 0;
-  if (options.working_dir && ::chdir(options.working_dir->c_str()) != 0) err = errno;
+  for (int group : groups) {
+    if (err == 0 && ::write(group, "0", 1) != 1) err = errno;
+  }
+  close_other_fds_on_exec(most_fds);
+  if (options.working_dir && err == 0 && ::chdir(options.working_dir->c_str()) != 0) err = errno;
   for (const auto& limit : limits) {
     if (err == 0 && ::setrlimit(limit.resource, &limit.value) != 0) err = errno;
   }
@@ -224,8 +228,32 @@ void close_other_fds_on_exec(long most_fds) {
   ::_exit(127);
 }
 
-// The same start as spawn(), with resource limits, which posix_spawn cannot
-// set: a fork whose child reports a failed exec through a close-on-exec pipe.
+// The control groups' process lists, open for the child to write; closed
+// with this.
+struct GroupFiles {
+  std::vector<int> fds;
+  int err = 0;
+
+  explicit GroupFiles(const std::vector<std::string>& paths) {
+    for (const auto& path : paths) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) {
+        err = errno;
+        return;
+      }
+      fds.push_back(fd);
+    }
+  }
+  ~GroupFiles() {
+    for (int fd : fds) ::close(fd);
+  }
+  GroupFiles(const GroupFiles&) = delete;
+  GroupFiles& operator=(const GroupFiles&) = delete;
+};
+
+// The same start as spawn(), with resource limits or control groups, which
+// posix_spawn cannot set: a fork whose child reports a failed exec through a
+// close-on-exec pipe.
 int spawn_limited(const ProcessOptions& options, const ChildEnds& ends, pid_t* pid) {
   const std::string path = program_path(options.argv[0]);
   if (path.empty()) return ENOENT;
@@ -233,6 +261,8 @@ int spawn_limited(const ProcessOptions& options, const ChildEnds& ends, pid_t* p
   std::vector<std::string> env_text = child_environment(options);
   auto envp = pointers_to(env_text);
   const auto limits = rlimits_of(options.limits);
+  const GroupFiles groups(options.join_groups);
+  if (groups.err != 0) return groups.err;
   const long most_fds = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return errno;
@@ -243,7 +273,9 @@ int spawn_limited(const ProcessOptions& options, const ChildEnds& ends, pid_t* p
     ::close(report[1]);
     return err;
   }
-  if (child == 0) become_child(options, ends, path, argv.data(), envp.data(), limits, most_fds, report[1]);
+  if (child == 0) {
+    become_child(options, ends, path, argv.data(), envp.data(), limits, groups.fds, most_fds, report[1]);
+  }
   ::close(report[1]);
   int err = 0;
   ssize_t n;
@@ -355,8 +387,8 @@ Result<Process> Process::start(const ProcessOptions& options, bool* program_miss
   state->output_cap = options.output_cap;
   if (options.time_limit) state->deadline = Clock::now() + *options.time_limit;
   const ChildEnds ends{out_ends[1], err_ends[1], in_ends[0]};
-  const int err = options.limits.any() ? spawn_limited(options, ends, &state->pid)
-                                       : spawn(options, ends, &state->pid);
+  const bool forked = options.limits.any() || !options.join_groups.empty();
+  const int err = forked ? spawn_limited(options, ends, &state->pid) : spawn(options, ends, &state->pid);
   close_all();
   if (err != 0) {
     if (program_missing) *program_missing = err == ENOENT;
