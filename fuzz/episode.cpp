@@ -11,6 +11,7 @@
 
 #include "board/episode_scene.hpp"
 #include "fuzz_check.hpp"
+#include "util/bounded_json.hpp"
 #include "util/utf8.hpp"
 
 namespace {
@@ -47,7 +48,7 @@ void check_plan(const json& plan) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const json plan = json::parse(text, nullptr, false);
+  const json plan = mentovo::parse_outside_json(text);
   if (!plan.is_discarded()) check_plan(plan);
   if (auto scene = usable_chapter_scene(text)) {
     FUZZ_CHECK(scene->is_object() && scene->at("steps").is_array());

@@ -9,6 +9,7 @@
 
 #include "board/lesson.hpp"
 #include "fuzz_check.hpp"
+#include "util/bounded_json.hpp"
 
 namespace {
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string body(reinterpret_cast<const char*>(data), size);
   // As the relay's whole reply, and as the answer text inside one.
   if (auto lesson = mentovo::lesson_content(body)) check_shape(*lesson);
-  const json answer = json::parse(body, nullptr, false);
+  const json answer = mentovo::parse_outside_json(body);
   if (!answer.is_discarded()) check_shape(answer);
   return 0;
 }

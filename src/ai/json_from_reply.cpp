@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/server_errors.hpp"
+#include "util/bounded_json.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -11,7 +12,7 @@ namespace {
 constexpr std::size_t kMaxWhyChars = 160;
 
 std::optional<nlohmann::json> parse_value(std::string_view text) {
-  auto value = nlohmann::json::parse(text, nullptr, false);
+  auto value = parse_outside_json(text);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }
@@ -29,6 +30,9 @@ std::optional<nlohmann::json> json_from_reply(std::string_view text) {
 }
 
 Result<nlohmann::json> parse_reply_json(std::string_view body) {
+  if (!json_depth_within(body)) {
+    return fail(not_valid_reply_text("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"));
+  }
   // Every kind of library failure counts, not only syntax: a number beyond a
   // double ("1e400") is an out-of-range error.
   try {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "util/bounded_json.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -25,7 +26,7 @@ bool shows_server_message(std::uint16_t status) {
 // "/error/message" when that path exists (only a string counts); otherwise a
 // top-level string "message".
 std::optional<std::string> body_message(std::string_view body) {
-  auto value = nlohmann::json::parse(body, nullptr, false);
+  auto value = parse_outside_json(body);
   if (value.is_discarded()) return std::nullopt;
   static const nlohmann::json::json_pointer pointer("/error/message");
   if (value.contains(pointer)) {
@@ -109,7 +110,7 @@ std::string connection_dropped_text(std::string_view why) {
 }
 
 std::string refused_call_message(long status, std::string_view body) {
-  auto value = nlohmann::json::parse(body, nullptr, false);
+  auto value = parse_outside_json(body);
   if (value.is_object()) {
     auto it = value.find("error");
     if (it != value.end() && it->is_string()) {

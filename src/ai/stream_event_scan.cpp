@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/bounded_json.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -291,7 +292,7 @@ ScanResult scan_stream_event(std::string_view text, StreamEvent& out) {
 
 bool parse_stream_event(std::string_view text, StreamEvent& out) {
   out.clear();
-  auto value = nlohmann::json::parse(text, nullptr, false);
+  auto value = parse_outside_json(text);
   if (value.is_discarded()) return false;
   if (!value.is_object()) return true;
   out.is_object = true;

@@ -9,6 +9,7 @@
 #include "ai/server_paths.hpp"
 #include "ai/sse_reader.hpp"
 #include "platform/clock.hpp"
+#include "util/bounded_json.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -128,7 +129,7 @@ Result<nlohmann::json> stream_model(ServerClient& server, const std::string& nam
   }
   std::string body = outcome->kind == HttpOutcome::kComplete ? reply.body : std::string();
   if (reply.status != 200) return fail(refused_call_message(reply.status, body));
-  auto value = nlohmann::json::parse(body, nullptr, false);
+  auto value = parse_outside_json(body);
   if (value.is_discarded()) return nlohmann::json::object();
   return value;
 }

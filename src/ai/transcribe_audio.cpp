@@ -6,6 +6,7 @@
 #include "ai/server_call.hpp"
 #include "ai/server_errors.hpp"
 #include "ai/server_paths.hpp"
+#include "util/bounded_json.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -103,7 +104,7 @@ Result<std::string> transcribe_audio(ServerClient& server, std::string_view audi
   if (reply->status != 200) {
     return fail(server_error_message(static_cast<std::uint16_t>(reply->status), reply->body));
   }
-  auto value = nlohmann::json::parse(reply->body, nullptr, false);
+  auto value = parse_outside_json(reply->body);
   if (value.is_object()) {
     auto text = value.find("text");
     if (text != value.end() && text->is_string()) return utf8::trim(text->get<std::string>());

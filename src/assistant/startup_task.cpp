@@ -9,6 +9,7 @@
 #include "brain/memory_store.hpp"
 #include "core/config_file.hpp"
 #include "core/core.hpp"
+#include "util/bounded_json.hpp"
 
 namespace mentovo {
 namespace {
@@ -50,7 +51,7 @@ void fetch_server_skills(Core& core) {
   call.timeout = std::chrono::seconds(10);
   auto reply = call_server(*core.server, call);
   if (!reply || reply->status < 200 || reply->status > 299) return;
-  json doc = json::parse(reply->body, nullptr, false);
+  json doc = parse_outside_json(reply->body);
   if (doc.is_discarded() || !doc.is_object()) return;
   auto skills = doc.find("skills");
   if (skills == doc.end() || !skills->is_array() || skills->empty()) return;

@@ -5,6 +5,7 @@
 #include "ai/server_call.hpp"
 #include "ai/server_errors.hpp"
 #include "ai/server_paths.hpp"
+#include "util/bounded_json.hpp"
 
 namespace mentovo {
 
@@ -16,7 +17,7 @@ Result<nlohmann::json> blender_design(ServerClient& server, const BlenderDesignR
   call.json_body = json{{"name", request.name}, {"q", request.q}, {"create", request.create}}.dump(
       -1, ' ', false, json::error_handler_t::replace);
   MENTOVO_TRY(reply, call_server(server, call));
-  json body = json::parse(reply->body, nullptr, false);
+  json body = parse_outside_json(reply->body);
   if (body.is_discarded()) body = json::object();
   if (reply->status == 200) return body;
   if (body.is_object()) {

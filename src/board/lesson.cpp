@@ -4,6 +4,7 @@
 #include "ai/server_errors.hpp"
 #include "ai/server_paths.hpp"
 #include "brain/prompt_builders.hpp"
+#include "util/bounded_json.hpp"
 
 namespace mentovo {
 namespace {
@@ -60,13 +61,13 @@ nlohmann::ordered_json lesson_request_body(const LessonRequest& request) {
 }
 
 std::optional<json> lesson_content(const std::string& body) {
-  json reply = json::parse(body, nullptr, false);
+  json reply = parse_outside_json(body);
   std::string text = "{}";
   if (!reply.is_discarded()) {
     const json::json_pointer at("/choices/0/message/content");
     if (reply.contains(at) && reply[at].is_string()) text = reply[at].get<std::string>();
   }
-  json parsed = json::parse(text, nullptr, false);
+  json parsed = parse_outside_json(text);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
 }

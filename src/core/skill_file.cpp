@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "util/bounded_json.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -67,7 +68,7 @@ SkillFile read_text_form(std::string_view text) {
 }
 
 std::optional<SkillFile> read_json_form(std::string_view text) {
-  auto doc = nlohmann::json::parse(text, nullptr, false);
+  auto doc = parse_outside_json(text);
   if (doc.is_discarded()) return std::nullopt;
   SkillFile skill;
   if (!doc.is_object()) return skill;

@@ -14,6 +14,7 @@
 #include "brain/prompt_builders.hpp"
 #include "core/core.hpp"
 #include "core/usage_report.hpp"
+#include "util/bounded_json.hpp"
 #include "util/text_filters.hpp"
 #include "util/utf8.hpp"
 
@@ -98,7 +99,7 @@ std::string without_you_prefix(std::string text) {
 }
 
 Result<json> media_reply(const ServerReply& reply) {
-  json body = json::parse(reply.body, nullptr, false);
+  json body = parse_outside_json(reply.body);
   if (body.is_discarded()) body = json::object();
   if (reply.status == 200) return body;
   if (body.is_object() && body.contains("error") && body["error"].is_string()) {

@@ -8,6 +8,7 @@
 #include "ai/server_client.hpp"
 #include "ai/server_errors.hpp"
 #include "ai/server_paths.hpp"
+#include "util/bounded_json.hpp"
 
 namespace mentovo {
 namespace {
@@ -19,7 +20,7 @@ constexpr std::string_view kRtcRefused = "The phone camera link isn't available 
 
 // A body that is not JSON counts as an empty object.
 json reply_object(const std::string& body) {
-  json value = json::parse(body, nullptr, false);
+  json value = parse_outside_json(body);
   return value.is_discarded() ? json::object() : value;
 }
 

@@ -7,6 +7,7 @@
 #include "ai/server_errors.hpp"
 #include "ai/transcribe_audio.hpp"
 #include "core/core.hpp"
+#include "util/bounded_json.hpp"
 
 namespace mentovo {
 
@@ -19,7 +20,7 @@ Result<nlohmann::json> listen_clip(Core& core, const VoiceClip& clip, bool wake)
   if (reply->status != 200) {
     return fail(server_error_message(static_cast<std::uint16_t>(reply->status), reply->body));
   }
-  auto value = nlohmann::json::parse(reply->body, nullptr, false);
+  auto value = parse_outside_json(reply->body);
   if (value.is_discarded()) return nlohmann::json{{"text", ""}};
   return value;
 }

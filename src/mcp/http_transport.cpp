@@ -4,6 +4,7 @@
 #include "ai/mcp_http_post.hpp"
 #include "mcp/connector_check.hpp"
 #include "mcp/mcp_framing.hpp"
+#include "util/bounded_json.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -39,7 +40,7 @@ class HttpTransport final : public McpTransport {
       if (!reply) return fail("No reply from the connector.");
       return std::move(*reply);
     }
-    json reply = json::parse(answer.body, nullptr, false);
+    json reply = parse_outside_json(answer.body);
     if (reply.is_discarded()) return fail("The connector's answer is not JSON.");
     return reply;
   }

@@ -1,5 +1,8 @@
 #include "mcp/mcp_framing.hpp"
 
+#include <algorithm>
+
+#include "util/bounded_json.hpp"
 #include "util/shown_text.hpp"
 
 namespace mentovo {
@@ -55,6 +58,7 @@ void LineFramer::feed(std::string_view bytes) {
   }
   if (start_ > 0 && start_ >= buffer_.size() / 2) {
     buffer_.erase(0, start_);
+    scanned_ = scanned_ > start_ ? scanned_ - start_ : 0;
     start_ = 0;
   }
   buffer_.append(bytes);
@@ -62,12 +66,14 @@ void LineFramer::feed(std::string_view bytes) {
 
 std::optional<std::string> LineFramer::next() {
   for (;;) {
-    auto end = buffer_.find('\n', start_);
+    // A long line arriving in small pieces is searched once, not once a piece.
+    auto end = buffer_.find('\n', std::max(start_, scanned_));
     if (end == std::string::npos) {
+      scanned_ = buffer_.size();
       if (buffer_.size() - start_ > kMaxMcpLine) {
         overflowed_ = skipping_ = true;
         buffer_.clear();
-        start_ = 0;
+        start_ = scanned_ = 0;
       }
       return std::nullopt;
     }
@@ -91,7 +97,7 @@ std::optional<json> ReplyScanner::take_line(std::string_view line) {
     line = trim_view(line.substr(5));
   }
   if (line.empty() || line.front() != '{') return std::nullopt;
-  json message = json::parse(line, nullptr, false);
+  json message = parse_outside_json(line);
   if (message.is_discarded() || !message.is_object()) return std::nullopt;
   if (id_matches(message, id_)) return reply_ = std::move(message);
   auto method = message.find("method");

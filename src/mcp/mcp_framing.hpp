@@ -37,6 +37,7 @@ class LineFramer {
  private:
   std::string buffer_;
   std::size_t start_ = 0;
+  std::size_t scanned_ = 0;  // no line feed in buffer_ before this
   bool overflowed_ = false;
   bool skipping_ = false;
 };

@@ -55,6 +55,7 @@ TEST(ConfigReader, AcceptsOrRefusesWholeFiles) {
       {"non-finite literal", R"({"read_pace":NaN})", false},
       {"infinity literal", R"({"read_pace":Infinity})", false},
       {"129 levels", nested(129), false},
+      {"100,000 levels", nested(100000), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(config_from_text(c.text).has_value(), c.accepted) << c.name;

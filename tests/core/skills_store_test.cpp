@@ -36,6 +36,10 @@ TEST_F(SkillsTest, SkillFilesAcceptedOrRefused) {
       {"steps as a list", "a.json", R"({"title": "T", "steps": ["a", "b"]})", kSkillNotASkill},
       {"broken JSON", "a.json", R"({"title": "T", "recipe": )", kSkillNotASkill},
       {"steps as text", "a.json", R"({"title": "T", "steps": "Open it and go"})", ""},
+      {"nested past the bound", "a.json",
+       R"({"title": "T", "steps": "Open it and go", "x": )" + std::string(9000, '[') +
+           std::string(9000, ']') + "}",
+       kSkillNotASkill},
       {"card number in the recipe", "a.md", "# Pay\nType 4111 1111 1111 1111 and send", kSkillHasSecret},
       {"key in the title", "a.md", "# sk-abcdefghijklmnop\nDo the thing now", kSkillHasSecret},
       {"key in a trigger", "a.md", "# Deploy\nwhen: ghp_abcdefghijkl\nRun the deploy", kSkillHasSecret},

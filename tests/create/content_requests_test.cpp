@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "../support/deep_json.hpp"
 #include "../support/standin_core.hpp"
 #include "create/content_requests.hpp"
 
@@ -88,6 +89,7 @@ TEST_F(ContentRequests, MediaSecondsAreClamped) {
 }
 
 TEST_F(ContentRequests, MediaReplies) {
+  const std::string deep = testing::nested_arrays();
   struct Case {
     json reply;
     bool ok;
@@ -97,6 +99,9 @@ TEST_F(ContentRequests, MediaReplies) {
       {{{"status", 200}, {"json", {{"image", "data:image/jpeg;base64,AA=="}, {"n", 1}}}}, true,
        {{"image", "data:image/jpeg;base64,AA=="}, {"n", 1}}, ""},
       {{{"status", 200}, {"body", "not json"}}, true, json::object(), ""},
+      {{{"status", 200}, {"body", R"({"image":)" + deep + "}"}}, true, json::object(), ""},
+      {{{"status", 429}, {"body", R"({"error":"Slow down","x":)" + deep + "}"}}, false, {},
+       "Mentovo is busy. Try again in a moment."},
       {{{"status", 429}, {"json", {{"error", "Slow down"}}}}, false, {}, "Slow down"},
       {{{"status", 429}, {"body", ""}}, false, {}, "Mentovo is busy. Try again in a moment."},
       {{{"status", 201}, {"json", {{"image", "x"}}}}, false, {}, ""},

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <string>
 
+#include "../support/deep_json.hpp"
 #include "../support/standin_core.hpp"
 #include "../support/run_command.hpp"
 #include "ai/server_call.hpp"
@@ -180,6 +183,37 @@ TEST_F(PhoneLinkTest, ARemoteSessionThroughTheStandinStore) {
   EXPECT_EQ(phone({{"action", "fetch"}, {"device", device}, {"kind", "remote"}}), json::object());
   ASSERT_TRUE(rtc({{"action", "forget"}, {"id", device}}));
   EXPECT_EQ((*rtc({{"action", "devices"}}))["devices"], json::array());
+}
+
+TEST_F(PhoneLinkTest, ADeeplyNestedReplyCountsAsNoJson) {
+  const std::string deep = testing::nested_arrays();
+  const struct {
+    const char* name;
+    const char* path;
+    json reply;
+    std::function<Result<json>()> call;
+    bool ok;
+    std::string error;
+  } cases[] = {
+      {"pair", "/phone/pair", {{"body", R"({"code":)" + deep + "}"}},
+       [&] { return run("phone_pair", json::object()); }, true, ""},
+      {"pair refused", "/phone/pair", {{"status", 403}, {"body", R"({"x":)" + deep + "}"}},
+       [&] { return run("phone_pair", json::object()); }, false, "Pairing is not available yet."},
+      {"signalling", "/phone/rtc", {{"body", R"({"offer":)" + deep + "}"}},
+       [&] { return rtc({{"action", "poll"}}); }, true, ""},
+  };
+  for (const auto& c : cases) {
+    answer(c.path, c.reply);
+    auto got = c.call();
+    ASSERT_EQ(bool(got), c.ok) << c.name << ": " << (got ? got->dump() : got.error());
+    if (!c.ok) {
+      EXPECT_EQ(got.error(), c.error) << c.name;
+    } else if (c.path == std::string("/phone/pair")) {
+      EXPECT_TRUE((*got)["code"].is_null()) << c.name;
+    } else {
+      EXPECT_EQ(*got, json::object()) << c.name;
+    }
+  }
 }
 
 }  // namespace

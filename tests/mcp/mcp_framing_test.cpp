@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "../support/deep_json.hpp"
+
 namespace mentovo {
 namespace {
 
@@ -40,6 +44,27 @@ TEST(McpFraming, OverlongLineIsDropped) {
   EXPECT_TRUE(framer.overflowed());
   framer.feed("tail\nnext\n");
   EXPECT_EQ(framer.next(), "next");
+}
+
+TEST(McpFraming, ADeeplyNestedLineIsSkippedLikeAnyUnreadableOne) {
+  const std::string deep = testing::nested_arrays(300000);
+  const std::string tools = R"({"jsonrpc":"2.0","id":1,"result":{"tools":)" + deep + "}}";
+  const struct {
+    const char* name;
+    ReplyScanner::Framing framing;
+    std::string prefix;
+  } cases[] = {
+      {"lines", ReplyScanner::Framing::lines, ""},
+      {"event stream", ReplyScanner::Framing::event_stream, "data: "},
+  };
+  for (const auto& c : cases) {
+    ReplyScanner scanner(1, c.framing);
+    EXPECT_FALSE(scanner.feed(c.prefix + tools + "\n\n")) << c.name;
+    EXPECT_FALSE(scanner.overflowed()) << c.name;
+    auto reply = scanner.feed(c.prefix + R"({"id":1,"result":{"tools":[]}})" "\n\n");
+    ASSERT_TRUE(reply) << c.name;
+    EXPECT_EQ((*reply)["result"], json({{"tools", json::array()}})) << c.name;
+  }
 }
 
 TEST(McpFraming, ResultsAndErrors) {

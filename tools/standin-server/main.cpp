@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #include "standin_server.hpp"
+#include "util/bounded_json.hpp"
 
 namespace {
 
@@ -43,7 +45,8 @@ int main(int argc, char** argv) {
         std::cerr << "mentovo-standin: cannot read the script " << value << "\n";
         return 1;
       }
-      auto script = nlohmann::json::parse(in, nullptr, false);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      auto script = mentovo::parse_outside_json(text);
       if (script.is_discarded()) {
         std::cerr << "mentovo-standin: the script is not JSON\n";
         return 1;

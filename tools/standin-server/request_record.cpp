@@ -1,5 +1,7 @@
 #include "request_record.hpp"
 
+#include "util/bounded_json.hpp"
+
 namespace mentovo::standin {
 namespace {
 
@@ -20,7 +22,7 @@ const std::string& Request::header(const std::string& lower_name) const {
   return it == headers.end() ? none : it->second;
 }
 
-nlohmann::json Request::json() const { return nlohmann::json::parse(body, nullptr, false); }
+nlohmann::json Request::json() const { return mentovo::parse_outside_json(body); }
 
 nlohmann::json record_of(const Request& request) {
   nlohmann::json headers = nlohmann::json::object();

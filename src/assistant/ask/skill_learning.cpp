@@ -8,6 +8,7 @@
 #include "privacy/private_window.hpp"
 #include "screen/look/capture.hpp"
 #include "screen/look/other_windows.hpp"
+#include "util/bounded_json.hpp"
 
 namespace mentovo {
 namespace {
@@ -41,7 +42,7 @@ Result<json> skill_learn(Core& core, const json& frames, const std::optional<std
   call.json_body = json{{"frames", frames}, {"note", note.value_or("")}}.dump(
       -1, ' ', false, json::error_handler_t::replace);
   MENTOVO_TRY(reply, call_server(*core.server, call));
-  json body = json::parse(reply->body, nullptr, false);
+  json body = parse_outside_json(reply->body);
   if (body.is_discarded()) body = json::object();
   if (reply->status != 200) {
     auto error = body.is_object() ? body.find("error") : body.end();

@@ -9,6 +9,7 @@
 #include "ai/server_call.hpp"
 #include "core/version.hpp"
 #include "platform/program_file.hpp"
+#include "util/bounded_json.hpp"
 #include "util/percent_encode.hpp"
 
 namespace mentovo {
@@ -112,7 +113,7 @@ UpdaterConfig builtin_updater_config() {
 }
 
 bool must_update(const UpdateOffer& offer) {
-  json doc = json::parse(offer.raw, nullptr, false);
+  json doc = parse_outside_json(offer.raw);
   if (!doc.is_object()) return false;
   auto it = doc.find("mustUpdate");
   return it != doc.end() && it->is_boolean() && it->get<bool>();
@@ -135,7 +136,7 @@ std::string update_endpoint_url(const UpdaterConfig& config) {
 }
 
 Result<std::optional<UpdateOffer>> read_update_offer(std::string body, const UpdaterConfig& config) {
-  json doc = json::parse(body, nullptr, false);
+  json doc = parse_outside_json(body);
   if (!doc.is_object() || !doc.contains("version") || !doc["version"].is_string()) {
     return fail("Could not fetch a valid release JSON from the remote");
   }

@@ -11,6 +11,7 @@
 #include "platform/linux/glib_ptr.hpp"
 #include "platform/linux/gtk/bridge_script.hpp"
 #include "platform/linux/gtk/page_scheme.hpp"
+#include "util/bounded_json.hpp"
 
 namespace mentovo {
 namespace {
@@ -106,7 +107,7 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value,
   }
   // A call is one JSON text made by the bridge script; anything else is refused.
   glib::Ptr<char> text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
-  json message = text ? json::parse(text.get(), nullptr, false) : json();
+  json message = text ? parse_outside_json(text.get()) : json();
   if (!message.is_object()) {
     answer(false, "The call could not be read.");
     return TRUE;
