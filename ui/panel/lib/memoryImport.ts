@@ -1,6 +1,7 @@
 // Facts brought in from another assistant's answer or an earlier export, and
 // the lines a memory export is written from. No DOM here.
 import { cutChars } from '../../shared/bridge/text'
+import { parseOutsideJson } from '../../shared/bridge/boundedJson'
 
 export const MEMORY_TYPES = ['Profile', 'Preference', 'Work', 'People', 'Notes'] as const
 export type MemoryType = (typeof MEMORY_TYPES)[number]
@@ -51,7 +52,7 @@ function fromObject(o: Record<string, unknown>): RawItem {
 function rawItems(text: string): RawItem[] {
   let doc: unknown
   try {
-    doc = JSON.parse(text)
+    doc = parseOutsideJson(text)
   } catch {
     return text.split(/\r?\n/).map((line) => ({ title: line }))
   }

@@ -4,6 +4,7 @@
 // is acted on, and a press it leaves behind is released when it goes.
 
 import { readKey, writeKey } from '../../shared/bridge/storage'
+import { parseOutsideJson } from '../../shared/bridge/boundedJson'
 
 export const CHANNEL = 'qev-remote'
 export const SENS_KEY = 'qev.remoteSens'
@@ -69,7 +70,7 @@ export function parsePhoneMessage(text: unknown): PhoneMessage | null {
   if (typeof text !== 'string' || text.length >= MAX_MESSAGE) return null
   let m: Record<string, unknown>
   try {
-    m = JSON.parse(text)
+    m = parseOutsideJson(text) as Record<string, unknown>
   } catch {
     return null
   }

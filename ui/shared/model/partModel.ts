@@ -4,6 +4,7 @@
 import { DEFAULT_PART_COLOR, isPreset } from './presets'
 import { type JsonObject, isObject, numberOf } from '../scene/sceneValues'
 import { cutChars } from '../bridge/text'
+import { parseOutsideJson } from '../bridge/boundedJson'
 
 export interface ModelPart extends JsonObject {
   id: string
@@ -256,7 +257,7 @@ export class PartialModelReader {
   private closePart(json: string): void {
     let value: unknown
     try {
-      value = JSON.parse(json)
+      value = parseOutsideJson(json)
     } catch {
       value = undefined
     }

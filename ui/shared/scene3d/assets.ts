@@ -6,6 +6,7 @@ import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js'
 import { serverBase } from '../model/assets'
 import { throughProgram } from '../bridge/serverFiles'
 import { type AssetEntry, assetEntry, figureKey, indexEntries } from './plan'
+import { parseOutsideJson } from '../bridge/boundedJson'
 
 const LOAD_LIMIT_MS = 6000
 
@@ -23,7 +24,7 @@ export async function loadAssetIndex(server: unknown, fetcher: typeof fetch = fe
   try {
     const reply = await fetcher(throughProgram(`${base}/models/index.json`, base), { cache: 'no-store' })
     if (!reply.ok) return NONE
-    entries = indexEntries(await reply.json())
+    entries = indexEntries(parseOutsideJson(await reply.text()))
   } catch {
     return NONE
   }

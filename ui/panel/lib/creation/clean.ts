@@ -15,6 +15,7 @@ import {
   type SlidesContent,
   type TableContent,
 } from './kinds'
+import { parseOutsideJson } from '../../../shared/bridge/boundedJson'
 
 type Obj = Record<string, unknown>
 
@@ -82,7 +83,7 @@ export function readCreationReply(reply: unknown): Obj | null {
 
 function parseJson(text: string): unknown {
   try {
-    return JSON.parse(text) as unknown
+    return parseOutsideJson(text)
   } catch {
     return undefined
   }
