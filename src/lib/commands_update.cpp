@@ -6,6 +6,7 @@
 #include "core/core.hpp"
 #include "core/version.hpp"
 #include "lib/command_table.hpp"
+#include "lib/quit.hpp"
 #include "lib/services.hpp"
 #include "platform/program_file.hpp"
 
@@ -23,6 +24,9 @@ UpdateHooks update_hooks(CommandContext& c) {
   hooks.slot = u.slot;
   hooks.quiet_shell = u.quiet_shell;
   hooks.errors = c.services->errors;
+  hooks.save_studio = [core = c.core, wait = c.services->studio_save] {
+    save_studio_board(*core, *wait);
+  };
   hooks.restart = [core = c.core, program = u.program] {
     // A failed restart ends the program all the same (below); the update is installed.
     if (program) (void)program->restart();

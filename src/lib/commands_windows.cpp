@@ -5,6 +5,7 @@
 #include "core/core.hpp"
 #include "lib/command_table.hpp"
 #include "lib/services.hpp"
+#include "lib/studio_window.hpp"
 #include "lib/window_ops.hpp"
 #include "screen/act/pen_region.hpp"
 
@@ -18,10 +19,7 @@ Windows& windows(CommandContext& c) { return *c.core->app.windows; }
 Result<json> hide_window(CommandContext& c) {
   MENTOVO_TRY(label, c.args.string("label"));
   if (*label == "studio") {
-    // Gestures under way on the whiteboard end with it.
-    c.services->hands->board_gesture = false;
-    c.services->hands->last_to_board = false;
-    windows(c).destroy("studio");
+    end_studio_window(*c.core, *c.services);
   } else if (*label == "board") {
     close_board(*c.core);
   } else if (*label == "panel") {

@@ -15,19 +15,28 @@ bool StudioSaveWait::wait(Clock& clock, std::chrono::milliseconds limit) const {
   return true;
 }
 
-void quit_program(const std::shared_ptr<Core>& core, const std::shared_ptr<StudioSaveWait>& wait,
-                  int code) {
-  Windows& windows = *core->app.windows;
-  if (!windows.exists("studio")) {
-    windows.exit_app(code);
+void save_studio_board(Core& core, StudioSaveWait& wait) {
+  if (!core.app.windows->exists("studio")) return;
+  wait.ask();
+  emit_studio_save(core);
+  wait.wait(*core.app.clock, kStudioSaveLimit);
+}
+
+void after_studio_saved(const std::shared_ptr<Core>& core,
+                        const std::shared_ptr<StudioSaveWait>& wait, std::function<void()> then) {
+  if (!core->app.windows->exists("studio")) {
+    then();
     return;
   }
-  wait->ask();
-  emit_studio_save(*core);
-  core->app.runtime->blocking.post([core, wait, code] {
-    wait->wait(*core->app.clock, kStudioSaveLimit);
-    core->app.windows->exit_app(code);
+  core->app.runtime->blocking.post([core, wait, then = std::move(then)] {
+    save_studio_board(*core, *wait);
+    then();
   });
+}
+
+void quit_program(const std::shared_ptr<Core>& core, const std::shared_ptr<StudioSaveWait>& wait,
+                  int code) {
+  after_studio_saved(core, wait, [core, code] { core->app.windows->exit_app(code); });
 }
 
 }  // namespace mentovo

@@ -1,11 +1,13 @@
 #pragma once
-// Ending the program. The whiteboard page keeps its board in the page's own
-// storage; when the program ends, the page is torn down with its window and
-// gets no chance of its own to write, so it is asked first and waited for,
-// briefly.
+// Ending the program, or the whiteboard window. The whiteboard page keeps
+// its board in the page's own storage; when its window goes (the program
+// ends, restarts for an update, or the window manager closes the window),
+// the page is torn down and gets no sure chance of its own to write, so it is
+// asked first and waited for, briefly.
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace mentovo {
@@ -26,6 +28,16 @@ class StudioSaveWait {
  private:
   std::atomic<bool> answered_{false};
 };
+
+// Asks the whiteboard page to put its board on disk and waits for its
+// answer, at most the limit; returns at once without a whiteboard window.
+// Blocks: for pool threads, never the main thread.
+void save_studio_board(Core& core, StudioSaveWait& wait);
+
+// Runs `then` after save_studio_board, on the blocking pool; at once on the
+// calling thread without a whiteboard window. Never blocks the caller.
+void after_studio_saved(const std::shared_ptr<Core>& core,
+                        const std::shared_ptr<StudioSaveWait>& wait, std::function<void()> then);
 
 // Exits at once without a whiteboard window; with one, after its page saved
 // or the limit ran out. Never blocks the caller.

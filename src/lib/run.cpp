@@ -17,6 +17,7 @@
 #include "lib/sandbox_hooks.hpp"
 #include "lib/setup.hpp"
 #include "lib/shortcuts.hpp"
+#include "lib/studio_window.hpp"
 #include "platform/program_file.hpp"
 #include "platform/terminal_echo.hpp"
 #include "lib/window_ops.hpp"
@@ -282,6 +283,13 @@ int run(int argc, char** argv) {
   options.data_dir = shell.folders->data_dir();
   options.on_command = [&shell](BridgeCall call, BridgeReply reply) {
     on_command(shell, std::move(call), std::move(reply));
+  };
+  // The whiteboard's page puts its board on disk before its window goes.
+  options.on_close_request = [&shell](const std::string& label) {
+    std::shared_ptr<Core> core = shell.core.copy();
+    if (label != "studio" || !core) return false;
+    close_studio_window(core, shell.services);
+    return true;
   };
   options.server_files = [&shell](std::string path, std::function<void(ServedFile)> done) {
     on_server_file(shell, std::move(path), std::move(done));

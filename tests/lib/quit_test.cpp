@@ -7,6 +7,7 @@
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/quit.hpp"
+#include "lib/studio_window.hpp"
 #include "lib_fixture.hpp"
 
 namespace mentovo {
@@ -53,6 +54,24 @@ TEST_F(QuitTest, TheWhiteboardPageIsAskedToSaveBeforeTheProgramEnds) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].label, "studio");
   EXPECT_EQ(sent[0].payload, (json{{"type", "studio_save"}}));
+}
+
+// Alt+F4 on the whiteboard: the page is asked to save first, and the window
+// goes after its answer or the limit, taking gestures under way with it.
+TEST_F(QuitTest, AWhiteboardClosedFromOutsideSavesItsBoardFirst) {
+  add_window("studio");
+  services->hands->board_gesture = true;
+  const auto start = desktop.clock->now();
+  close_studio_window(core, services);
+  desktop.runtime->blocking.wait_idle();
+  EXPECT_FALSE(windows.exists("studio"));
+  EXPECT_FALSE(services->hands->board_gesture);
+  EXPECT_GE(desktop.clock->now() - start, kStudioSaveLimit);
+  auto sent = desktop.events->all();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].label, "studio");
+  EXPECT_EQ(sent[0].payload, (json{{"type", "studio_save"}}));
+  EXPECT_FALSE(windows.exit_code());  // the program goes on
 }
 
 TEST_F(QuitTest, TheSavedCommandAnswersTheWait) {

@@ -137,8 +137,9 @@ class UpdateTest : public StandinCoreTest {
     UpdateHooks h;
     h.updater = [this] { return Updater::create(config_, core->server->http(), program_file_at(program_path_)); };
     h.slot = slot_;
-    h.quiet_shell = [this] { ++quieted_; };
-    h.restart = [this] { ++restarts_; };
+    h.save_studio = [this] { steps_ += "save "; };
+    h.quiet_shell = [this] { ++quieted_; steps_ += "quiet "; };
+    h.restart = [this] { ++restarts_; steps_ += "restart "; };
     h.errors = errors_;
     return h;
   }
@@ -160,6 +161,7 @@ class UpdateTest : public StandinCoreTest {
   std::shared_ptr<ErrorReporter> errors_ = std::make_shared<ErrorReporter>();
   int quieted_ = 0;
   int restarts_ = 0;
+  std::string steps_;
 };
 
 TEST_F(UpdateTest, ANewerVersionIsOfferedAndKeptInTheSlot) {
@@ -260,6 +262,8 @@ TEST_F(UpdateTest, InstallReportsProgressReplacesTheProgramAndRestarts) {
 
   EXPECT_EQ(quieted_, 1);
   EXPECT_EQ(restarts_, 1);
+  // The whiteboard's board is on disk before its window goes.
+  EXPECT_EQ(steps_, "save quiet restart ");
   EXPECT_EQ(run({program_path_.string()}), "2.0.0\n");
   EXPECT_EQ(fs::status(program_path_).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
 }

@@ -86,6 +86,7 @@ Result<json> update_install(Core& core, const UpdateHooks& hooks) {
   }
 
   emit_update_install(core);
+  if (hooks.save_studio) hooks.save_studio();
   shut_down_visible_parts(core, hooks);
   core.app.clock->sleep_for(kSettleBeforeInstall);
   Status installed = (*updater)->install(*package);

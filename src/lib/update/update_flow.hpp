@@ -40,6 +40,8 @@ struct UpdateHooks {
   std::shared_ptr<PendingUpdate> slot;
   // Unregisters every global shortcut and removes the tray icon.
   std::function<void()> quiet_shell;
+  // Has the whiteboard page put its board on disk before the windows go.
+  std::function<void()> save_studio;
   // Starts the program's file afresh; returns only when it cannot.
   std::function<void()> restart;
   std::shared_ptr<ErrorReporter> errors;

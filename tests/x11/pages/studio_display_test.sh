@@ -4,7 +4,8 @@
 # should show, which the program answers and the page then draws its board),
 # and Escape closes the window. Then a stroke drawn before the tray's Quit is
 # there when the program starts again: quitting asks the page to put its
-# board on disk and waits for it. The tray menu is clicked through the menu the
+# board on disk and waits for it. So is a stroke drawn before the window
+# manager's close (Alt+F4), after which the program goes on. The tray menu is clicked through the menu the
 # program publishes on the session bus, as a tray host would.
 #   with_display.sh studio_display_test.sh <program> <stand-in server> <build folder>
 set -u
@@ -82,12 +83,13 @@ press_until 5 Escape studio_gone || fail "Escape did not close the studio"
 kill -0 "$pid" || fail "the program ended"
 echo "ok - the tray opens the studio, its page draws the board, and Escape closes it"
 
-# The pen's colour along the stroke's line: a thin line of it on the dark
-# board (a page not drawn yet is light all over).
+# The pen's colour along the stroke's line at y: a thin line of it on the
+# dark board (a page not drawn yet is light all over).
+stroke_y=160
 stroke_shown() {
   import -window "$studio" "$work/stroke.png" 2>/dev/null || return 1
   local n
-  n=$(convert "$work/stroke.png" -crop 800x60+150+130 +repage -fuzz 10% -fill black +opaque '#EEF1FA' \
+  n=$(convert "$work/stroke.png" -crop "800x60+150+$((stroke_y - 30))" +repage -fuzz 10% -fill black +opaque '#EEF1FA' \
     -fill white -opaque '#EEF1FA' -format '%[fx:int(mean*w*h)]' info: 2>/dev/null)
   echo "stroke: ${n:-none} pixels" >"$work/stroke.why"
   ((${n:-0} > 1000 && ${n:-0} < 15000))
@@ -101,10 +103,13 @@ open_studio
 board_drawn
 tray_item 'Quit Mentovo'
 xdotool windowactivate --sync "$studio" 2>/dev/null
-xdotool mousemove --window "$studio" 200 160 mousedown 1
-for x in 300 400 500 600 700 800 900; do xdotool mousemove --window "$studio" "$x" 160; done
-xdotool mouseup 1
-wait_for 20 stroke_shown || no_stroke "the stroke was not drawn"
+draw_stroke() {
+  xdotool mousemove --window "$studio" 200 "$stroke_y" mousedown 1
+  for x in 300 400 500 600 700 800 900; do xdotool mousemove --window "$studio" "$x" "$stroke_y"; done
+  xdotool mouseup 1
+  wait_for 20 stroke_shown || no_stroke "the stroke was not drawn"
+}
+draw_stroke
 tray_event "$item"
 wait_for 10 has_event '"type":"studio_save"' || fail "quitting did not ask the studio page to save"
 program_gone() { ! kill -0 "$pid" 2>/dev/null; }
@@ -120,3 +125,20 @@ board_drawn
 wait_for 60 stroke_shown || no_stroke "the stroke drawn before Quit is gone"
 cp "$work/stroke.png" "$build/display/studio-after-quit.png"
 echo "ok - a stroke drawn before Quit is on the board when the program starts again"
+
+# A second stroke lower down, then Alt+F4: the page is asked to save again,
+# the window goes, the program stays, and the stroke is there on return.
+stroke_y=330
+saves=$(count_event '"type":"studio_save"')
+xdotool windowactivate --sync "$studio" 2>/dev/null
+draw_stroke
+asked_again() { (($(count_event '"type":"studio_save"') > saves)); }
+xdotool windowactivate --sync "$studio" 2>/dev/null
+xdotool key alt+F4
+wait_for 10 asked_again || fail "Alt+F4 did not ask the studio page to save"
+wait_for 20 studio_gone || fail "Alt+F4 did not close the studio"
+kill -0 "$pid" || fail "the program ended on Alt+F4"
+open_studio
+board_drawn
+wait_for 60 stroke_shown || no_stroke "the stroke drawn before Alt+F4 is gone"
+echo "ok - a stroke drawn before Alt+F4 is on the board when the studio opens again"

@@ -60,6 +60,10 @@ struct ShellOptions {
   std::optional<std::filesystem::path> data_dir;
   // Runs on the main thread for every command of our pages.
   BridgeHandler on_command;
+  // A close from outside the page (the window manager's Alt+F4 or frame
+  // button), on the main thread: true when the program closes the window
+  // itself; false, or none, lets it close at once.
+  std::function<bool(const std::string& label)> on_close_request;
   // Answers the pages' requests for the server's data files; none: 404.
   ServerFileHandler server_files;
   // Every delivered event is also appended here as one JSON line (tests).

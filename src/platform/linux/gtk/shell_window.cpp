@@ -84,6 +84,13 @@ void on_hidden(GtkWidget*, gpointer data) {
   w.shell->note_visible(w.label, false);
 }
 
+// TRUE keeps the window: the program closes it once its page is done.
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& w = *static_cast<ShellWindow*>(data);
+  const auto& ask = w.shell->options.on_close_request;
+  return ask && ask(w.label) ? TRUE : FALSE;
+}
+
 void on_destroyed(GtkWidget*, gpointer data) {
   auto& w = *static_cast<ShellWindow*>(data);
   g_signal_handlers_disconnect_by_data(w.content, &w);
@@ -169,6 +176,7 @@ void connect_window(ShellWindow& w) {
   g_signal_connect(w.window, "show", G_CALLBACK(guarded<on_shown>), &w);
   g_signal_connect(w.window, "map-event", G_CALLBACK(guarded<on_mapped>), &w);
   g_signal_connect(w.window, "hide", G_CALLBACK(guarded<on_hidden>), &w);
+  g_signal_connect(w.window, "delete-event", G_CALLBACK(guarded<on_delete>), &w);
   g_signal_connect(w.window, "destroy", G_CALLBACK(guarded<on_destroyed>), &w);
 }
 
