@@ -81,6 +81,31 @@ test('opens ready on an empty board, with the 3D buttons also without Blender', 
   await page.close()
 })
 
+// Common screens: every tool whole and in sight (the toolbar wraps instead of
+// scrolling), none under the hand controls or the window buttons.
+test('every tool is in sight and whole at 1280×720 and 1920×1080', async () => {
+  const page = await openStudio()
+  for (const [width, height] of [[1280, 720], [1920, 1080]]) {
+    await page.setViewportSize({ width, height })
+    const hidden = await page.evaluate(() => {
+      const head = document.querySelector('.head').getBoundingClientRect()
+      const beside = [...document.querySelectorAll('.head .hands, .head .winbtns')].map((e) => e.getBoundingClientRect())
+      const overlaps = (a, b) => a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top
+      return [...document.querySelectorAll('.tools > button, .tools > select, .head .hands button, .winbtns button')]
+        .filter((el) => {
+          const r = el.getBoundingClientRect()
+          const outside = r.width === 0 || r.left < 0 || r.right > innerWidth || r.top < head.top || r.bottom > head.bottom
+          const cut = el.scrollWidth > el.clientWidth + 1
+          return outside || cut || (el.closest('.tools') && beside.some((b) => overlaps(r, b)))
+        })
+        .map((el) => el.textContent.trim() || el.getAttribute('aria-label'))
+    })
+    assert.deepEqual(hidden, [], `${width}×${height}`)
+    await shot(page, `studio-tools-${width}.png`)
+  }
+  await page.close()
+})
+
 test('a stroke drawn and closed with Escape is there when the studio opens again', async () => {
   const page = await openStudio()
   await drawStroke(page, [300, 300], [[340, 320], [380, 300], [420, 340], [460, 300], [500, 330]])
