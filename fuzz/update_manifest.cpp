@@ -45,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)version_newer(text, "1.4.2");
   (void)read_minisign_key(text);
   FUZZ_CHECK(!verify_minisign(key, text, "package"));
+  FUZZ_CHECK(!minisign_trusted_comment(key, text));
   return 0;
 }

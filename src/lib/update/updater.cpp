@@ -60,7 +60,7 @@ std::string text_at(const json& object, const char* key) {
 bool pick_package(const json& doc, const UpdaterConfig& config, UpdateOffer& offer) {
   auto platforms = doc.find("platforms");
   if (platforms != doc.end() && platforms->is_object()) {
-    for (const std::string key : {config.target + "-" + config.arch, config.target}) {
+    for (const std::string& key : {config.target + "-" + config.arch, config.target}) {
       auto entry = platforms->find(key);
       if (entry == platforms->end() || !entry->is_object()) continue;
       offer.url = text_at(*entry, "url");
