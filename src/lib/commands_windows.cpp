@@ -73,6 +73,11 @@ Result<json> overlay_ready(CommandContext& c) {
   return json(nullptr);
 }
 
+Result<json> overlay_afresh(CommandContext& c) {
+  if (is_overlay_label(c.window)) windows(c).paint_afresh(c.window);
+  return json(nullptr);
+}
+
 Result<json> hand_state(CommandContext& c) { return json(windows(c).exists("handmouse")); }
 
 Result<json> studio_scene(CommandContext& c) {
@@ -90,6 +95,7 @@ void add_window_commands(CommandTable& table) {
   table.push_back({"pen", CommandKind::kSync, pen});
   table.push_back({"pen_region", CommandKind::kSync, pen_region});
   table.push_back({"overlay_ready", CommandKind::kSync, overlay_ready});
+  table.push_back({"overlay_afresh", CommandKind::kSync, overlay_afresh});
   table.push_back({"hand_state", CommandKind::kSync, hand_state});
   table.push_back({"studio_scene", CommandKind::kSync, studio_scene});
 }

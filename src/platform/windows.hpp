@@ -90,6 +90,9 @@ class Windows {
   virtual std::optional<double> scale_factor(std::string_view label) const = 0;
   // Moves the window with the mouse as if its title bar were dragged.
   virtual void start_drag(std::string_view label) = 0;
+  // Paints the page anew from nothing, so that a transparent page whose
+  // drawings moved or went keeps no copies of them on the screen.
+  virtual void paint_afresh(std::string_view label) = 0;
 
   // Empty when there is none or it cannot be found.
   virtual std::optional<Monitor> primary_monitor() const = 0;

@@ -44,6 +44,7 @@ class SlowBuildWindows final : public Windows {
     return inner_->scale_factor(l);
   }
   void start_drag(std::string_view l) override { inner_->start_drag(l); }
+  void paint_afresh(std::string_view l) override { inner_->paint_afresh(l); }
   std::optional<Monitor> primary_monitor() const override { return inner_->primary_monitor(); }
   std::vector<Monitor> monitors() const override { return inner_->monitors(); }
   void apply_content_protection(bool p) override { inner_->apply_content_protection(p); }

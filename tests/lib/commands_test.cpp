@@ -81,6 +81,15 @@ TEST_F(CommandsTest, OverlayReadyFollowsPenAndHiddenState) {
   EXPECT_FALSE(windows.window("ov0")->click_through);
 }
 
+TEST_F(CommandsTest, OnlyAnOverlayPageIsPaintedAfresh) {
+  add_window("ov0", true);
+  add_window("panel", true);
+  windows.clear_log();
+  EXPECT_TRUE(call("overlay_afresh", json::object(), "panel").ok());
+  EXPECT_TRUE(call("overlay_afresh", json::object(), "ov0").ok());
+  EXPECT_EQ(windows.log(), std::vector<std::string>{"paint_afresh ov0"});
+}
+
 TEST_F(CommandsTest, AgentConfirmAnswersTheWaitingQuestionOnce) {
   auto [sender, receiver] = OneShot<bool>::make();
   core->pending_confirm.replace(PendingConfirm{std::move(sender)});

@@ -175,6 +175,9 @@ void FakeWindows::focus(std::string_view label) {
 void FakeWindows::start_drag(std::string_view label) {
   change(label, "start_drag", [](Window&) {});
 }
+void FakeWindows::paint_afresh(std::string_view label) {
+  change(label, "paint_afresh", [](Window&) {});
+}
 
 void FakeWindows::destroy(std::string_view label) {
   std::lock_guard<std::mutex> g(mutex_);

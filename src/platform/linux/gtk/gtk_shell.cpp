@@ -15,6 +15,7 @@
 #include "platform/linux/drawing_policy.hpp"
 #include "platform/linux/glib_main_thread.hpp"
 #include "platform/linux/glib_ptr.hpp"
+#include "platform/linux/gtk/fresh_backing.hpp"
 #include "platform/linux/gtk/shell_window.hpp"
 #include "platform/linux/gtk/x_window_id.hpp"
 
@@ -192,6 +193,10 @@ void GtkShell::set_always_on_top(std::string_view label, bool on) {
 
 void GtkShell::set_click_through(std::string_view label, bool on) {
   impl_->with_window(label, [on](ShellWindow& w) { set_window_click_through(w, on); });
+}
+
+void GtkShell::paint_afresh(std::string_view label) {
+  impl_->with_window(label, [](ShellWindow& w) { paint_view_afresh(GTK_WIDGET(w.view)); });
 }
 
 void GtkShell::set_size(std::string_view label, double width, double height) {

@@ -95,6 +95,7 @@ class GtkShell final : public Windows, public EventSink {
   void destroy(std::string_view label) override;
   void set_always_on_top(std::string_view label, bool on) override;
   void set_click_through(std::string_view label, bool on) override;
+  void paint_afresh(std::string_view label) override;
   void set_size(std::string_view label, double width, double height) override;
   void set_physical_position(std::string_view label, double x, double y) override;
   void set_physical_size(std::string_view label, double width, double height) override;
