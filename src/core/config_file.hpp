@@ -51,6 +51,12 @@ class ConfigFile {
   Status save(const Folders& folders, const Clock& clock, SecretStore& secrets,
               const Config& config);
 
+  // True when a credential of this connector could not go to the secret
+  // store and lasts for this run only.
+  bool connector_secret_this_run_only(const std::string& connector) {
+    return connector_secrets_.this_run_only(connector);
+  }
+
   // The text for the panel about the file read at start, once.
   std::optional<std::string> take_notice() { return notice_.replace(std::nullopt); }
 

@@ -1,7 +1,5 @@
 #include "core/connector_secrets.hpp"
 
-#include <set>
-
 #include "platform/secret_store.hpp"
 
 namespace mentovo {
@@ -37,7 +35,15 @@ Config ConnectorSecrets::for_file(SecretStore& store, const Config& config) {
       wanted.insert(name);
       auto known = stored_.find(name);
       bool same = known != stored_.end() ? known->second == *field : field->empty();
-      if (!same && store.save(name, *field)) stored_[name] = *field;
+      if (!same) {
+        if (store.save(name, *field)) {
+          stored_[name] = *field;
+          refused_.erase(name);
+        } else {
+          refused_.insert(name);
+        }
+      }
+      if (field->empty()) refused_.erase(name);
       field->clear();
     }
   }
@@ -45,7 +51,13 @@ Config ConnectorSecrets::for_file(SecretStore& store, const Config& config) {
   for (auto& [name, value] : stored_) {
     if (!wanted.contains(name) && !value.empty() && store.save(name, "")) value.clear();
   }
+  std::erase_if(refused_, [&](const std::string& name) { return !wanted.contains(name); });
   return out;
+}
+
+bool ConnectorSecrets::this_run_only(const std::string& connector) {
+  std::lock_guard<std::mutex> g(mutex_);
+  return refused_.contains(secret_name(connector, "header")) || refused_.contains(secret_name(connector, "env"));
 }
 
 }  // namespace mentovo

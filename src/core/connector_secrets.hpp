@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "core/config.hpp"
@@ -22,10 +23,14 @@ class ConnectorSecrets {
   // credentials emptied. When the store refuses, a credential stays in
   // memory for this run only: it is never written to the file.
   Config for_file(SecretStore& store, const Config& config);
+  // True when the store refused a credential of this connector at the last
+  // save: it is lost when the program ends.
+  bool this_run_only(const std::string& connector);
 
  private:
   std::mutex mutex_;
   std::map<std::string, std::string> stored_;  // secret name -> value in the store
+  std::set<std::string> refused_;              // secret names held in memory only
 };
 
 }  // namespace mentovo

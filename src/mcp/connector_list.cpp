@@ -17,11 +17,12 @@ using nlohmann::json;
 constexpr std::size_t kMaxConnectors = 8;
 constexpr std::size_t kMaxArgs = 20;
 
-json server_view(const McpServer& s) {
+json server_view(Core& core, const McpServer& s) {
   return json{{"name", connector_key(s.name)}, {"kind", s.kind},
               {"command", s.command},     {"args", s.args},
               {"url", s.url},             {"hasHeader", !s.header.empty()},
-              {"hasEnv", !s.env.empty()}, {"enabled", s.enabled}};
+              {"hasEnv", !s.env.empty()}, {"enabled", s.enabled},
+              {"secretThisRunOnly", core.prefs_file.connector_secret_this_run_only(s.name)}};
 }
 
 std::string text_member(const json& o, const char* key) {
@@ -63,7 +64,7 @@ json connector_list_json(Core& core, ConnectorHub& hub, bool refresh) {
     tools.push_back(std::move(view));
   }
   json list = json::array();
-  for (const auto& s : servers) list.push_back(server_view(s));
+  for (const auto& s : servers) list.push_back(server_view(core, s));
   return json{{"servers", list}, {"perms", perms}, {"tools", tools}, {"status", status}};
 }
 

@@ -345,6 +345,19 @@ TEST_F(ConfigFileTest, ConnectorCredentialsLiveInTheSecretStore) {
   ASSERT_TRUE(save_prefs(*again));
   EXPECT_EQ(file_text(file()).find("A: b"), std::string::npos);
   EXPECT_EQ(again->prefs.copy().mcp[0].header, "A: b");
+  EXPECT_TRUE(again->prefs_file.connector_secret_this_run_only("x"));
+
+  // Once the store takes it, or the credential is gone, nothing is held back.
+  desktop.secrets->available = true;
+  ASSERT_TRUE(save_prefs(*again));
+  EXPECT_FALSE(again->prefs_file.connector_secret_this_run_only("x"));
+  desktop.secrets->available = false;
+  again->prefs.with([](Config& c) { c.mcp[0].header = "A: c"; });
+  ASSERT_TRUE(save_prefs(*again));
+  EXPECT_TRUE(again->prefs_file.connector_secret_this_run_only("x"));
+  again->prefs.with([](Config& c) { c.mcp[0].header.clear(); });
+  ASSERT_TRUE(save_prefs(*again));
+  EXPECT_FALSE(again->prefs_file.connector_secret_this_run_only("x"));
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ export interface ServerView {
   hasHeader: boolean
   hasEnv: boolean
   enabled: boolean
+  // The key could not go to the desktop's keyring and lasts until Mentovo closes.
+  secretThisRunOnly: boolean
 }
 export interface ToolView { id: string; server: string; name: string; description: string }
 export interface StatusView { name: string; ok: boolean; error?: string; tools?: unknown[] }
@@ -98,6 +100,7 @@ export function normalise(reply: unknown): ConnectorData {
       name: str(s.name), kind: str(s.kind), command: str(s.command),
       args: list(s.args).filter((a): a is string => typeof a === 'string'),
       url: str(s.url), hasHeader: s.hasHeader === true, hasEnv: s.hasEnv === true, enabled: s.enabled === true,
+      secretThisRunOnly: s.secretThisRunOnly === true,
     })),
     perms,
     tools: list(r.tools).filter(isObject).map((t) => ({ id: str(t.id), server: str(t.server), name: str(t.name), description: str(t.description) })),
@@ -141,15 +144,24 @@ export function nodeSentence(entry: CatalogueEntry | undefined): string {
   return entry?.node ? ` It needs Node.js (${NODE_HOST}) on this PC.` : ''
 }
 
+export const THIS_RUN_ONLY =
+  ' This desktop has no keyring to keep the key in, so it lasts only until Mentovo closes: enter it again next time.'
+
+// The line after a save, told when the key outlives it only in memory.
+function withKeyNote(line: string, data: ConnectorData, name: string): string {
+  if (!data.servers.find((s) => s.name === name)?.secretThisRunOnly) return line
+  return (/[.:]$/.test(line) ? line : `${line}.`) + THIS_RUN_ONLY
+}
+
 // The line after saving a catalogue entry.
 export function catalogueResult(entry: CatalogueEntry, data: ConnectorData): { message: string; ok: boolean } {
   const status = data.status.find((s) => s.name === entry.id)
   if (status?.ok) {
     const count = data.tools.filter((t) => t.server === entry.id).length
-    return { message: `${entry.name} connected · ${count} tools ready`, ok: true }
+    return { message: withKeyNote(`${entry.name} connected · ${count} tools ready`, data, entry.id), ok: true }
   }
   const why = status?.error ? `: ${status.error}` : ''
-  return { message: `${entry.name} was saved but didn't connect${why}.${nodeSentence(entry)}`, ok: false }
+  return { message: withKeyNote(`${entry.name} was saved but didn't connect${why}.${nodeSentence(entry)}`, data, entry.id), ok: false }
 }
 
 export interface AdvancedForm { name: string; kind: 'http' | 'stdio'; url: string; command: string; args: string; header: string; env: string }
@@ -166,7 +178,12 @@ export function advancedServer(f: AdvancedForm): Record<string, unknown> {
 }
 
 export function advancedResult(typedName: string, data: ConnectorData): string {
-  const status = data.status.find((s) => s.name === connectorKey(typedName))
+  const key = connectorKey(typedName)
+  const status = data.status.find((s) => s.name === key)
+  return withKeyNote(advancedLine(status, data), data, key)
+}
+
+function advancedLine(status: StatusView | undefined, data: ConnectorData): string {
   if (!status) return 'Saved.'
   if (status.ok) return `Connected · ${data.tools.filter((t) => t.server === status.name).length} tools`
   return `Saved, but it didn't connect: ${status.error ?? ''}`

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import {
-  CATALOGUE, advancedResult, advancedServer, catalogueResult, catalogueServer, connectorKey, emptyAdvanced, matches,
+  CATALOGUE, THIS_RUN_ONLY, advancedResult, advancedServer, catalogueResult, catalogueServer, connectorKey, emptyAdvanced, matches,
   normalise, stateText,
 } from '../../panel/lib/connectors'
 
@@ -10,7 +10,7 @@ describe('connector data', () => {
   it('keeps only well-formed parts of a reply', () => {
     expect(normalise('nope')).toEqual({ servers: [], perms: {}, tools: [], status: [] })
     const d = normalise({ servers: [{ name: 'a', args: ['x', 1], enabled: true }, 3], perms: { 'a.t': 'deny', 'a.u': 1 }, tools: {}, status: [{ name: 'a', ok: true }] })
-    expect(d.servers).toEqual([{ name: 'a', kind: '', command: '', args: ['x'], url: '', hasHeader: false, hasEnv: false, enabled: true }])
+    expect(d.servers).toEqual([{ name: 'a', kind: '', command: '', args: ['x'], url: '', hasHeader: false, hasEnv: false, enabled: true, secretThisRunOnly: false }])
     expect(d.perms).toEqual({ 'a.t': 'deny' })
     expect(d.tools).toEqual([])
   })
@@ -58,5 +58,14 @@ describe('the advanced form', () => {
     expect(advancedResult('My Server', normalise({ status: [{ name: 'myserver', ok: true }], tools: [{ server: 'myserver' }] }))).toBe('Connected · 1 tools')
     expect(advancedResult('My Server', normalise({ status: [{ name: 'myserver', ok: false, error: 'no' }] }))).toBe("Saved, but it didn't connect: no")
     expect(advancedResult('My Server', normalise({}))).toBe('Saved.')
+  })
+
+  it('says when the key lasts only until Mentovo closes', () => {
+    const held = (status: unknown[]) =>
+      normalise({ servers: [{ name: 'myserver', secretThisRunOnly: true }, { name: 'notion', secretThisRunOnly: true }], status, tools: [] })
+    expect(advancedResult('My Server', held([]))).toBe(`Saved.${THIS_RUN_ONLY}`)
+    expect(advancedResult('My Server', held([{ name: 'myserver', ok: true }]))).toBe(`Connected · 0 tools.${THIS_RUN_ONLY}`)
+    expect(catalogueResult(entry('notion'), held([{ name: 'notion', ok: true }])).message).toBe(`Notion connected · 0 tools ready.${THIS_RUN_ONLY}`)
+    expect(advancedResult('Other', held([]))).toBe('Saved.')
   })
 })
