@@ -1,5 +1,7 @@
 #include "mcp/stdio_transport.hpp"
 
+#include <filesystem>
+
 #include "mcp/connector_check.hpp"
 #include "mcp/mcp_framing.hpp"
 #include "platform/folders.hpp"
@@ -13,6 +15,19 @@ using nlohmann::json;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::string_view kUserProfile = "%USERPROFILE%";
+constexpr std::chrono::milliseconds kLastWordsWait{500};
+
+std::string last_line(const std::string& text) {
+  std::string line;
+  std::size_t end = text.size();
+  while (line.empty() && end > 0) {
+    std::size_t start = text.rfind('\n', end - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    line = utf8::trim(text.substr(start, end - start));
+    end = start == 0 ? 0 : start - 1;
+  }
+  return line;
+}
 
 // What a connector's program inherits of the user's session: enough to find
 // programs, its home, the locale, the desktop's folders and the proxy. The
@@ -48,7 +63,7 @@ class StdioTransport final : public McpTransport {
           framer_.feed(bytes);
           break;
         case ProcessRead::ended:
-          return stop("The connector stopped.");
+          return stop(stopped_reason());
         case ProcessRead::timed_out:
           return fail("The connector took too long.");
         case ProcessRead::failed:
@@ -78,6 +93,16 @@ class StdioTransport final : public McpTransport {
     return ok_status();
   }
 
+  // The connector's own last words on standard error when it quit with a
+  // failure; a connector that was killed or ended well gives none.
+  std::string stopped_reason() {
+    const std::string said = last_line(child_.error_tail(SteadyClock::now() + kLastWordsWait));
+    child_.kill();
+    const ProcessExit ended = child_.wait();
+    if (said.empty() || ended.code <= 0) return "The connector stopped.";
+    return "The connector stopped: " + utf8::cut(said, 300);
+  }
+
   Failure stop(std::string message) {
     alive_ = false;
     child_.kill();
@@ -93,16 +118,25 @@ class StdioTransport final : public McpTransport {
 
 }  // namespace
 
-std::string expand_folder_placeholder(const std::string& arg, const Folders* folders) {
+std::optional<std::string> expand_folder_placeholder(const std::string& arg, const Folders* folders) {
   if (!arg.starts_with(kUserProfile) || folders == nullptr) return arg;
-  auto documents = folders->documents_dir();
-  if (!documents) return arg;
   std::string rest = arg.substr(kUserProfile.size());
   for (char& c : rest) {
     if (c == '\\') c = '/';
   }
-  if (rest == "/Documents") return documents->string();
-  return documents->parent_path().string() + rest;
+  std::optional<std::filesystem::path> dir;
+  if (rest == "/Documents") {
+    dir = folders->documents_dir();
+  } else if (rest == "/Desktop") {
+    dir = folders->desktop_dir();
+  } else if (rest == "/Downloads") {
+    dir = folders->downloads_dir();
+  } else if (auto documents = folders->documents_dir()) {
+    dir = documents->parent_path().string() + rest;
+  }
+  std::error_code ec;
+  if (!dir || !std::filesystem::is_directory(*dir, ec)) return std::nullopt;
+  return dir->string();
 }
 
 Result<std::unique_ptr<McpTransport>> start_stdio_transport(const McpServer& server,
@@ -111,12 +145,22 @@ Result<std::unique_ptr<McpTransport>> start_stdio_transport(const McpServer& ser
   ProcessOptions options;
   const std::string command = utf8::trim(server.command);
   options.argv.push_back(command);
-  for (const auto& arg : server.args) options.argv.push_back(expand_folder_placeholder(arg, folders));
+  std::size_t left_out = 0;
+  for (const auto& arg : server.args) {
+    if (auto expanded = expand_folder_placeholder(arg, folders)) {
+      options.argv.push_back(*expanded);
+    } else {
+      ++left_out;
+    }
+  }
+  if (left_out > 0 && left_out == server.args.size()) {
+    return fail("None of the folders it opens (Documents, Desktop, Downloads) exists.");
+  }
   options.inherit_env = connector_inherits();
   options.env = parse_env_lines(server.env);
   options.pipe_input = true;
   options.out = ProcessOutput::capture;
-  options.err = ProcessOutput::discard;
+  options.err = ProcessOutput::capture_apart;
   auto child = Process::start(options);
   if (!child) return fail("Could not start " + command + ": " + child.error());
   return std::unique_ptr<McpTransport>(new StdioTransport(std::move(*child), timeout));

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "core/config.hpp"
 #include "mcp/mcp_transport.hpp"
@@ -13,15 +14,17 @@ namespace mentovo {
 class Folders;
 
 // Starts the program of a stdio connector; "Could not start {}: {}" when
-// it cannot. Its standard error is discarded; it is ended with its process
-// group when the transport is dropped.
+// it cannot. The last line of its standard error is the reason given when
+// it stops; it is ended with its process group when the transport is dropped.
 Result<std::unique_ptr<McpTransport>> start_stdio_transport(const McpServer& server,
                                                             const Folders* folders,
                                                             std::chrono::milliseconds timeout);
 
 // The argument with the Windows-style folder placeholder of the built-in
-// "My files" connector ("%USERPROFILE%\Documents") made a real folder; other
-// arguments unchanged. Nothing else is expanded: no shell sees them.
-std::string expand_folder_placeholder(const std::string& arg, const Folders* folders);
+// "My files" connector ("%USERPROFILE%\Documents") made the desktop's own
+// folder (Documents, Desktop, Downloads as the desktop names them); none
+// when that folder does not exist. Other arguments unchanged. Nothing else
+// is expanded: no shell sees them.
+std::optional<std::string> expand_folder_placeholder(const std::string& arg, const Folders* folders);
 
 }  // namespace mentovo

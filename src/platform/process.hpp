@@ -97,6 +97,9 @@ class Process {
   // for some; `ended` once its output has closed.
   ProcessRead read_output(std::string& into, std::chrono::steady_clock::time_point deadline,
                           std::string* why = nullptr);
+  // With standard error captured apart: its last few kilobytes, read on
+  // by read_output(), waiting up to the deadline for the pipe to close.
+  std::string error_tail(std::chrono::steady_clock::time_point deadline);
   // Ends the child and its group now and reaps it.
   void kill();
   // Reads the captured output, keeps the time limit and reaps the child.

@@ -157,6 +157,29 @@ TEST_F(McpServersTest, FilesystemGetsTheExactFolder) {
       << text_of(*dirs);
 }
 
+// "My files" names the desktop's own folders and leaves out the ones that do
+// not exist; with none left, it says so instead of "Not reachable" alone.
+TEST_F(McpServersTest, MyFilesGetsTheDesktopFoldersThatExist) {
+  const std::vector<std::string> placeholders = {"%USERPROFILE%\\Documents", "%USERPROFILE%\\Desktop",
+                                                 "%USERPROFILE%\\Downloads"};
+  McpServer server = stdio_server("myfiles", kServers + "/mcp-server-filesystem", placeholders);
+  json status = refresh_with({server});
+  ASSERT_FALSE(status[0]["ok"].get<bool>());
+  EXPECT_EQ(status[0]["error"], "None of the folders it opens (Documents, Desktop, Downloads) exists.");
+
+  std::filesystem::create_directories(*desk.folders->documents_dir());
+  std::filesystem::create_directories(*desk.folders->desktop_dir());
+  status = refresh_with({server});
+  ASSERT_TRUE(status[0]["ok"].get<bool>()) << status.dump();
+  auto dirs = call(server, "list_allowed_directories", json::object());
+  ASSERT_TRUE(dirs) << dirs.error();
+  const std::string listed = text_of(*dirs);
+  EXPECT_NE(listed.find(std::filesystem::canonical(*desk.folders->desktop_dir()).string()), std::string::npos) << listed;
+  EXPECT_NE(listed.find(std::filesystem::canonical(*desk.folders->documents_dir()).string()), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("Downloads"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("Téléchargements"), std::string::npos) << listed;
+}
+
 TEST_F(McpServersTest, ServerKilledMidCallThenReconnects) {
   McpServer server = stdio_server("every", kServers + "/mcp-server-everything", {"stdio"});
   ASSERT_TRUE(refresh_with({server})[0]["ok"].get<bool>());
@@ -192,6 +215,8 @@ TEST_F(McpServersTest, ProgramsThatAreNoServers) {
       {stdio_server("silent", "sleep", {"30"}), "The connector took too long."},
       {stdio_server("parrot", "cat", {}), "That doesn't look like an MCP server."},
       {stdio_server("quits", "true", {}), "The connector stopped."},
+      {stdio_server("says why", "sh", {"-c", "echo starting >&2; printf 'Error: no such folder\\n\\n' >&2; exit 1"}),
+       "The connector stopped: Error: no such folder"},
       {stdio_server("nope", "mentovo-no-such-program", {}),
        "Could not start mentovo-no-such-program: No such file or directory"},
   };

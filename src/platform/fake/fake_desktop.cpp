@@ -34,6 +34,12 @@ std::optional<std::filesystem::path> FakeFolders::config_dir() const {
 std::optional<std::filesystem::path> FakeFolders::documents_dir() const {
   return root_ / "Documents";
 }
+std::optional<std::filesystem::path> FakeFolders::desktop_dir() const {
+  return root_ / "Bureau";
+}
+std::optional<std::filesystem::path> FakeFolders::downloads_dir() const {
+  return root_ / "Téléchargements";
+}
 std::optional<std::filesystem::path> FakeFolders::data_dir() const {
   return root_ / "data" / kBundleId;
 }

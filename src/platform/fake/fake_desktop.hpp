@@ -35,6 +35,9 @@ class FakeFolders final : public Folders {
   explicit FakeFolders(std::filesystem::path root) : root_(std::move(root)) {}
   std::optional<std::filesystem::path> config_dir() const override;
   std::optional<std::filesystem::path> documents_dir() const override;
+  // Named as a localised desktop names them.
+  std::optional<std::filesystem::path> desktop_dir() const override;
+  std::optional<std::filesystem::path> downloads_dir() const override;
   std::optional<std::filesystem::path> data_dir() const override;
   const std::filesystem::path& root() const { return root_; }
 

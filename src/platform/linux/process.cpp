@@ -305,6 +305,7 @@ struct Process::State {
   int status = 0;
   std::size_t output_cap = 0;
   std::optional<Clock::time_point> deadline;
+  std::string error_tail;  // the end of standard error, for a talking child
 
   ~State() {
     close_fd(out);
@@ -342,6 +343,14 @@ struct Process::State {
     const std::size_t keep = std::min(room, static_cast<std::size_t>(n));
     into.append(buf, keep);
     if (keep < static_cast<std::size_t>(n)) truncated = true;
+  }
+
+  // Keeps only the last few kilobytes, so a chatty child never fills its pipe.
+  void read_error_tail() {
+    constexpr std::size_t kTail = 4096;
+    bool cut = false;
+    read_pipe(err, error_tail, cut);
+    if (error_tail.size() > kTail) error_tail.erase(0, error_tail.size() - kTail);
   }
 
   int poll_timeout(bool ended) const {
@@ -441,14 +450,16 @@ ProcessRead Process::read_output(std::string& into, Clock::time_point deadline, 
   State& s = *state_;
   if (s.out < 0) return ProcessRead::ended;
   for (;;) {
-    pollfd fd{s.out, POLLIN, 0};
-    int ready = ::poll(&fd, 1, millis_until(deadline));
+    pollfd fds[2] = {{s.out, POLLIN, 0}, {s.err, POLLIN, 0}};
+    int ready = ::poll(fds, s.err >= 0 ? 2 : 1, millis_until(deadline));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) {
       if (why) *why = system_error(errno);
       return ProcessRead::failed;
     }
     if (ready == 0) return ProcessRead::timed_out;
+    if (s.err >= 0 && fds[1].revents != 0) s.read_error_tail();
+    if (fds[0].revents == 0) continue;
     char buf[65536];
     ssize_t n = ::read(s.out, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -463,6 +474,18 @@ ProcessRead Process::read_output(std::string& into, Clock::time_point deadline, 
     into.append(buf, static_cast<std::size_t>(n));
     return ProcessRead::data;
   }
+}
+
+std::string Process::error_tail(Clock::time_point deadline) {
+  State& s = *state_;
+  while (s.err >= 0) {
+    pollfd fd{s.err, POLLIN, 0};
+    int ready = ::poll(&fd, 1, millis_until(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    s.read_error_tail();
+  }
+  return s.error_tail;
 }
 
 void Process::kill() {

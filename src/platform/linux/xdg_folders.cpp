@@ -38,11 +38,25 @@ class XdgFolders final : public Folders {
   }
 
   std::optional<std::filesystem::path> documents_dir() const override {
-    const gchar* docs = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-    if (docs != nullptr && *docs == '/') return std::filesystem::path(docs);
+    return user_dir(G_USER_DIRECTORY_DOCUMENTS, "Documents");
+  }
+
+  std::optional<std::filesystem::path> desktop_dir() const override {
+    return user_dir(G_USER_DIRECTORY_DESKTOP, "Desktop");
+  }
+
+  std::optional<std::filesystem::path> downloads_dir() const override {
+    return user_dir(G_USER_DIRECTORY_DOWNLOAD, "Downloads");
+  }
+
+ private:
+  // The folder user-dirs.dirs names, else its English name in the home.
+  static std::optional<std::filesystem::path> user_dir(GUserDirectory which, const char* fallback) {
+    const gchar* dir = g_get_user_special_dir(which);
+    if (dir != nullptr && *dir == '/') return std::filesystem::path(dir);
     auto h = home();
     if (!h) return std::nullopt;
-    return *h / "Documents";
+    return *h / fallback;
   }
 };
 
