@@ -37,9 +37,11 @@ std::vector<std::string> interpreter_argv(SandboxFileKind kind, const std::strin
 std::string not_installed(SandboxFileKind kind) {
   switch (kind) {
     case SandboxFileKind::python:
-      return "Python isn't installed. Get it free from python.org (tick \"Add to PATH\").";
+      return "The sandbox found no Python: it runs only the system's own python3, not one installed in your "
+             "home folder (pyenv, conda). Install python3 with your system's package manager.";
     case SandboxFileKind::node:
-      return "Node.js isn't installed. Get it free from nodejs.org.";
+      return "The sandbox found no Node.js: it runs only the system's own node, not one installed in your "
+             "home folder (nvm). Install nodejs with your system's package manager.";
     default:
       return "PowerShell could not start.";
   }
