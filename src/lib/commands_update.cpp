@@ -27,9 +27,9 @@ UpdateHooks update_hooks(CommandContext& c) {
   hooks.save_studio = [core = c.core, wait = c.services->studio_save] {
     save_studio_board(*core, *wait);
   };
-  hooks.restart = [core = c.core, program = u.program] {
+  hooks.restart = [core = c.core, program = u.program, key = u.given_access_key] {
     // A failed restart ends the program all the same (below); the update is installed.
-    if (program) (void)program->restart();
+    if (program) (void)program->restart(key);
     // Without a restart the program would live on with no window, tray or
     // hotkey: end it so the user can start it again.
     core->app.windows->exit_app(1);

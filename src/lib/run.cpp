@@ -18,6 +18,7 @@
 #include "lib/setup.hpp"
 #include "lib/shortcuts.hpp"
 #include "lib/studio_window.hpp"
+#include "platform/key_handover.hpp"
 #include "platform/program_file.hpp"
 #include "platform/terminal_echo.hpp"
 #include "lib/window_ops.hpp"
@@ -155,6 +156,7 @@ std::shared_ptr<const Services> make_services(Shell& shell, std::shared_ptr<UiaW
   auto services = std::make_shared<Services>();
   // Read before anything can replace the file.
   services->updates.program = this_program_file();
+  services->updates.given_access_key = shell.given_access_key;
   services->updates.quiet_shell = [&shell] {
     glib_main_thread()->post([&shell] {
       shell.hotkeys->ungrab_all();
@@ -254,6 +256,9 @@ ShellServices shell_services(Shell& shell) {
 
 int run(int argc, char** argv) {
   std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+  // The key the program had before an update's restart, never in any
+  // environment.
+  std::string handed_key = take_handed_over_key(args);
   std::shared_ptr<SecretStore> secrets = make_libsecret_store();
   if (auto job = command_line_job(args, std::cin, std::cout, std::cerr, *secrets,
                                   standard_input_echo().get())) {
@@ -261,6 +266,7 @@ int run(int argc, char** argv) {
   }
   // Before the accessibility worker, GTK or WebKit can start a child.
   std::string given_access_key = take_access_key_from_environment();
+  if (given_access_key.empty()) given_access_key = std::move(handed_key);
   // Set once the shell exists; a later start is heard only on the main loop.
   Shell* running = nullptr;
   InstanceClaim instance = claim_single_instance(kBundleId, [&running] {

@@ -31,6 +31,9 @@ struct UpdateServices {
   std::shared_ptr<ProgramFile> program;
   // Unregisters every global shortcut and removes the tray icon.
   std::function<void()> quiet_shell;
+  // The access key given at start (not the keyring's), handed to the
+  // program that an update restarts.
+  std::string given_access_key;
 };
 
 struct Services {

@@ -16,8 +16,12 @@ class ProgramFile {
   // Writes the bytes over the file in one step (a new file renamed over
   // it); on failure the old file is left as it was.
   virtual Status replace(std::string_view bytes) = 0;
-  // Runs the file in place of this process; returns only when it cannot.
-  virtual Status restart() = 0;
+  // False when the folder holding the file is not the user's to write
+  // (installed for the whole system): only its package manager replaces it.
+  virtual bool replaceable() const = 0;
+  // Runs the file in place of this process, handing it `access_key` (when
+  // there is one) through an inherited pipe; returns only when it cannot.
+  virtual Status restart(std::string_view access_key) = 0;
   virtual const std::filesystem::path& path() const = 0;
 };
 

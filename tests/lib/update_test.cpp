@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -113,13 +115,16 @@ class UpdateTest : public StandinCoreTest {
     core->prefs.with([](Config& c) { c.share_usage = true; });
   }
 
-  // Publishes `bytes` signed with the test key; `tamper` changes the file
-  // after signing.
-  void publish(const std::string& bytes, json extra = json::object(), bool tamper = false) {
+  // Publishes `bytes` signed with the test key, the signature's trusted
+  // comment naming `signed_as` (none: minisign's own comment); `tamper`
+  // changes the file after signing.
+  void publish(const std::string& bytes, json extra = json::object(), bool tamper = false,
+               std::optional<std::string> signed_as = "2.0.0") {
     fs::path package = updates_ / "mentovo-2.0.0";
     write_text(package, bytes);
-    std::string signed_out =
-        run({"minisign", "-S", "-s", (keys_ / "k.sec").string(), "-m", package.string()});
+    std::vector<std::string> sign{"minisign", "-S", "-s", (keys_ / "k.sec").string(), "-m", package.string()};
+    if (signed_as) sign.insert(sign.end(), {"-t", "timestamp:1765000000\tversion:" + *signed_as});
+    std::string signed_out = run(sign);
     std::string signature = read_text(package.string() + ".minisig");
     ASSERT_FALSE(signature.empty()) << signed_out;
     if (tamper) write_text(package, bytes + "#");
@@ -225,17 +230,92 @@ TEST_F(UpdateTest, ATamperedPackageIsRefusedAndTheProgramIsLeftAsItWas) {
   EXPECT_EQ(requests_to("/updates/mentovo-2.0.0").size(), 2u);
 }
 
-TEST_F(UpdateTest, APackageSignedWithAnotherKeyIsRefused) {
+TEST_F(UpdateTest, APackageSignedWithAnotherKeyIsNotOffered) {
   publish(kNewProgram);
   fs::path other = work_ / "other";
   fs::create_directories(other);
   run({"minisign", "-G", "-W", "-p", (other / "k.pub").string(), "-s", (other / "k.sec").string()});
   config_.public_key = base64_of(read_text(other / "k.pub"));
-  ASSERT_TRUE(update_check(hooks(), "1.9.13"));
+  auto check = update_check(hooks(), "1.9.13");
+  ASSERT_FALSE(check);
+  EXPECT_EQ(check.error(), "The update was refused: the package was signed with another key.");
+  EXPECT_FALSE(slot_->take().has_value());
+}
+
+// The description is not signed; the version in the signature's trusted
+// comment is, and only a package signed as the offered, newer version goes.
+TEST_F(UpdateTest, OnlyAPackageSignedAsTheOfferedNewerVersionIsOffered) {
+  struct Case {
+    const char* described;
+    std::optional<std::string> signed_as;
+    const char* refusal;  // none: offered, or no update when not newer
+    bool offered;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"2.0.0", "2.0.0", nullptr, true},
+           {"2.0.0", "1.9.0", "the package is signed as version 1.9.0, not 2.0.0", false},
+           {"2.0.0", "1.9.13", "the package is signed as version 1.9.13, not 2.0.0", false},
+           {"2.0.0", std::nullopt, "the package's signature does not say its version", false},
+           {"1.9.0", "1.9.0", nullptr, false},
+       }) {
+    publish(kNewProgram, {{"version", c.described}}, false, c.signed_as);
+    auto check = update_check(hooks(), "1.9.13");
+    if (c.refusal) {
+      ASSERT_FALSE(check) << c.described;
+      EXPECT_EQ(check.error(), std::string("The update was refused: ") + c.refusal + ".");
+    } else {
+      ASSERT_TRUE(check) << check.error();
+      EXPECT_EQ((*check)["available"], c.offered) << c.described;
+    }
+    EXPECT_EQ(slot_->take().has_value(), c.offered) << c.described;
+  }
+}
+
+TEST_F(UpdateTest, TheDownloadRefusesAPackageSignedAsAnOlderVersion) {
+  publish(kNewProgram, json::object(), false, "1.9.0");
+  json doc = json::parse(read_text(updates_ / "update.json"));
+  UpdateOffer offer;
+  offer.version = "2.0.0";
+  offer.url = doc["platforms"]["linux-x86_64"]["url"].get<std::string>();
+  offer.signature = doc["platforms"]["linux-x86_64"]["signature"].get<std::string>();
+  auto updater = Updater::create(config_, core->server->http(), program_file_at(program_path_));
+  ASSERT_TRUE(updater) << updater.error();
+  auto package = (*updater)->download(offer, nullptr);
+  ASSERT_FALSE(package);
+  EXPECT_EQ(package.error(), "the package is signed as version 1.9.0, not 2.0.0");
+}
+
+// Installed for the whole system: no offer at all, so no required update
+// holds the panel, and the reply says who updates it.
+TEST_F(UpdateTest, AProgramInAFolderThatIsNotTheUsersIsNotOffered) {
+  publish(kNewProgram, {{"mustUpdate", true}});
+  fs::permissions(work_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  // Root writes everywhere; a folder of another owner is still not its own.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(work_.c_str(), 65534, 65534), 0);
+  }
+  auto reply = update_check(hooks(), "1.9.13");
+  fs::permissions(work_, fs::perms::owner_all);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(work_.c_str(), 0, 0), 0);
+  }
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(*reply, (json{{"available", false}, {"current", "1.9.13"}, {"source", kUpdatesBySystem}}));
+  EXPECT_TRUE(requests_to("/update/linux/x86_64/1.9.13").empty());
   auto install = update_install(*core, hooks());
   ASSERT_FALSE(install);
-  EXPECT_EQ(install.error(),
-            "The update could not be downloaded: the package was signed with another key");
+  EXPECT_EQ(install.error(), kUpdateNoneWaiting);
+  EXPECT_EQ(read_text(program_path_), kOldProgram);
+}
+
+TEST_F(UpdateTest, ABuildWithoutAnUpdateKeySaysWhereItsUpdatesComeFrom) {
+  publish(kNewProgram);
+  config_.public_key.clear();
+  auto reply = update_check(hooks(), "1.9.13");
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(*reply, (json{{"available", false}, {"current", "1.9.13"}, {"source", kUpdatesNotSetUp}}));
+  EXPECT_TRUE(requests_to("/update/linux/x86_64/1.9.13").empty());
 }
 
 TEST_F(UpdateTest, InstallReportsProgressReplacesTheProgramAndRestarts) {
@@ -271,7 +351,9 @@ TEST_F(UpdateTest, InstallReportsProgressReplacesTheProgramAndRestarts) {
 TEST_F(UpdateTest, AFailedInstallIsReportedAndTheOldProgramRestarts) {
   publish(kNewProgram);
   ASSERT_TRUE(update_check(hooks(), "1.9.13"));
-  program_path_ = work_ / "missing-folder" / "tiny";
+  // A folder where the program should be: nothing can be renamed over it.
+  program_path_ = work_ / "a-folder";
+  fs::create_directories(program_path_);
   (void)update_install(*core, hooks());
   EXPECT_EQ(restarts_, 1);
   auto sent = events();

@@ -47,6 +47,10 @@ void DownloadProgress::chunk(std::size_t length, std::optional<std::uint64_t> to
 
 Result<json> update_check(const UpdateHooks& hooks, std::string_view current) {
   MENTOVO_TRY(updater, hooks.updater());
+  if (auto elsewhere = (*updater)->updated_elsewhere()) {
+    hooks.slot->store(std::nullopt);
+    return json{{"available", false}, {"current", current}, {"source", *elsewhere}};
+  }
   MENTOVO_TRY(found, (*updater)->check());
   if (!*found) {
     hooks.slot->store(std::nullopt);

@@ -102,6 +102,35 @@ std::string origin_of(std::string_view url) {
   return std::string(url.substr(0, end));
 }
 
+// The version a trusted comment carries as a "version:" word.
+std::optional<std::string> signed_version(std::string_view comment) {
+  constexpr std::string_view kField = "version:";
+  while (!comment.empty()) {
+    std::size_t end = comment.find_first_of(" \t");
+    std::string_view word = comment.substr(0, end);
+    if (word.starts_with(kField) && word.size() > kField.size()) return std::string(word.substr(kField.size()));
+    if (end == std::string_view::npos) break;
+    comment.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
+// The description is not signed: only the version in the signature's
+// trusted comment says what the package is, so an older signed package
+// cannot be offered as a new one.
+Status signed_version_fits(std::string_view comment, const UpdateOffer& offer,
+                           std::string_view current) {
+  std::optional<std::string> version = signed_version(comment);
+  if (!version) return fail("the package's signature does not say its version");
+  if (*version != offer.version) {
+    return fail("the package is signed as version " + *version + ", not " + offer.version);
+  }
+  if (!version_newer(*version, current)) {
+    return fail("the package's version " + *version + " is not newer than " + std::string(current));
+  }
+  return ok_status();
+}
+
 }  // namespace
 
 UpdaterConfig builtin_updater_config() {
@@ -156,18 +185,26 @@ Result<std::optional<UpdateOffer>> read_update_offer(std::string body, const Upd
 
 Result<std::shared_ptr<Updater>> Updater::create(UpdaterConfig config, HttpClient& http,
                                                  std::shared_ptr<ProgramFile> program) {
-  if (config.endpoint.empty() || config.public_key.empty()) {
-    return fail("Updates are not set up in this build.");
+  std::optional<MinisignKey> key;
+  if (!config.endpoint.empty() && !config.public_key.empty()) {
+    MENTOVO_TRY(read, read_minisign_key(config.public_key));
+    key = *read;
   }
-  MENTOVO_TRY(key, read_minisign_key(config.public_key));
-  return std::shared_ptr<Updater>(new Updater(std::move(config), *key, http, std::move(program)));
+  return std::shared_ptr<Updater>(new Updater(std::move(config), key, http, std::move(program)));
 }
 
-Updater::Updater(UpdaterConfig config, MinisignKey key, HttpClient& http,
+Updater::Updater(UpdaterConfig config, std::optional<MinisignKey> key, HttpClient& http,
                  std::shared_ptr<ProgramFile> program)
     : config_(std::move(config)), key_(key), http_(http), program_(std::move(program)) {}
 
+std::optional<std::string> Updater::updated_elsewhere() const {
+  if (!key_) return std::string(kUpdatesNotSetUp);
+  if (program_ && !program_->replaceable()) return std::string(kUpdatesBySystem);
+  return std::nullopt;
+}
+
 Result<std::optional<UpdateOffer>> Updater::check() {
+  if (auto elsewhere = updated_elsewhere()) return fail(*elsewhere);
   HttpRequest request;
   request.url = update_endpoint_url(config_);
   request.headers.push_back("Accept: application/json");
@@ -182,10 +219,19 @@ Result<std::optional<UpdateOffer>> Updater::check() {
     return fail("Could not fetch a valid release JSON from the remote (status " +
                 std::to_string(outcome.status) + ")");
   }
-  return read_update_offer(std::move(sink.reply.body), config_);
+  MENTOVO_TRY(found, read_update_offer(std::move(sink.reply.body), config_));
+  if (!*found) return found;
+  // Checked before offering, so that a refused package is never offered.
+  const UpdateOffer& offer = **found;
+  Result<std::string> comment = minisign_trusted_comment(*key_, offer.signature);
+  Status fits = comment ? signed_version_fits(*comment, offer, config_.current_version)
+                        : Status(fail(comment.error()));
+  if (!fits) return fail("The update was refused: " + fits.error() + ".");
+  return found;
 }
 
 Result<std::string> Updater::download(const UpdateOffer& offer, const OnChunk& on_chunk) {
+  if (auto elsewhere = updated_elsewhere()) return fail(*elsewhere);
   // Packages come only from the update server itself.
   if (origin_of(offer.url).empty() || origin_of(offer.url) != origin_of(config_.endpoint)) {
     return fail("the package is not on the update server");
@@ -201,7 +247,8 @@ Result<std::string> Updater::download(const UpdateOffer& offer, const OnChunk& o
     return fail("Download request failed with status: " + std::to_string(outcome.status));
   }
   // Exactly these bytes are checked and exactly these are installed.
-  MENTOVO_TRY_STATUS(verify_minisign(key_, offer.signature, sink.body));
+  MENTOVO_TRY(comment, verify_minisign(*key_, offer.signature, sink.body));
+  MENTOVO_TRY_STATUS(signed_version_fits(*comment, offer, config_.current_version));
   return std::move(sink.body);
 }
 

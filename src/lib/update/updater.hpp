@@ -33,6 +33,12 @@ struct UpdaterConfig {
   std::chrono::milliseconds download_timeout{900'000};
 };
 
+inline constexpr const char* kUpdatesNotSetUp =
+    "Updates are not set up in this build. Newer versions come from where this one came from: "
+    "a new build of its source, or the system's package manager.";
+inline constexpr const char* kUpdatesBySystem =
+    "Mentovo is installed for the whole system, so the system's package manager updates it.";
+
 // The built-in configuration: the build's update base URL and signing key.
 UpdaterConfig builtin_updater_config();
 
@@ -64,22 +70,29 @@ class Updater {
   // Called for every chunk received: its length and the declared total size.
   using OnChunk = std::function<void(std::size_t length, std::optional<std::uint64_t> total)>;
 
-  // Fails when the configuration cannot be used (no endpoint, a bad key).
+  // Fails when the configuration's key cannot be read. Without an endpoint
+  // or a key the updater exists but updates come from elsewhere.
   static Result<std::shared_ptr<Updater>> create(UpdaterConfig config, HttpClient& http,
                                                  std::shared_ptr<ProgramFile> program);
 
+  // Where this program's updates come from when it cannot update itself:
+  // no update key in this build, or a program folder the user cannot
+  // write (installed for the whole system). None: it updates itself.
+  std::optional<std::string> updated_elsewhere() const;
+
   // No value: no newer version is published.
   Result<std::optional<UpdateOffer>> check();
-  // The package, already verified against the public key.
+  // The package, already verified against the public key, its signed
+  // version the offered one and newer than the running program.
   Result<std::string> download(const UpdateOffer& offer, const OnChunk& on_chunk);
   Status install(std::string_view package);
 
  private:
-  Updater(UpdaterConfig config, MinisignKey key, HttpClient& http,
+  Updater(UpdaterConfig config, std::optional<MinisignKey> key, HttpClient& http,
           std::shared_ptr<ProgramFile> program);
 
   UpdaterConfig config_;
-  MinisignKey key_;
+  std::optional<MinisignKey> key_;
   HttpClient& http_;
   std::shared_ptr<ProgramFile> program_;
 };

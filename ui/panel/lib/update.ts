@@ -15,6 +15,9 @@ export interface UpdateState {
   pct: number
   err: string
   dismissed: boolean
+  // Where this program's updates come from when it does not update itself
+  // (no update key in this build, or installed for the whole system).
+  source: string
 }
 
 export function createUpdateState(): UpdateState {
@@ -31,6 +34,7 @@ export function createUpdateState(): UpdateState {
     pct: -1,
     err: '',
     dismissed: false,
+    source: '',
   }
 }
 
@@ -76,6 +80,7 @@ export function createUpdater(s: UpdateState, deps: UpdateDeps) {
       s.version = textOf(reply.version)
       s.notes = textOf(reply.notes)
       s.must = reply.mustUpdate === true
+      s.source = textOf(reply.source)
       if (fresh) s.dismissed = false
     } catch (e) {
       s.err = messageOf(e) || 'Could not check for updates.'

@@ -156,7 +156,7 @@ test('Devices: Pair shows the code with its QR; a trusted phone can be forgotten
   const phone = { id: 'p1', name: 'Pixel 8', created: '2026-12-01T10:00:00Z', seen: '2026-12-16T10:00:00Z' }
   const page = await openPanel({
     ...BASE,
-    phone_pair: { value: { code: '123456', minutes: 10, url: 'https://srv.test/phone', key: 'k1' } },
+    phone_pair: { value: { code: '123456', minutes: 10, url: 'https://srv.test/phone' } },
     phone_rtc: { value: { devices: [phone], id: 's1' } },
   })
   await openTab(page, 'Devices')
@@ -312,6 +312,24 @@ test('banner: "Later" hides it for this version; the About section still offers 
   assert.match(await page.textContent('.update-line'), /Version 2\.0\.0 is ready\./)
   await page.click('.update-line button:has-text("Update")')
   await until(page, () => document.querySelector('.update-line')?.textContent.includes('status 503'), null, 'install failure')
+  await page.close()
+})
+
+test('About: a build that does not update itself says where its updates come from, as information', async () => {
+  const source = 'Updates are not set up in this build. Newer versions come from where this one came from: a new build of its source, or the system\'s package manager.'
+  const page = await openPanel({ ...BASE, update_check: { value: { available: false, current: '1.9.13', source } } })
+  await openTab(page, 'General')
+  await page.click('button.update-check')
+  await until(page, () => document.querySelector('.update-source'), null, 'the source line')
+  assert.equal(await page.textContent('.update-source'), source)
+  assert.equal(await page.locator('.update-line .bad, .update-line .ok, .update-banner, .required-update').count(), 0)
+  const [line, danger] = await page.evaluate(() => {
+    const probe = document.createElement('span')
+    probe.className = 'bad'
+    document.querySelector('.about').append(probe)
+    return [getComputedStyle(document.querySelector('.update-source')).color, getComputedStyle(probe).color]
+  })
+  assert.notEqual(line, danger)
   await page.close()
 })
 

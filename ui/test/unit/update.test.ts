@@ -59,6 +59,17 @@ describe('update state', () => {
     expect(s.available).toBe(false)
   })
 
+  it('a program updated elsewhere says where, as information, and offers nothing', async () => {
+    const source = 'Mentovo is installed for the whole system, so the system’s package manager updates it.'
+    const { s, u } = rig({ update_check: [offer('2.0.0', { mustUpdate: true }), { available: false, current: '1.9.13', source }, offer('2.0.1')] })
+    await u.checkUpdate()
+    await u.checkUpdate()
+    expect(s).toMatchObject({ available: false, err: '', source })
+    expect(updatePlaces(s, 'home', false)).toEqual({ banner: false, required: false })
+    await u.checkUpdate()
+    expect(s.source).toBe('')
+  })
+
   it('a required update waits until the panel is idle and never covers a lesson', async () => {
     const { s, u } = rig({ update_check: [offer('2.0.0', { mustUpdate: true })] })
     await u.checkUpdate()

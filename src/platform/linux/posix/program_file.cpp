@@ -1,5 +1,6 @@
 #include "platform/program_file.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "platform/files.hpp"
+#include "platform/key_handover.hpp"
 
 namespace mentovo {
 namespace {
@@ -20,11 +22,25 @@ class PosixProgramFile final : public ProgramFile {
     return files::write_atomic(path_, bytes, 0755);
   }
 
-  Status restart() override {
+  // A folder owned by someone else (root, for a system install) is not
+  // ours to write even where this user could.
+  bool replaceable() const override {
+    std::string folder = path_.parent_path().string();
+    struct stat st {};
+    return ::access(folder.c_str(), W_OK) == 0 && ::stat(folder.c_str(), &st) == 0 &&
+           st.st_uid == ::geteuid();
+  }
+
+  Status restart(std::string_view access_key) override {
     std::string file = path_.string();
-    char* const argv[] = {file.data(), nullptr};
-    ::execv(file.c_str(), argv);
-    return fail(std::strerror(errno));
+    std::optional<int> handover = key_handover_pipe(access_key);
+    std::string key_arg = handover ? std::string(kAccessKeyFdArg) + std::to_string(*handover) : "";
+    char* const with_key[] = {file.data(), key_arg.data(), nullptr};
+    char* const alone[] = {file.data(), nullptr};
+    ::execv(file.c_str(), handover ? with_key : alone);
+    int error = errno;
+    if (handover) ::close(*handover);
+    return fail(std::strerror(error));
   }
 
   const std::filesystem::path& path() const override { return path_; }
