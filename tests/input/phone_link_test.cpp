@@ -36,13 +36,7 @@ TEST_F(PhoneLinkTest, PairingReturnsTheCodeWithTheUrlOfTheConfiguredServer) {
   answer("/phone/pair", {{"json", {{"code", "123456"}, {"minutes", 5}, {"url", "https://evil.example/"}}}});
   auto pair = run("phone_pair", json::object());
   ASSERT_TRUE(pair) << pair.error();
-  auto key = desktop.secrets->load("phone-remote-key");
-  ASSERT_TRUE(key);
-  EXPECT_EQ(key->size(), 43u);
-  EXPECT_EQ(*pair, (json{{"code", "123456"},
-                         {"minutes", 5},
-                         {"url", server_->base_url() + "/phone"},
-                         {"key", *key}}));
+  EXPECT_EQ(*pair, (json{{"code", "123456"}, {"minutes", 5}, {"url", server_->base_url() + "/phone"}}));
   auto sent = requests_to("/phone/pair");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["body"], (json{{"action", "create"}}));
@@ -53,30 +47,15 @@ TEST_F(PhoneLinkTest, PairingReturnsTheCodeWithTheUrlOfTheConfiguredServer) {
   ASSERT_TRUE(bare) << bare.error();
   EXPECT_TRUE((*bare)["code"].is_null());
   EXPECT_TRUE((*bare)["minutes"].is_null());
-  EXPECT_EQ((*bare)["key"], *key);  // every phone paired here learns the same key
 }
 
-TEST_F(PhoneLinkTest, TheKeyNeverReachesTheServerAndProvesThePhone) {
-  auto none = run("phone_proof", {{"challenge", "n1"}});
-  ASSERT_TRUE(none) << none.error();
-  EXPECT_TRUE(none->is_null());
-
-  ASSERT_TRUE(run("phone_pair", json::object()));
-  std::string key = *desktop.secrets->load("phone-remote-key");
-  for (const auto& r : requests()) EXPECT_EQ(r.dump().find(key), std::string::npos);
-
-  desktop.secrets->save("phone-remote-key", "pairing-key");
-  auto proof = run("phone_proof", {{"challenge", "n1"}});
-  ASSERT_TRUE(proof) << proof.error();
-  EXPECT_EQ(*proof, "5450277a36fb18552b7461d0510fff4871bb523ac1d0999507f7fdfebc88b8ad");
-}
-
-TEST_F(PhoneLinkTest, PairingNeedsAPlaceToKeepTheKey) {
+// The server keeps the trusted phones: a desktop without a keyring pairs.
+TEST_F(PhoneLinkTest, PairingNeedsNoKeyring) {
   desktop.secrets->available = false;
+  answer("/phone/pair", {{"json", {{"code", "123456"}, {"minutes", 5}}}});
   auto pair = run("phone_pair", json::object());
-  ASSERT_FALSE(pair);
-  EXPECT_EQ(pair.error(), "Mentovo can't keep the phone's pairing key: the system keyring is not available.");
-  EXPECT_TRUE(requests().empty());
+  ASSERT_TRUE(pair) << pair.error();
+  EXPECT_EQ((*pair)["code"], "123456");
 }
 
 TEST_F(PhoneLinkTest, RefusalsGiveTheServersTextElseTheFixedOne) {

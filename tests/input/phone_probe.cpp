@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     json call = json::parse(line, nullptr, false);
     std::string name = call.is_object() ? call.value("name", std::string()) : std::string();
     json reply;
-    if (name != "phone_pair" && name != "phone_rtc" && name != "phone_proof") {
+    if (name != "phone_pair" && name != "phone_rtc") {
       reply = {{"error", "not a phone command"}};
     } else if (auto r = mentovo::run_command(table, core, services, name, call.value("args", json::object()))) {
       reply = {{"value", *r}};

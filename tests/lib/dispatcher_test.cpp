@@ -224,19 +224,18 @@ TEST(CommandTable, HoldsExactlyTheKnownCommands) {
       "hand_state", "studio_scene", "board_layout", "board_ready", "blender_status", "mcp_perm",
       "code_folder", "transcribe", "dictate", "listen_clip", "speak_natural", "hand_control",
       "hand_mouse", "hand_laser", "hand_circle", "keyboard_toggle", "phone_pair", "phone_rtc",
-      "phone_proof",
       "remote_input", "lesson", "daily_card", "bot_reply", "helper_run", "create_content",
       "create_media", "create_save", "create_save_media", "create_open", "save_export",
       "read_handwriting", "studio_explain", "open_studio", "show_whiteboard", "board_card",
       "model3d", "blender_design", "blender_build", "mcp_get", "mcp_save", "code_run"};
-  ASSERT_EQ(kNames.size(), 76u);
+  ASSERT_EQ(kNames.size(), 75u);
   CommandTable table = make_command_table();
   std::set<std::string> names;
   for (const auto& command : table) names.insert(command.name);
   EXPECT_EQ(names, kNames);
   EXPECT_EQ(table.size(), kNames.size());
   Dispatcher unique(std::move(table), testing::no_desktop_services());  // a name listed twice ends the program
-  EXPECT_EQ(unique.size(), 76u);
+  EXPECT_EQ(unique.size(), 75u);
 }
 
 }  // namespace

@@ -45,13 +45,13 @@ Reply PhoneDesk::desktop_action(const std::string& action, const json& body) {
       it = it->second.kind == kind ? sessions_.erase(it) : std::next(it);
     }
     std::string id = "s" + std::to_string(next_++);
-    sessions_[id] = {kind, text_of(body, "sdp"), ""};
+    sessions_[id] = {kind, text_of(body, "sdp"), "", ""};
     return json_reply(200, {{"id", id}});
   }
   if (action == "poll") {
     auto it = sessions_.find(text_of(body, "id"));
     if (it == sessions_.end() || it->second.answer.empty()) return json_reply(200, json::object());
-    return json_reply(200, {{"answer", it->second.answer}});
+    return json_reply(200, {{"answer", it->second.answer}, {"device", it->second.device}});
   }
   if (action == "clear") {
     for (auto it = sessions_.begin(); it != sessions_.end();) {
@@ -108,6 +108,7 @@ Reply PhoneDesk::phone_action(const std::string& action, const json& body) {
   auto it = sessions_.find(text_of(body, "id"));
   if (it == sessions_.end()) return json_reply(404, {{"error", "No such session."}});
   it->second.answer = text_of(body, "sdp");
+  it->second.device = text_of(body, "device");
   return json_reply(200, {{"ok", true}});
 }
 

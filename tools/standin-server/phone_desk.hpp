@@ -24,6 +24,7 @@ class PhoneDesk {
     std::string kind;
     std::string offer;
     std::string answer;
+    std::string device;  // the trusted phone that answered
   };
   Reply desktop_action(const std::string& action, const nlohmann::json& body);
   Reply phone_action(const std::string& action, const nlohmann::json& body);

@@ -1,6 +1,5 @@
 // The panel's one phone remote: WebRTC from the web view when it has it,
-// the proof check through the back end, and the talk button of the phone
-// wired to the panel's talk flow.
+// and the talk button of the phone wired to the panel's talk flow.
 
 import { reactive } from 'vue'
 import { invokeCommand } from '../shared/bridge/bridge'
@@ -15,11 +14,6 @@ function peerFactory(): (() => RemotePeer) | null {
   return () => new Peer({ iceServers: STUN }) as unknown as RemotePeer
 }
 
-function randomChallenge(): string {
-  const bytes = crypto.getRandomValues(new Uint8Array(16))
-  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('')
-}
-
 export const remoteView = reactive<RemoteView>({ state: 'off', msg: '', hands: false, auto: false, sens: storedSpeed() })
 
 export const phoneRemote = createPhoneRemote(
@@ -28,8 +22,6 @@ export const phoneRemote = createPhoneRemote(
     createPeer: peerFactory(),
     sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
     later: (cb, ms) => void setTimeout(cb, ms),
-    expectedProof: (challenge) => invokeCommand<string | null>('phone_proof', { challenge }),
-    challenge: randomChallenge,
   },
   remoteView,
 )

@@ -7,7 +7,6 @@ export interface Pairing {
   code: unknown
   minutes: unknown
   url: unknown
-  key?: unknown
 }
 
 export interface TrustedPhone {
@@ -20,12 +19,11 @@ export interface TrustedPhone {
 const CELL = 4
 const MARGIN_CELLS = 2
 
-// The address the QR code carries. The fragment stays on the phone, so the
-// pairing key in it never reaches the server.
+// The address the QR code carries: the phone page with the code it would
+// otherwise be typed into.
 export function pairingLink(p: Pairing): string | null {
   if (typeof p.url !== 'string' || !p.url || typeof p.code !== 'string' || !/^\d{6}$/.test(p.code)) return null
-  const key = typeof p.key === 'string' && p.key ? `&key=${encodeURIComponent(p.key)}` : ''
-  return `${p.url}#code=${p.code}${key}`
+  return `${p.url}#code=${p.code}`
 }
 
 // The QR code as one SVG path: cells of 4 units and a margin of 2 cells.

@@ -1,10 +1,13 @@
 // The phone remote: a paired phone's touches arrive on a WebRTC data channel
 // and become `remote_input` calls, hand-control switches and talk presses.
-// The peer must prove it holds the pairing key before any of its messages
-// is acted on, and a press it leaves behind is released when it goes.
+// Nothing the peer sends is acted on until it is known to be a phone the
+// server still trusts and not one forgotten here, on the very session the
+// server signalled; a press it leaves behind is released when it goes.
 
 import { readKey, writeKey } from '../../shared/bridge/storage'
 import { parseOutsideJson } from '../../shared/bridge/boundedJson'
+import { trustedPhones } from './phonePairing'
+import { isForgotten, sameSession, type StatsReport } from './phoneTrust'
 
 export const CHANNEL = 'qev-remote'
 export const SENS_KEY = 'qev.remoteSens'
@@ -26,6 +29,7 @@ export const TEXTS = {
   noAnswer: 'The phone did not connect. Try again.',
   failed: 'The phone remote could not start: ',
   unproven: 'The phone could not prove it is your paired phone, so it was not connected.',
+  forgotten: 'That phone was forgotten here, so it cannot steer this computer. Pair it again to use it as a remote.',
   unavailable:
     'The phone remote needs WebRTC, which this computer’s web view does not have, so the phone cannot connect here yet.',
 }
@@ -44,7 +48,6 @@ export type PhoneMessage =
   | { t: 'switch'; hands: boolean }
   | { t: 'sens'; v: unknown }
   | { t: 'talk'; down: boolean }
-  | { t: 'proof'; mac: string }
 
 // Pointer speed: one decimal, 0.3 to 3; not a number or 0 counts as 1.
 export function speedOf(value: unknown): number {
@@ -100,8 +103,6 @@ export function parsePhoneMessage(text: unknown): PhoneMessage | null {
       return { t: 'sens', v: m.v }
     case 'talk':
       return typeof m.down === 'boolean' ? { t: 'talk', down: m.down } : null
-    case 'proof':
-      return typeof m.mac === 'string' ? { t: 'proof', mac: m.mac } : null
     default:
       return null
   }
@@ -124,6 +125,7 @@ export interface RemotePeer {
   readonly localDescription: { sdp: string } | null
   readonly iceGatheringState: string
   addEventListener(type: 'icegatheringstatechange', cb: () => void): void
+  getStats(): Promise<StatsReport>
   close(): void
 }
 
@@ -133,10 +135,6 @@ export interface RemoteDeps {
   createPeer: (() => RemotePeer) | null
   sleep(ms: number): Promise<void>
   later(cb: () => void, ms: number): void
-  // The proof a phone holding the pairing key gives for this challenge;
-  // null when no phone was paired with a key on this computer.
-  expectedProof(challenge: string): Promise<string | null>
-  challenge(): string
 }
 
 export interface RemoteView {
@@ -152,7 +150,9 @@ export function createPhoneRemote(d: RemoteDeps, view: RemoteView) {
   let pc: RemotePeer | null = null
   let ch: RemoteChannel | null = null
   let proven = false
-  let challenge = ''
+  // The phone the server said answered, and its answer.
+  let device = ''
+  let answer = ''
   let pendingX = 0
   let pendingY = 0
   let moving = false
@@ -204,15 +204,24 @@ export function createPhoneRemote(d: RemoteDeps, view: RemoteView) {
     }
   }
 
-  async function checkProof(mac: string, g: number): Promise<void> {
-    const expected = await d.expectedProof(challenge).catch(() => null)
+  function refuse(msg: string): void {
+    view.state = 'error'
+    view.msg = msg
+    stop(true)
+  }
+
+  // Asked afresh for every connection: a phone the server no longer lists,
+  // or a list that cannot be had, is refused.
+  async function stillTrusted(id: string): Promise<boolean> {
+    const listed = await rtc({ action: 'devices' }).then(trustedPhones, () => [])
+    return listed.some((p) => p.id === id)
+  }
+
+  async function bindSession(peer: RemotePeer, g: number): Promise<void> {
+    const same = await peer.getStats().then((report) => sameSession(answer, report), () => false)
     if (g !== gen || proven) return
-    if (expected === null || expected !== mac) {
-      view.state = 'error'
-      view.msg = TEXTS.unproven
-      stop(true)
-      return
-    }
+    if (isForgotten(device)) return refuse(TEXTS.forgotten)
+    if (!same) return refuse(TEXTS.unproven)
     proven = true
     view.state = 'on'
     view.msg = TEXTS.connected
@@ -223,12 +232,7 @@ export function createPhoneRemote(d: RemoteDeps, view: RemoteView) {
   function onMessage(data: unknown, g: number): void {
     if (g !== gen) return
     const m = parsePhoneMessage(data)
-    if (!m) return
-    if (m.t === 'proof') {
-      void checkProof(m.mac, g)
-      return
-    }
-    if (!proven) return
+    if (!m || !proven) return
     switch (m.t) {
       case 'move':
         pendingX += m.dx
@@ -279,9 +283,7 @@ export function createPhoneRemote(d: RemoteDeps, view: RemoteView) {
       const channel = peer.createDataChannel(CHANNEL, { ordered: true })
       ch = channel
       channel.onopen = () => {
-        if (g !== gen) return
-        challenge = d.challenge()
-        send({ t: 'hello', challenge })
+        if (g === gen) void bindSession(peer, g)
       }
       channel.onclose = () => {
         if (g !== gen) return
@@ -298,26 +300,25 @@ export function createPhoneRemote(d: RemoteDeps, view: RemoteView) {
       if (g !== gen) return
       const sent = (await rtc({ action: 'offer', sdp: peer.localDescription?.sdp ?? '' })) as { id?: unknown }
       if (g !== gen) return
-      let answer = ''
-      for (let i = 0; i < POLLS && !answer; i++) {
+      let reply: { answer?: unknown; device?: unknown } | null = null
+      for (let i = 0; i < POLLS && !reply; i++) {
         await d.sleep(POLL_MS)
         if (g !== gen) return
-        const r = (await rtc({ action: 'poll', id: sent?.id }).catch(() => null)) as { answer?: unknown } | null
+        const r = (await rtc({ action: 'poll', id: sent?.id }).catch(() => null)) as { answer?: unknown; device?: unknown } | null
         if (g !== gen) return
-        if (r && typeof r.answer === 'string' && r.answer) answer = r.answer
+        if (r && typeof r.answer === 'string' && r.answer) reply = r
       }
-      if (!answer) {
-        view.state = 'error'
-        view.msg = TEXTS.noAnswer
-        stop(true)
-        return
-      }
+      if (!reply) return refuse(TEXTS.noAnswer)
+      const id = typeof reply.device === 'string' ? reply.device : ''
+      const trusted = id !== '' && !isForgotten(id) && (await stillTrusted(id))
+      if (g !== gen) return
+      if (isForgotten(id)) return refuse(TEXTS.forgotten)
+      if (!trusted) return refuse(TEXTS.unproven)
+      device = id
+      answer = reply.answer as string
       await peer.setRemoteDescription({ type: 'answer', sdp: answer })
     } catch (err) {
-      if (g !== gen) return
-      view.state = 'error'
-      view.msg = TEXTS.failed + (err instanceof Error ? err.message : String(err))
-      stop(true)
+      if (g === gen) refuse(TEXTS.failed + (err instanceof Error ? err.message : String(err)))
     }
   }
 
@@ -325,6 +326,8 @@ export function createPhoneRemote(d: RemoteDeps, view: RemoteView) {
     gen++
     releaseHeld()
     proven = false
+    device = ''
+    answer = ''
     try {
       ch?.close()
       pc?.close()
@@ -340,6 +343,12 @@ export function createPhoneRemote(d: RemoteDeps, view: RemoteView) {
       view.msg = ''
     }
     rtc({ action: 'clear' }).catch(() => undefined)
+  }
+
+  // Forget on the Devices tab: the phone, if it is the one connected or
+  // connecting, goes at once.
+  function forgotten(id: string): void {
+    if (id && id === device) refuse(TEXTS.forgotten)
   }
 
   function bye(): void {
@@ -412,6 +421,7 @@ export function createPhoneRemote(d: RemoteDeps, view: RemoteView) {
     start,
     stop,
     bye,
+    forgotten,
     setSens,
     autoConnect,
     autoRun,

@@ -1,7 +1,8 @@
 // The desktop's panel and a scripted phone, two Chromium pages, joined over
 // WebRTC with the offer and answer carried by the program's own phone
 // commands (a probe on a fake desktop) and the stand-in server's signalling
-// store. The phone proves the pairing key, then drives the remote.
+// store. A phone paired by its code drives the remote; one forgotten on the
+// desktop is refused.
 //
 // Usage: node phone_remote.mjs STANDIN_BINARY PHONE_PROBE_BINARY
 import assert from 'node:assert/strict'
@@ -65,31 +66,26 @@ const context = await chromium.launchPersistentContext(profile, {
 })
 const { test, run } = suite('phone remote: ')
 
+// The program's phone commands go to the probe; while `__forgetFails` is
+// set, the server's forget is out of reach.
 function relayPhoneCommands() {
   const invoke = window.__mentovo.invoke
   window.__mentovo.invoke = (name, args) => {
-    if (!['phone_pair', 'phone_rtc', 'phone_proof'].includes(name)) return invoke(name, args)
+    if (!['phone_pair', 'phone_rtc'].includes(name)) return invoke(name, args)
     window.__calls.push({ name, args: JSON.parse(JSON.stringify(args ?? {})) })
+    if (window.__forgetFails && args?.body?.action === 'forget') return Promise.reject(new Error("Can't reach Mentovo's server (timeout)."))
     return window.__program(name, args ?? {}).then((r) => ('error' in r ? Promise.reject(new Error(r.error)) : r.value))
   }
 }
 
-// The phone: answers the offer, proves the key when greeted, keeps what it hears.
-async function phoneAnswer([offer, key]) {
+// The phone: answers the offer and keeps what it hears.
+async function phoneAnswer(offer) {
   const pc = new RTCPeerConnection({ iceServers: [] })
   window.__pc = pc
   window.__heard = []
-  const hex = (buf) => Array.from(new Uint8Array(buf), (b) => b.toString(16).padStart(2, '0')).join('')
   pc.ondatachannel = (ev) => {
-    const ch = ev.channel
-    window.__ch = ch
-    ch.onmessage = async (m) => {
-      const msg = JSON.parse(m.data)
-      window.__heard.push(msg)
-      if (msg.t !== 'hello') return
-      const k = await crypto.subtle.importKey('raw', new TextEncoder().encode(key), { name: 'HMAC', hash: 'SHA-256' }, false, ['sign'])
-      ch.send(JSON.stringify({ t: 'proof', mac: hex(await crypto.subtle.sign('HMAC', k, new TextEncoder().encode(msg.challenge))) }))
-    }
+    window.__ch = ev.channel
+    ev.channel.onmessage = (m) => window.__heard.push(JSON.parse(m.data))
   }
   await pc.setRemoteDescription({ type: 'offer', sdp: offer })
   await pc.setLocalDescription(await pc.createAnswer())
@@ -104,10 +100,7 @@ async function phoneAnswer([offer, key]) {
 const inputs = (page) => page.evaluate(() => window.__calls.filter((c) => c.name === 'remote_input').map((c) => c.args))
 const send = (phone, ...msgs) => phone.evaluate((ms) => ms.forEach((m) => window.__ch.send(JSON.stringify(m))), msgs)
 
-// The desktop panel starts the remote; the phone, paired by code, answers
-// its offer and greets it with a proof made from `key` (the pairing key
-// unless told otherwise).
-async function connect(key) {
+async function openDesk() {
   const desk = await context.newPage()
   desk.on('pageerror', (e) => console.error('page error:', e.message))
   await desk.exposeFunction('__program', program)
@@ -115,12 +108,23 @@ async function connect(key) {
   await desk.addInitScript(relayPhoneCommands)
   await desk.goto(`${site.url}/panel.html`)
   await until(desk, () => window.__qevRemote, null, 'the remote', 10_000)
+  return desk
+}
 
+// The phone pairs the way a user does it by hand: the code the desktop
+// shows, typed on the phone page.
+async function pairByCode(name) {
   const pairing = (await program('phone_pair', {})).value
   assert.match(pairing.code, /^\d{6}$/)
-  const { device } = await phoneCall({ action: 'claim', code: pairing.code, name: 'Test phone' })
+  assert.equal(pairing.key, undefined, 'nothing but the code is needed')
+  const { device } = await phoneCall({ action: 'claim', code: pairing.code, name })
   assert.ok(device)
+  return device
+}
 
+// The desktop starts the remote; the phone fetches the offer from the
+// server and answers it there.
+async function startAndAnswer(desk, phone, device) {
   await desk.evaluate(() => void window.__qevRemote.start())
   let offer = {}
   const end = Date.now() + 15_000
@@ -129,22 +133,27 @@ async function connect(key) {
     offer = await phoneCall({ action: 'fetch', device, kind: 'remote' })
   }
   assert.ok(offer.sdp, 'the desktop offer reached the server')
+  const answer = await phone.evaluate(phoneAnswer, offer.sdp)
+  await phoneCall({ action: 'answer', device, id: offer.id, sdp: answer })
+}
+
+async function openPhone() {
   const phone = await context.newPage()
   await phone.route('**/phone-test', (r) => r.fulfill({ contentType: 'text/html', body: '<!doctype html><title>phone</title>' }))
   await phone.goto(`${site.url}/phone-test`)
-  const answer = await phone.evaluate(phoneAnswer, [offer.sdp, key ?? pairing.key])
-  await phoneCall({ action: 'answer', device, id: offer.id, sdp: answer })
-  return { desk, phone }
+  return phone
 }
 
-test('a paired phone connects, proves its key, moves, presses keys, types, and a dropped drag is released', async () => {
-  const { desk, phone } = await connect()
+test('a phone paired by code connects, moves, presses keys, types, and a dropped drag is released', async () => {
+  const desk = await openDesk()
+  const phone = await openPhone()
+  await startAndAnswer(desk, phone, await pairByCode('Typed-in phone'))
   await until(desk, () => window.__qevRemote.state === 'on', null, 'the remote on', 20_000)
   await until(phone, () => window.__heard.some((m) => m.t === 'sens'), null, 'the speed sent to the phone')
-  assert.deepEqual((await phone.evaluate(() => window.__heard)).slice(1), [{ t: 'mode', hands: false }, { t: 'sens', v: 1 }])
-  const signalled = (await desk.evaluate(() => window.__calls.filter((c) => c.name === 'phone_rtc').map((c) => c.args.body.action)))
+  assert.deepEqual(await phone.evaluate(() => window.__heard), [{ t: 'mode', hands: false }, { t: 'sens', v: 1 }])
+  const signalled = await desk.evaluate(() => window.__calls.filter((c) => c.name === 'phone_rtc').map((c) => c.args.body.action))
   assert.deepEqual(signalled.slice(0, 2), ['clear', 'offer'])
-  assert.equal(signalled.at(-1), 'poll')
+  assert.deepEqual(signalled.slice(-2), ['poll', 'devices'])
 
   await send(phone, { t: 'move', dx: 500, dy: -3 })
   await until(desk, () => window.__calls.some((c) => c.name === 'remote_input'), null, 'the move')
@@ -161,16 +170,32 @@ test('a paired phone connects, proves its key, moves, presses keys, types, and a
     { act: 'down' },
     { act: 'up' },
   ])
-  assert.equal(await desk.evaluate(() => window.__qevRemote.state), 'off')
   await phone.close()
   await desk.close()
 })
 
-test('a phone that cannot prove the pairing key is dropped before it controls anything', async () => {
-  const { desk, phone } = await connect('a guessed key')
-  await until(desk, () => window.__qevRemote.state === 'error', null, 'the remote refused', 20_000)
+test('a phone forgotten on the desktop is dropped at once and refused when it answers again, while the server has not heard', async () => {
+  const desk = await openDesk()
+  const phone = await openPhone()
+  const device = await pairByCode('Forgotten phone')
+  await startAndAnswer(desk, phone, device)
+  await until(desk, () => window.__qevRemote.state === 'on', null, 'the remote on', 20_000)
+
+  await desk.evaluate(() => (window.__forgetFails = true))
+  await desk.click('button[aria-label="Settings"]')
+  await desk.click('.tab-strip [role="tab"]:has-text("Devices")')
+  await desk.click('button[aria-label="Forget Forgotten phone"]')
+  await until(desk, () => window.__qevRemote.state === 'error', null, 'the connected phone dropped')
+  await until(phone, () => window.__ch.readyState !== 'open', null, 'the channel closed', 15_000)
   await send(phone, { t: 'act', a: 'click' }).catch(() => undefined)
-  await until(phone, () => window.__pc.connectionState !== 'connected' || window.__ch.readyState !== 'open', null, 'the channel closed', 15_000)
+  const forgets = await desk.evaluate(() => window.__calls.filter((c) => c.args.body?.action === 'forget').length)
+  assert.equal(forgets, 1, 'the server was asked, and could not be reached')
+
+  // Still trusted by the server, the phone answers the next offer.
+  await startAndAnswer(desk, phone, device)
+  await until(desk, () => window.__qevRemote.state === 'error', null, 'the phone refused', 20_000)
+  await until(desk, () => document.querySelector('.phone-section [role="status"]')?.textContent.includes('forgotten here'), null, 'the reason shown')
+  assert.notEqual(await phone.evaluate(() => window.__pc.connectionState), 'connected')
   assert.deepEqual(await inputs(desk), [])
   assert.ok(!(await phone.evaluate(() => window.__heard)).some((m) => m.t === 'mode'))
   await phone.close()

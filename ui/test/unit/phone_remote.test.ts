@@ -4,6 +4,7 @@ import {
   type RemoteChannel, type RemoteDeps, type RemotePeer, type RemoteView,
 } from '../../panel/lib/phoneRemote'
 import { pairingLink, qrDrawing, shortDate, trustedPhones } from '../../panel/lib/phonePairing'
+import { markForgotten, sameSession, sdpFingerprint } from '../../panel/lib/phoneTrust'
 
 const msg = (m: unknown) => JSON.stringify(m)
 
@@ -73,10 +74,15 @@ class FakeChannel implements RemoteChannel {
   from(m: unknown) { this.onmessage?.({ data: msg(m) }) }
 }
 
+// The certificate the phone's answer names, and the one its peer shows.
+const SIGNED = 'AB:CD:EF:01'
+const answerSdp = (fp = SIGNED) => `v=0\r\no=- 1 2 IN IP4 127.0.0.1\r\na=fingerprint:sha-256 ${fp}\r\n`
+
 class FakePeer implements RemotePeer {
   channel = new FakeChannel()
   remote = ''
   closed = false
+  shown: string | null = SIGNED.toLowerCase()
   localDescription = { sdp: 'desktop-sdp' }
   iceGatheringState = 'complete'
   createDataChannel() { return this.channel }
@@ -84,12 +90,27 @@ class FakePeer implements RemotePeer {
   async setLocalDescription() {}
   async setRemoteDescription(d: { sdp: string }) { this.remote = d.sdp }
   addEventListener() {}
+  async getStats() {
+    if (this.shown === null) throw new Error('no statistics')
+    return new Map<string, Record<string, unknown>>([
+      ['T1', { id: 'T1', type: 'transport', dtlsState: 'connected', remoteCertificateId: 'C1' }],
+      ['C1', { id: 'C1', type: 'certificate', fingerprint: this.shown, fingerprintAlgorithm: 'sha-256' }],
+    ])
+  }
   close() { this.closed = true }
 }
 
 const flush = () => new Promise((r) => setTimeout(r, 0))
 
-function setup(answerAfter = 1) {
+interface Rig {
+  answerAfter?: number
+  // The phone the poll names as the one that answered; null: none named.
+  device?: string | null
+  // What the server lists as trusted; null: the list cannot be had.
+  trusted?: string[] | null
+}
+
+function setup({ answerAfter = 1, device = 'p1', trusted = ['p1'] }: Rig = {}) {
   const calls: [string, Record<string, unknown>][] = []
   const peers: FakePeer[] = []
   const talk: boolean[] = []
@@ -101,14 +122,19 @@ function setup(answerAfter = 1) {
       if (name !== 'phone_rtc') return null
       const body = args.body as Record<string, unknown>
       if (body.action === 'offer') return { id: 's1' }
-      if (body.action === 'poll') return ++polls >= answerAfter ? { answer: 'phone-sdp' } : {}
+      if (body.action === 'poll') {
+        if (++polls < answerAfter) return {}
+        return device === null ? { answer: answerSdp() } : { answer: answerSdp(), device }
+      }
+      if (body.action === 'devices') {
+        if (trusted === null) throw new Error('offline')
+        return { devices: trusted.map((id) => ({ id, name: id })) }
+      }
       return {}
     },
     createPeer: () => { const p = new FakePeer(); peers.push(p); return p },
     sleep: async () => {},
     later: () => {},
-    expectedProof: async (c) => `mac-of-${c}`,
-    challenge: () => 'n1',
   }
   const remote = createPhoneRemote(deps, view)
   remote.registerTalk((down) => talk.push(down))
@@ -117,7 +143,6 @@ function setup(answerAfter = 1) {
     await remote.start()
     const ch = peers[peers.length - 1].channel
     ch.open()
-    ch.from({ t: 'proof', mac: 'mac-of-n1' })
     await flush()
     return ch
   }
@@ -128,7 +153,7 @@ describe('phone remote connection', () => {
   let t: ReturnType<typeof setup>
   beforeEach(() => { t = setup() })
 
-  it('offers, polls, and is on once the phone proves the pairing key', async () => {
+  it('offers, polls, asks whether the phone is still trusted, and is on once the session is the signalled one', async () => {
     await t.remote.start()
     expect(t.view.state).toBe('waiting')
     expect(t.view.msg).toBe(TEXTS.waiting)
@@ -137,53 +162,64 @@ describe('phone remote connection', () => {
       { action: 'clear', kind: 'remote' },
       { action: 'offer', sdp: 'desktop-sdp', kind: 'remote' },
       { action: 'poll', id: 's1', kind: 'remote' },
+      { action: 'devices', kind: 'remote' },
     ])
     const ch = t.peers[0].channel
-    expect(t.peers[0].remote).toBe('phone-sdp')
+    expect(t.peers[0].remote).toBe(answerSdp())
     ch.open()
-    expect(ch.sent).toEqual([{ t: 'hello', challenge: 'n1' }])
     ch.from({ t: 'act', a: 'click' })
-    ch.from({ t: 'proof', mac: 'mac-of-n1' })
     await flush()
     expect(t.inputs()).toEqual([])
     expect(t.view.state).toBe('on')
     expect(t.view.msg).toBe(TEXTS.connected)
-    expect(ch.sent.slice(1)).toEqual([{ t: 'mode', hands: false }, { t: 'sens', v: 1 }])
+    expect(ch.sent).toEqual([{ t: 'mode', hands: false }, { t: 'sens', v: 1 }])
   })
 
-  it('drops a phone whose proof is wrong before it controls anything', async () => {
+  // Each way the phone's trust cannot be established leaves it without
+  // control; the first three never get as far as a connection.
+  it.each([
+    ['the trusted list cannot be had', { trusted: null }, undefined, TEXTS.unproven, false],
+    ['the server no longer lists the phone', { trusted: ['p2'] }, undefined, TEXTS.unproven, false],
+    ['the poll names no phone', { device: null }, undefined, TEXTS.unproven, false],
+    ['the phone was forgotten here', { device: 'p-forgotten-1', trusted: ['p-forgotten-1'] }, 'before', TEXTS.forgotten, false],
+    ['the phone is forgotten while the channel opens', { device: 'p-forgotten-2', trusted: ['p-forgotten-2'] }, 'open', TEXTS.forgotten, true],
+    ['the peer shows another certificate', {}, 'other', TEXTS.unproven, true],
+    ["the peer’s certificate cannot be read", {}, 'none', TEXTS.unproven, true],
+  ] as [string, Rig, string | undefined, string, boolean][])('refuses the phone when %s', async (_, rig, twist, msg, connected) => {
+    t = setup(rig)
+    if (twist === 'before') markForgotten(rig.device as string)
     await t.remote.start()
-    const ch = t.peers[0].channel
-    ch.open()
-    ch.from({ t: 'proof', mac: 'guess' })
+    const peer = t.peers[0]
+    expect(peer.remote !== '').toBe(connected)
+    if (twist === 'other') peer.shown = 'EE:EE:EE:EE'
+    if (twist === 'none') peer.shown = null
+    if (twist === 'open') markForgotten(rig.device as string)
+    peer.channel.open()
     await flush()
-    ch.from({ t: 'act', a: 'click' })
+    peer.channel.from({ t: 'act', a: 'click' })
     await flush()
-    expect(t.view.state).toBe('error')
-    expect(t.view.msg).toBe(TEXTS.unproven)
-    expect(t.peers[0].closed).toBe(true)
+    expect(t.view).toMatchObject({ state: 'error', msg })
+    expect(peer.closed).toBe(true)
     expect(t.inputs()).toEqual([])
   })
 
-  it.each([
-    ['no pairing key on this computer', async () => null],
-    ['the lookup refused', async () => { throw new Error('keyring locked') }],
-  ] as [string, RemoteDeps['expectedProof']][])('refuses any proof when %s', async (_, lookup) => {
-    t.deps.expectedProof = lookup
-    await t.remote.start()
-    const ch = t.peers[0].channel
-    ch.open()
-    ch.from({ t: 'proof', mac: 'null' })
-    await flush()
+  it('drops the connected phone at once when it is forgotten', async () => {
+    t = setup({ device: 'p-forgotten-3', trusted: ['p-forgotten-3'] })
+    const ch = await t.connect()
+    expect(t.view.state).toBe('on')
+    t.remote.forgotten('p-other')
+    expect(t.view.state).toBe('on')
+    markForgotten('p-forgotten-3')
+    t.remote.forgotten('p-forgotten-3')
     ch.from({ t: 'act', a: 'click' })
     await flush()
-    expect(t.view).toMatchObject({ state: 'error', msg: TEXTS.unproven })
+    expect(t.view).toMatchObject({ state: 'error', msg: TEXTS.forgotten })
     expect(t.peers[0].closed).toBe(true)
     expect(t.inputs()).toEqual([])
   })
 
   it('gives up after 120 polls without an answer', async () => {
-    t = setup(1000)
+    t = setup({ answerAfter: 1000 })
     await t.remote.start()
     expect(t.calls.filter(([, a]) => (a.body as { action?: string })?.action === 'poll')).toHaveLength(120)
     expect(t.view).toMatchObject({ state: 'error', msg: TEXTS.noAnswer })
@@ -275,6 +311,28 @@ describe('phone remote connection', () => {
   })
 })
 
+describe('session binding', () => {
+  const fp = (alg: string, v: string) => `a=fingerprint:${alg} ${v}`
+  it.each([
+    ['one line', ['v=0', fp('sha-256', 'ab:cd')], { algorithm: 'sha-256', value: 'AB:CD' }],
+    ['the same at session and media level', [fp('SHA-256', 'AB:CD'), 'm=application 9', fp('sha-256', 'ab:cd')], { algorithm: 'sha-256', value: 'AB:CD' }],
+    ['two different ones', [fp('sha-256', 'AB:CD'), fp('sha-256', 'AB:CE')], null],
+    ['none', ['v=0'], null],
+  ])('the answer names %s', (_, lines, expected) => expect(sdpFingerprint(lines.join('\r\n'))).toEqual(expected))
+
+  const report = (...stats: Record<string, unknown>[]) => new Map(stats.map((s) => [s.id as string, s]))
+  const transport = (id: string, cert: string, dtlsState = 'connected') => ({ id, type: 'transport', dtlsState, remoteCertificateId: cert })
+  const cert = (id: string, fingerprint: string) => ({ id, type: 'certificate', fingerprint, fingerprintAlgorithm: 'sha-256' })
+  const answer = fp('sha-256', 'AB:CD')
+  it.each([
+    ['the signalled certificate', report(transport('T', 'C'), cert('C', 'ab:cd')), true],
+    ['another certificate', report(transport('T', 'C'), cert('C', 'AB:CE')), false],
+    ['one of two transports on another certificate', report(transport('T', 'C'), cert('C', 'AB:CD'), transport('U', 'D'), cert('D', 'FF:FF')), false],
+    ['no connected transport', report(transport('T', 'C', 'connecting'), cert('C', 'AB:CD')), false],
+    ['a transport without its certificate', report(transport('T', 'C')), false],
+  ])('the peer shows %s', (_, stats, same) => expect(sameSession(answer, stats)).toBe(same))
+})
+
 describe('auto-connect', () => {
   it.each([
     ['no trusted phone', { devices: false, want: false }, 120_000, false],
@@ -304,8 +362,7 @@ describe('auto-connect', () => {
 
 describe('pairing box', () => {
   it.each([
-    ['six digits', { url: 'https://s/phone', code: '123456', minutes: 5, key: 'k-1' }, 'https://s/phone#code=123456&key=k-1'],
-    ['no key', { url: 'https://s/phone', code: '123456', minutes: 5 }, 'https://s/phone#code=123456'],
+    ['six digits', { url: 'https://s/phone', code: '123456', minutes: 5 }, 'https://s/phone#code=123456'],
     ['five digits', { url: 'https://s/phone', code: '12345', minutes: 5 }, null],
     ['a number code', { url: 'https://s/phone', code: 123456, minutes: 5 }, null],
     ['no url', { url: null, code: '123456', minutes: 5 }, null],
