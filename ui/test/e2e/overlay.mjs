@@ -69,7 +69,8 @@ test('a point on the second monitor is drawn only there, ring and label included
     return [s.borderTopColor, s.borderTopWidth, s.borderTopStyle]
   })
   assert.deepEqual(ring, ['rgb(77, 184, 255)', '4px', 'solid'])
-  assert.deepEqual(await box(two, '.buddy'), { x: 238, y: 144, w: 32, h: 32 }, 'the mascot perches on the box')
+  // Beside the ring, clear of its corner marks (13 px past the box), not on the control.
+  assert.deepEqual(await box(two, '.buddy'), { x: 276, y: 145, w: 32, h: 32 }, 'the mascot stands beside the ring')
   await two.screenshot({ path: join(shotsDir(), 'overlay-point.png') })
 
   await fire(two, { type: 'point', rect: null })
