@@ -383,8 +383,10 @@ test('hand gestures press buttons, pan, zoom, point, draw in the air and explain
 test('without a microphone the studio says how to allow one', async () => {
   const page = await openStudio()
   await page.click('.ask .mic')
-  await until(page, () => document.querySelector('.notice')?.textContent.includes('can’t hear you'), null, 'the microphone notice')
-  assert.equal(await text(page, '.notice'), 'Mentovo can’t hear you. Allow the microphone for Mentovo in your system’s sound and privacy settings.')
+  await until(page, () => document.querySelector('.notice')?.textContent.includes("I can't hear you"), null, 'the microphone notice')
+  // The same words as the panel and the bots, with the reason and where to set it.
+  const notice = await text(page, '.notice')
+  assert.ok(notice.startsWith("I can't hear you") && notice.includes('Settings ›'), notice)
   await page.close()
 })
 
