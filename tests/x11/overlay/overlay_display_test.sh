@@ -50,10 +50,10 @@ under=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
 overlays | cut -d' ' -f1 | grep -qx "$under" && fail "the pointer is over an overlay ($under)"
 
 # The pointer thread sends where the pointer went.
-wait_for 5 has_event '{"event":"cursor","label":"","payload":[2500.0,600.0]}' ||
+wait_for 5 has_event '{"event":"cursor","label":"","payload":[2500.0,600.0],' ||
   fail "no cursor event for the pointer at 2500,600"
 xdotool mousemove 100 100
-wait_for 5 has_event '{"event":"cursor","label":"","payload":[100.0,100.0]}' ||
+wait_for 5 has_event '{"event":"cursor","label":"","payload":[100.0,100.0],' ||
   fail "no cursor event for the pointer at 100,100"
 
 kill -0 "$pid" || fail "the program ended"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <future>
@@ -371,16 +372,22 @@ void GtkShell::Impl::focus(ShellWindow& w) {
 void GtkShell::Impl::post_event(std::string label, std::string_view event,
                                 const nlohmann::json& payload) {
   std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  run_on_main([this, label = std::move(label), event = std::string(event),
-               text = std::move(text)] { deliver_event(label, event, text); });
+  // Stamped here, on the sender's thread: the main loop may write the log
+  // line much later, and benchmarks time from the moment it was sent.
+  const auto sent = std::chrono::steady_clock::now();
+  run_on_main([this, label = std::move(label), event = std::string(event), text = std::move(text),
+               sent] { deliver_event(label, event, text, sent); });
 }
 
 void GtkShell::Impl::deliver_event(const std::string& label, const std::string& event,
-                                   const std::string& payload) {
+                                   const std::string& payload,
+                                   std::chrono::steady_clock::time_point sent) {
   if (log_file != nullptr) {
+    // "sent": seconds on the monotonic clock, as Python's time.monotonic().
+    const double seconds = std::chrono::duration<double>(sent.time_since_epoch()).count();
     std::string line = "{\"event\":" + nlohmann::json(event).dump() +
                        ",\"label\":" + nlohmann::json(label).dump() + ",\"payload\":" + payload +
-                       "}\n";
+                       ",\"sent\":" + nlohmann::json(seconds).dump() + "}\n";
     std::fputs(line.c_str(), log_file);
     std::fflush(log_file);
   }

@@ -66,7 +66,8 @@ struct ShellOptions {
   std::function<bool(const std::string& label)> on_close_request;
   // Answers the pages' requests for the server's data files; none: 404.
   ServerFileHandler server_files;
-  // Every delivered event is also appended here as one JSON line (tests).
+  // Every delivered event is also appended here as one JSON line, with the
+  // monotonic time it was sent (tests and benchmarks).
   std::optional<std::filesystem::path> event_log;
 };
 

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <future>
@@ -78,8 +79,8 @@ struct GtkShell::Impl {
   void show(ShellWindow& w);
   void focus(ShellWindow& w);
   void post_event(std::string label, std::string_view event, const nlohmann::json& payload);
-  void deliver_event(const std::string& label, const std::string& event,
-                     const std::string& payload);
+  void deliver_event(const std::string& label, const std::string& event, const std::string& payload,
+                     std::chrono::steady_clock::time_point sent);
 
   ShellOptions options;
   WebKitWebContext* context = nullptr;
