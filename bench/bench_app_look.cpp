@@ -1,8 +1,11 @@
 // look_at_window on Debian's own applications (gtk3-widget-factory, the GTK 4
-// gnome-calculator, Chromium on a local page) beside the Python AT-SPI walk
+// gnome-calculator, Chromium on a local page) and on probe windows of 1,000
+// and 10,000 controls (bench/probe_controls.py) beside the Python AT-SPI walk
 // (pyatspi) of the same window, in one run; and the tree read alone, over the
 // accessibility bus, over the application's own connection, and given again
-// from the last read while the application reports no change. Needs an X session; without
+// from the last read while the application reports no change. "first_read_ms"
+// is the very first read of the application, before it had built its
+// accessible objects for anyone. Needs an X session; without
 // DISPLAY it starts its own through tests/x11/with_display.sh.
 
 #include <benchmark/benchmark.h>
@@ -79,6 +82,7 @@ struct Running {
   std::string key;
   std::unique_ptr<testing::ChildProcess> process;
   std::optional<WindowInfo> window;
+  double first_read_ms = 0;
   std::string error;
 };
 
@@ -108,7 +112,12 @@ Running& running(const Application& a) {
   for (int i = 0; i < 40 && std::chrono::steady_clock::now() < deadline + 20s; ++i) {
     std::this_thread::sleep_for(250ms);
     r.window = foreground_window(*s.windows).value_or(*r.window);
+    const auto started = std::chrono::steady_clock::now();
     const std::size_t n = s.uia->list_elements(*r.window, 700).size();
+    if (i == 0) {
+      r.first_read_ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    }
     if (n > 0 && n == last) break;
     last = n;
   }
@@ -118,7 +127,11 @@ Running& running(const Application& a) {
 const std::map<std::string, Application>& applications() {
   static const std::map<std::string, Application> apps = [] {
     const std::string page = "file://" + (shared().folder / "three.html").string();
+    const std::string probe =
+        (std::filesystem::path(MENTOVO_ATSPI_WALK).parent_path() / "probe_controls.py").string();
     return std::map<std::string, Application>{
+        {"controls-1000", {"controls-1000", {"/usr/bin/python3", probe, "1000"}, "Probe Controls"}},
+        {"controls-10000", {"controls-10000", {"/usr/bin/python3", probe, "10000"}, "Probe Controls"}},
         {"widget-factory", {"widget-factory", {"/usr/bin/gtk3-widget-factory"}, "gtk3-widget-factory"}},
         {"calculator", {"calculator", {"/usr/bin/gnome-calculator"}, "Calculator"}},
         {"chromium",
@@ -144,6 +157,7 @@ void BM_LookAtWindow(benchmark::State& state, const std::string& key) {
     elements = look->elements.size();
   }
   state.counters["controls"] = static_cast<double>(elements);
+  state.counters["first_read_ms"] = r.first_read_ms;
 }
 
 // The walk's own times, as the Python program measures them (its start-up
@@ -199,7 +213,8 @@ void BM_TreeRead(benchmark::State& state, const std::string& key, const std::str
 }
 
 void register_all() {
-  for (const char* key : {"widget-factory", "calculator", "chromium"}) {
+  for (const char* key :
+       {"widget-factory", "calculator", "chromium", "controls-1000", "controls-10000"}) {
     benchmark::RegisterBenchmark((std::string("BM_LookAtWindow/") + key).c_str(), BM_LookAtWindow, key)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations)->Repetitions(1);
     benchmark::RegisterBenchmark((std::string("BM_PythonWalk/") + key).c_str(), BM_PythonWalk, key)
