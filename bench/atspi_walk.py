@@ -58,4 +58,5 @@ def main():
         print("%.3f %d" % ((time.monotonic() - started) * 1000, len(found)), flush=True)
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -2,13 +2,18 @@
 """The real program as users meet it, each figure beside its yardstick in one
 run, on the display it is given (run it through tests/x11/with_display.sh):
 
-  1 look      a question typed into the panel, with the panel and the
-              pointer companion shown, from "looking" (and from the Return
-              key) to the chat request reaching the stand-in server; beside
-              the shell pipeline xdotool + import + the Python AT-SPI walk
+  1 look      a question typed into the panel about a target (10, 1,000 and
+              10,000 controls, firefox-esr on a large page, LibreOffice
+              Writer when it has a window), from the program's "looking"
+              stamp (and from the Return key) to the chat request reaching
+              the stand-in server, first looks apart from repeats; beside a
+              resident Python look (warm pyatspi, shared-memory grab) and
+              the cold shell pipeline xdotool + import + the Python walk,
+              both with the program stopped (bench/look_figure.py)
   2 rest      CPU of every process of the program over SECONDS: pointer
               still, pointer moved once, everything hidden; beside a bare
-              WebKitGTK window at rest (the X server and compositor too)
+              WebKitGTK window at rest with the program stopped (the X
+              server, window manager and compositor of this display too)
   3 neighbour the Python walk of gtk3-widget-factory without, then with, the
               program at rest beside it: before any look, right after a
               question about the factory, and once the program has stopped
@@ -17,18 +22,17 @@ run, on the display it is given (run it through tests/x11/with_display.sh):
               bare WebKitGTK window, launched in turn
   5 hotkey    Ctrl+Alt+N through the real key grab until the panel is drawn
               again, after a pointer move; beside the bare window brought
-              back by the window manager
+              back by the window manager, with the program stopped
   6 memory    resident and private memory of each process, program and bare
 
-  real_program.py BUILD_DIR [--seconds 30] [--runs 5] [--only look,rest,...] [--still]
+  real_program.py BUILD_DIR [--seconds 30] [--runs 5] [--only look,rest,...]
+                  [--targets 10,1000,10000,firefox,writer] [--repeats 2] [--still]
 
 With --still the desktop asks for reduced motion, so the mascot stands still:
 what its moving frames cost, figure by figure.
 
 Times are medians (min-max); CPU is percent of one core."""
 import argparse
-import ctypes
-import ctypes.util
 import os
 import shutil
 import signal
@@ -43,40 +47,13 @@ import gi
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk  # noqa: E402
 
+from look_figure import TARGET_NAMES, ask_about, figure_look  # noqa: E402
+from real_desktop import PANEL, KeyPresser, now, summary, wait_for, window_named, xdotool  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-PANEL = (1480, 376, 420, 640)  # where the panel and the bare window stand
 MOVES_HELD = 60  # seconds the program listens for moves after a look
 TICK = os.sysconf("SC_CLK_TCK")
 PAGE = os.sysconf("SC_PAGE_SIZE")
-
-
-def now():
-    return time.monotonic()
-
-
-def wait_for(check, seconds, step=0.05):
-    end = now() + seconds
-    while now() < end:
-        value = check()
-        if value:
-            return value
-        time.sleep(step)
-    return None
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
-
-
-def window_named(title):
-    ids = xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
-    return ids[0] if ids else None
-
-
-def summary(values, unit="ms"):
-    if not values:
-        return "none"
-    return "%.1f %s (%.1f-%.1f, n=%d)" % (statistics.median(values), unit, min(values), max(values), len(values))
 
 
 # ---- the screen ----
@@ -109,19 +86,25 @@ def time_to_change(rect, action, seconds=20):
 
 
 # ---- processes ----
-def children_of(pid):
+def processes_where(test):
+    """Every process for whose /proc folder name test holds."""
     out = []
     for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
         try:
-            with open("/proc/%s/stat" % entry) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            if int(fields[1]) == pid:
+            if entry.isdigit() and test(entry):
                 out.append(int(entry))
         except OSError:
             continue
     return out
+
+
+def parent_of(entry):
+    with open("/proc/%s/stat" % entry) as f:
+        return int(f.read().rsplit(")", 1)[1].split()[1])
+
+
+def children_of(pid):
+    return processes_where(lambda entry: parent_of(entry) == pid)
 
 
 def tree(pid):
@@ -134,14 +117,57 @@ def tree(pid):
 
 
 def named(comm):
-    out = []
-    for entry in os.listdir("/proc"):
-        try:
-            if entry.isdigit() and open("/proc/%s/comm" % entry).read().strip() == comm:
-                out.append(int(entry))
-        except OSError:
-            continue
-    return out
+    def has_name(entry):
+        with open("/proc/%s/comm" % entry) as f:
+            return f.read().strip() == comm
+    return processes_where(has_name)
+
+
+def display_number():
+    return os.environ.get("DISPLAY", "").partition(":")[2].split(".")[0]
+
+
+def link(path):
+    try:
+        return os.readlink(path)
+    except OSError:  # a descriptor closed while read
+        return ""
+
+
+def socket_owners(names):
+    def owns(entry):
+        folder = "/proc/%s/fd" % entry
+        return any(link(os.path.join(folder, fd)) in names for fd in os.listdir(folder))
+    return processes_where(owns)
+
+
+def x_server():
+    """The process listening on this display's socket, whatever its name."""
+    path = "/tmp/.X11-unix/X" + display_number()
+    listening = set()
+    with open("/proc/net/unix") as f:
+        next(f)
+        for line in f:
+            fields = line.split()
+            # Flags 0x10000: a socket that accepts connections.
+            if len(fields) >= 8 and fields[7] in (path, "@" + path) and int(fields[3], 16) & 0x10000:
+                listening.add("socket:[%s]" % fields[6])
+    return socket_owners(listening)
+
+
+def on_this_display(pid):
+    try:
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            environ = f.read().split(b"\0")
+    except OSError:
+        return False
+    return ("DISPLAY=" + os.environ.get("DISPLAY", "")).encode() in environ
+
+
+def display_processes():
+    """The X server, window manager and compositor of this benchmark's own
+    display: other displays on the machine have theirs under the same names."""
+    return x_server() + [p for p in named("openbox") + named("xcompmgr") if on_this_display(p)]
 
 
 def comm(pid):
@@ -201,6 +227,7 @@ class Session:
         self.program = None
         self.done_before = 0
         self.failures = 0  # figures that saw something go wrong
+        self.keys = None  # keys pressed through XTest, made on first use
         standin = os.path.join(self.work, "standin")
         out = open(os.path.join(self.work, "standin.out"), "w")
         self.children.append(subprocess.Popen(
@@ -363,7 +390,7 @@ def rest_line(name, shares, pids):
 
 def figure_rest(session, seconds):
     pids = tree(session.program.pid)
-    display = named("Xvfb") + named("Xorg") + named("xcompmgr")
+    display = display_processes()
     watched = pids + display
     # Two moves, so the overlay surely hears of the pointer and shows its companion.
     xdotool("mousemove", "310", "310")
@@ -378,152 +405,62 @@ def figure_rest(session, seconds):
     for name, shares in (("pointer still", still), ("pointer moved once", moved), ("everything hidden", hidden)):
         print("2 rest, %s: %s  |  display %s" % (name, rest_line("program", shares, pids),
                                                 rest_line("", shares, display).strip()))
-    bare = shown_bare_window()
-    time.sleep(5)
-    bare_pids = tree(bare.pid)
-    shares = cpu_over(bare_pids + display, seconds)
-    print("2 rest, bare WebKitGTK window: %s  |  display %s" % (rest_line("bare", shares, bare_pids),
-                                                              rest_line("", shares, display).strip()))
-    return bare
 
 
-def figure_memory(session, bare):
-    for name, pid in (("program", session.program.pid), ("bare WebKitGTK", bare.pid)):
-        parts = []
-        for p in tree(pid):
-            m = memory(p)
-            if m:
-                parts.append("%s %.0f MB resident / %.0f MB private" % (comm(p), m[0], m[1]))
-        print("6 memory, %s: %s" % (name, "; ".join(parts)))
+def print_memory(name, pid):
+    parts = []
+    for p in tree(pid):
+        m = memory(p)
+        if m:
+            parts.append("%s %.0f MB resident / %.0f MB private" % (comm(p), m[0], m[1]))
+    print("6 memory, %s: %s" % (name, "; ".join(parts)))
 
 
-
-class KeyPresser:
-    """Presses keys through XTest from this process, so a figure does not
-    carry the start of an xdotool process (about 20 ms here)."""
-
-    def __init__(self):
-        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.x11.XStringToKeysym.restype = ctypes.c_ulong
-        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        self.x11.XFlush.argtypes = [ctypes.c_void_p]
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        self.display = self.x11.XOpenDisplay(None)
-        if not self.display:
-            sys.exit("XTest: no display")
-
-    def code(self, name):
-        return self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(name.encode()))
-
-    def chord(self, *names):
-        codes = [self.code(n) for n in names]
-        for c in codes:
-            self.xtst.XTestFakeKeyEvent(self.display, c, 1, 0)
-        for c in reversed(codes):
-            self.xtst.XTestFakeKeyEvent(self.display, c, 0, 0)
-        self.x11.XFlush(self.display)
-
-
-def figure_hotkey(session, bare, runs):
-    panel_times, bare_times = [], []
-    bare_id = window_named("Bare WebKit")
-    keys = KeyPresser()
-    for _ in range(runs):
-        xdotool("mousemove", "200", "200")
-        xdotool("mousemove", "260", "240")
-        time.sleep(0.3)
-        # Shown and in front: the first press minimises it.
-        xdotool("key", "ctrl+alt+n")
-        wait_for(lambda: not window_named("Mentovo") or None, 5)
-        time.sleep(0.5)
-        # The bare window stands where the panel does, so it is measured
-        # while the panel is away.
-        if bare_id:
-            xdotool("windowminimize", bare_id)
-            time.sleep(0.5)
-            bare_times.append(time_to_change(PANEL, lambda: xdotool("windowactivate", bare_id), 5))
-            xdotool("windowminimize", bare_id)
-            time.sleep(0.5)
-        panel_times.append(time_to_change(PANEL, lambda: keys.chord("Control_L", "Alt_L", "n"), 5))
-        time.sleep(0.5)
-    print("5 hotkey: Ctrl+Alt+N to the panel drawn  %s  |  bare window brought back %s  (the key pressed through XTest from here; the bare window with xdotool's own start)"
-          % (summary([v for v in panel_times if v]), summary([v for v in bare_times if v])))
-
-
-def ask_timed(session, window_id, question):
-    """Asks in the panel with window_id in front; the times at which Return
-    was pressed, the program said "looking" and the request reached the
-    server (the last two None when not seen)."""
-    x, y, w, h = PANEL
-    xdotool("windowactivate", "--sync", window_id)
+def hide_panel():
+    """Ctrl+Alt+N with the panel shown and in front minimises it."""
+    xdotool("mousemove", "200", "200")
+    xdotool("mousemove", "260", "240")
+    time.sleep(0.3)
+    xdotool("key", "ctrl+alt+n")
+    wait_for(lambda: not window_named("Mentovo") or None, 5)
     time.sleep(0.5)
-    xdotool("windowactivate", "--sync", window_named("Mentovo"), "key", "Escape")
-    xdotool("mousemove", str(x + w // 2), str(y + h - 129), "click", "1")
-    xdotool("key", "ctrl+a", "type", "--delay", "15", question)
-    looks = session.count(session.events, '"mood":"looking"')
-    asked = session.count(session.requests, "/anthropic/v1/messages")
-    returned = now()
-    xdotool("key", "Return")
-    looking = request = None
-    end_at = now() + 30
-    while now() < end_at and request is None:
-        if looking is None and session.count(session.events, '"mood":"looking"') > looks:
-            looking = now()
-        if session.count(session.requests, "/anthropic/v1/messages") > asked:
-            request = now()
-        time.sleep(0.002)
-    return returned, looking, request
 
 
-def ask_about(session, window_id, question):
-    """The time the look began, or None."""
-    session.done_before = session.count(session.events, '"type":"done"')
-    _, looking, _ = ask_timed(session, window_id, question)
-    return looking
-
-
-def figure_look(session, runs):
-    probe = subprocess.Popen([os.path.join(session.build, "tests/x11/screen/probe_window")],
-                             stdout=subprocess.DEVNULL)
-    session.children.append(probe)
-    probe_id = wait_for(lambda: window_named("Probe Window"), 20)
-    xdotool("windowactivate", "--sync", probe_id)
-    wait_for(lambda: session.count(session.events, '"title":"Probe Window","type":"target"'), 10)
-    from_looking, from_return, lost = [], [], []
-    for i in range(runs):
-        session.done_before = session.count(session.events, '"type":"done"')
-        returned, looking, request = ask_timed(session, probe_id, "What is this %d?" % i)
-        if request is None:
-            lost.append("run %d: %s" % (i + 1, "looked, no request" if looking else "no look, no request"))
-        if request and looking:
-            from_looking.append((request - looking) * 1000)
-        if request:
-            from_return.append((request - returned) * 1000)
-        session.wait_done()
-    xdotool("windowactivate", "--sync", probe_id)
-    geometry = xdotool("getwindowgeometry", "--shell", probe_id)
-    g = dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)
-    shot = os.path.join(session.work, "pipeline.jpg")
-    pipeline = []
+def figure_hotkey(runs):
+    keys = KeyPresser()
+    times = []
     for _ in range(runs):
-        started = now()
-        subprocess.run(["sh", "-c", 'xdotool getactivewindow >/dev/null && import -window root -crop %sx%s+%s+%s %s && '
-                        '/usr/bin/python3 %s %d "Probe Window" 1 >/dev/null'
-                        % (g["WIDTH"], g["HEIGHT"], g["X"], g["Y"], shot, os.path.join(HERE, "atspi_walk.py"), probe.pid)],
-                       timeout=120)
-        pipeline.append((now() - started) * 1000)
-    ratio = statistics.median(pipeline) / statistics.median(from_looking) if from_looking else float("nan")
-    print("1 look: \"looking\" to the request  %s; Return to the request %s  |  shell pipeline %s  (pipeline / look x%.1f)"
-          % (summary(from_looking), summary(from_return), summary(pipeline), ratio))
-    # A question that never reached the server is a failure, not a missing sample.
-    if lost:
-        print("1 look: FAILED %d of %d questions never reached the server within 30 s (%s)"
-              % (len(lost), runs, "; ".join(lost)))
-        session.failures += 1
+        hide_panel()
+        times.append(time_to_change(PANEL, lambda: keys.chord("Control_L", "Alt_L", "n"), 5))
+        time.sleep(0.5)
+    print("5 hotkey: Ctrl+Alt+N to the panel drawn  %s  (the key pressed through XTest from here)"
+          % summary([v for v in times if v]))
+
+
+def bare_yardsticks(wanted, seconds, runs):
+    """The bare WebKitGTK window where the panel stands, with the program
+    stopped, so that neither shares the display with the other."""
+    bare = shown_bare_window()
+    try:
+        if "rest" in wanted:
+            time.sleep(5)
+            bare_pids, display = tree(bare.pid), display_processes()
+            shares = cpu_over(bare_pids + display, seconds)
+            print("2 rest, bare WebKitGTK window, program stopped: %s  |  display %s"
+                  % (rest_line("bare", shares, bare_pids), rest_line("", shares, display).strip()))
+        if "memory" in wanted:
+            print_memory("bare WebKitGTK, program stopped", bare.pid)
+        if "hotkey" in wanted:
+            bare_id = window_named("Bare WebKit")
+            times = []
+            for _ in range(runs if bare_id else 0):
+                xdotool("windowminimize", bare_id)
+                time.sleep(0.5)
+                times.append(time_to_change(PANEL, lambda: xdotool("windowactivate", bare_id), 5))
+            print("5 hotkey, bare window brought back by the window manager, program stopped: %s"
+                  "  (with xdotool's own start)" % summary([v for v in times if v]))
+    finally:
+        end(bare)
 
 
 def main():
@@ -533,6 +470,10 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--only", default="start,neighbour,rest,memory,hotkey,look",
                         help="the figures to take, by name, comma-separated")
+    parser.add_argument("--targets", default=",".join(TARGET_NAMES),
+                        help="what the look figure looks at, by name, comma-separated")
+    parser.add_argument("--repeats", type=int, default=2,
+                        help="looks at a target after the first, in each run")
     parser.add_argument("--still", action="store_true", help="the desktop asks for reduced motion")
     args = parser.parse_args()
     wanted = set(args.only.split(","))
@@ -550,17 +491,19 @@ def main():
         else:
             session.start_program()
             session.settle_panel()
-        bare = None
-        if wanted & {"rest", "memory", "hotkey"}:
-            bare = figure_rest(session, args.seconds) if "rest" in wanted else shown_bare_window()
+        if "rest" in wanted:
+            figure_rest(session, args.seconds)
         if "memory" in wanted:
-            figure_memory(session, bare)
+            print_memory("program", session.program.pid)
+        if wanted & {"rest", "memory", "hotkey"}:
+            session.stop_program()
+            bare_yardsticks(wanted, args.seconds, args.runs)
+            session.start_program()
+            session.settle_panel()
         if "hotkey" in wanted:
-            figure_hotkey(session, bare, args.runs)
-        if bare is not None:
-            end(bare)
+            figure_hotkey(args.runs)
         if "look" in wanted:
-            figure_look(session, args.runs)
+            figure_look(session, args.runs, args.repeats, args.targets.split(","))
     finally:
         session.stop_program()
         session.close()
