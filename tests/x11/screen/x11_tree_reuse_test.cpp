@@ -199,6 +199,23 @@ TEST_F(TreeReuse, MovesAreAskedForOnlyWhileLooksGoOn) {
   EXPECT_TRUE(moves_asked());
 }
 
+// Once the application read has changed, a kept tree of it is stale: its
+// moves are no longer asked for until the next look reads it again.
+TEST_F(TreeReuse, AChangeEndsTheAskingForMoves) {
+  using mentovo::testing::eventually;
+  auto w = probe();
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(settles(*w)) << "every look read the tree again";
+  EXPECT_TRUE(moves_asked());
+  probe_->signal(SIGUSR1);
+  ASSERT_TRUE(probe_->wait_for_line("renamed", 10s));
+  EXPECT_TRUE(eventually([] { return !moves_asked(); })) << "still asked after the change";
+  const std::size_t reads = reader_->tree_reads();
+  EXPECT_TRUE(named(uia_->list_elements(*w, 700), "Status: busy"));
+  EXPECT_EQ(reader_->tree_reads(), reads + 1);
+  EXPECT_TRUE(moves_asked());
+}
+
 // Over the application's own connection and over the bus, the same list.
 TEST_F(TreeReuse, TheDirectConnectionReadsWhatTheBusReads) {
   auto w = probe();

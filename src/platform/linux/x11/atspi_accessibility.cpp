@@ -333,6 +333,7 @@ std::vector<AccessibleNode> AtspiAccessibility::read_tree(const WindowInfo& wind
   if (!frame) return {};
   use_link_of(*frame, window.pid, deadline);
   if (link_ != nullptr) ++direct_reads_;
+  if (reading_.reuse) changes_.follow(app_);
   const std::uint64_t moves = reading_.reuse ? changes_.hear_moves(app_, deadline) : 0;
   const std::uint64_t events = changes_.count(app_);
   std::vector<NodeInfo> nodes = read_nodes(frame->ref, deadline);

@@ -5,8 +5,10 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/glib_ptr.hpp"
+#include "platform/linux/x11/dbus_batch.hpp"
 
 namespace mentovo::x11 {
 
@@ -15,6 +17,8 @@ struct TreeChanges::Counts {
   std::map<std::string, std::uint64_t> by_app;
   // The last rectangle each object reported, by application and path.
   std::map<std::pair<std::string, std::string>, std::array<gint32, 4>> bounds;
+  std::string followed;      // whose events the match rules let through; empty: none
+  bool moves_heard = false;  // the applications are asked for their moves
 };
 
 namespace {
@@ -33,6 +37,10 @@ constexpr const char* kRegistry = "org.a11y.atspi.Registry";
 constexpr const char* kRegistryPath = "/org/a11y/atspi/registry";
 constexpr const char* kObjectEvents = "org.a11y.atspi.Event.Object";
 constexpr const char* kWindowEvents = "org.a11y.atspi.Event.Window";
+constexpr const char* kDaemon = "org.freedesktop.DBus";
+constexpr const char* kDaemonPath = "/org/freedesktop/DBus";
+
+constexpr auto kRuleLimit = std::chrono::milliseconds(3000);
 
 // Rectangles remembered at most, over all applications; beyond, they are
 // forgotten and their next reports count as changes.
@@ -51,7 +59,32 @@ std::optional<std::array<gint32, 4>> reported_bounds(GVariant* params) {
   return r;
 }
 
-void count_event(TreeChanges::Counts& counts, GDBusMessage* message) {
+std::string rule_for(const char* interface, const std::string& app) {
+  return std::string("type='signal',sender='") + app + "',interface='" + interface + "'";
+}
+
+// Safe in the connection's own thread: nothing waits for a reply.
+void send_without_reply(GDBusConnection* bus, const char* destination, const char* path,
+                        const char* interface, const char* method, GVariant* arguments) {
+  g_dbus_connection_call(bus, destination, path, interface, method, arguments, nullptr,
+                         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+}
+
+void stop_letting_through(GDBusConnection* bus, const std::string& app) {
+  for (const char* interface : {kObjectEvents, kWindowEvents}) {
+    send_without_reply(bus, kDaemon, kDaemonPath, kDaemon, "RemoveMatch",
+                       g_variant_new("(s)", rule_for(interface, app).c_str()));
+  }
+}
+
+// Sent with the lock held, so that a read that finds moves unheard asks
+// for them again only after this.
+void stop_moves(GDBusConnection* bus) {
+  send_without_reply(bus, kRegistry, kRegistryPath, kRegistry, "DeregisterEvent",
+                     g_variant_new("(s)", kMoves));
+}
+
+void count_event(TreeChanges::Counts& counts, GDBusConnection* bus, GDBusMessage* message) {
   const char* sender = g_dbus_message_get_sender(message);
   const char* path = g_dbus_message_get_path(message);
   if (sender == nullptr || path == nullptr) return;
@@ -67,14 +100,23 @@ void count_event(TreeChanges::Counts& counts, GDBusMessage* message) {
     }
   }
   ++counts.by_app[sender];
+  // A kept tree of the application is stale from now on: nothing more is
+  // to be learnt until the next read follows it again.
+  if (counts.followed == sender) {
+    stop_letting_through(bus, counts.followed);
+    counts.followed.clear();
+    if (counts.moves_heard) stop_moves(bus);
+    counts.moves_heard = false;
+  }
 }
 
 // Runs in the connection's own thread for every message it receives.
-GDBusMessage* on_message(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+GDBusMessage* on_message(GDBusConnection* bus, GDBusMessage* message, gboolean incoming,
+                         gpointer data) {
   if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_SIGNAL) {
     const char* interface = g_dbus_message_get_interface(message);
     if (g_strcmp0(interface, kObjectEvents) == 0 || g_strcmp0(interface, kWindowEvents) == 0) {
-      count_event(**static_cast<std::shared_ptr<TreeChanges::Counts>*>(data), message);
+      count_event(**static_cast<std::shared_ptr<TreeChanges::Counts>*>(data), bus, message);
     }
   }
   return message;
@@ -100,27 +142,51 @@ void TreeChanges::watch(GDBusConnection* bus) {
   counts_ = std::make_shared<Counts>();
   filter_ = g_dbus_connection_add_filter(bus, on_message, new std::shared_ptr<Counts>(counts_),
                                          free_counts);
-  for (const char* interface : {kObjectEvents, kWindowEvents}) {
-    const std::string rule = std::string("type='signal',interface='") + interface + "'";
-    call_bus(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-             "AddMatch", g_variant_new("(s)", rule.c_str()));
-  }
   for (const char* event : kEvents) {
     call_bus(bus, kRegistry, kRegistryPath, kRegistry, "RegisterEvent", g_variant_new("(s)", event));
   }
 }
 
+void TreeChanges::follow(const std::string& app) {
+  if (bus_ == nullptr) return;
+  std::string before;
+  {
+    std::lock_guard<std::mutex> hold(counts_->lock);
+    if (counts_->followed == app) return;
+    before = std::exchange(counts_->followed, app);
+  }
+  if (!before.empty()) stop_letting_through(bus_, before);
+  // Waited for: the bus daemon lets the events through before the read begins.
+  std::vector<DbusCall> rules;
+  for (const char* interface : {kObjectEvents, kWindowEvents}) {
+    rules.push_back({kDaemon, kDaemonPath, kDaemon, "AddMatch",
+                     g_variant_new("(s)", rule_for(interface, app).c_str()), nullptr});
+  }
+  call_all(bus_, std::move(rules), std::chrono::steady_clock::now() + kRuleLimit);
+}
+
+std::uint64_t TreeChanges::moves_span() const {
+  if (!counts_) return 0;
+  std::lock_guard<std::mutex> hold(counts_->lock);
+  return counts_->moves_heard ? span_ : 0;
+}
+
 std::uint64_t TreeChanges::hear_moves(const std::string& app, Deadline deadline) {
   if (bus_ == nullptr) return 0;
-  if (span_ != 0) return span_;
   {
-    // Rectangles remembered from before may be stale by now.
     std::lock_guard<std::mutex> hold(counts_->lock);
+    if (span_ != 0 && counts_->moves_heard) return span_;
+    // Rectangles remembered from before may be stale by now.
     counts_->bounds.clear();
   }
+  span_ = 0;
   if (!call_bus(bus_, kRegistry, kRegistryPath, kRegistry, "RegisterEvent",
                 g_variant_new("(s)", kMoves))) {
     return 0;
+  }
+  {
+    std::lock_guard<std::mutex> hold(counts_->lock);
+    counts_->moves_heard = true;
   }
   span_ = ++spans_;
   // The registry told the application before it answered us; a round trip
@@ -137,9 +203,12 @@ std::uint64_t TreeChanges::hear_moves(const std::string& app, Deadline deadline)
 }
 
 void TreeChanges::quiet_moves() {
-  if (bus_ == nullptr || span_ == 0) return;
+  if (bus_ == nullptr) return;
   span_ = 0;
-  call_bus(bus_, kRegistry, kRegistryPath, kRegistry, "DeregisterEvent", g_variant_new("(s)", kMoves));
+  std::lock_guard<std::mutex> hold(counts_->lock);
+  if (std::exchange(counts_->moves_heard, false)) stop_moves(bus_);
+  if (!counts_->followed.empty()) stop_letting_through(bus_, counts_->followed);
+  counts_->followed.clear();
 }
 
 void TreeChanges::stop() {
