@@ -224,7 +224,7 @@ BOARD_VIEWS = (
     ("scene-2d", [SCENE_2D], ".caption", 2500, (".head > *, .sizes", ".caption, .foot, .canvas")),
     ("card", [CARD], ".card", 0, (".head > *", ".card")),
     ("scene-3d", [SCENE_3D], ".caption", 1500, (".head > *", ".caption, .foot")),
-    ("model", [MODEL], ".mv-chips", 2500, (".head > *",)),
+    ("model", [MODEL], ".mv-canvas:not(.blank)", 2500, (".head > *",)),
     ("model-failed", FAILED_MODEL, ".mv-note.failed", 0, (".head > *",)),
 )
 
