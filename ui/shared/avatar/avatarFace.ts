@@ -50,6 +50,10 @@ export function mouthBars(level: number, wobble: (i: number) => number): Bar[] {
   return SMILE_RAISE.map((raise) => ({ height: 2.4, raise }))
 }
 
+export function sameBars(a: readonly Bar[], b: readonly Bar[]): boolean {
+  return a.length === b.length && a.every((bar, i) => bar.height === b[i].height && bar.raise === b[i].raise)
+}
+
 export function breathScale(seconds: number, level: number, still: boolean): number {
   return still ? 1 : 1 + 0.015 * Math.sin(1.9 * seconds) + 0.04 * level
 }
@@ -71,6 +75,21 @@ export function ringSeconds(mood: string, talking: boolean): number {
 export function turnedRing(degrees: number, elapsedSeconds: number, secondsPerTurn: number): number {
   if (!(elapsedSeconds > 0) || !Number.isFinite(secondsPerTurn) || secondsPerTurn === 0) return degrees
   return (degrees + (elapsedSeconds / secondsPerTurn) * 360) % 360
+}
+
+// The rings turn by shifting their dashes along a circle of this drawn
+// length rather than by a rotation: a rotation moves the ring's bounds and
+// makes the web view lay out the face again on every frame, a dash offset
+// only repaints it. Each dash pattern fills its circle a whole number of
+// times, so no seam shows where the circle starts.
+export const RING_LENGTH = 327
+export const RING_DASHES = '230 97'
+export const BACK_RING_LENGTH = 300
+export const BACK_RING_DASHES = '60 40'
+
+// The dash offset that shows a ring turned by `degrees` clockwise.
+export function ringDashOffset(degrees: number, length: number): number {
+  return -((((degrees % 360) + 360) % 360) / 360) * length
 }
 
 // The listening aura swells to 1.08 and fades to 0.6 once every 1.1 s.

@@ -1,5 +1,8 @@
 import { describe, expect, it } from 'vitest'
-import { auraPulse, bodyStops, breathScale, eyeHeight, eyeOffset, frameDelay, mouthBars, nextGlance, ringSeconds, smoothLevel, turnedRing } from '../../shared/avatar/avatarFace'
+import {
+  BACK_RING_DASHES, BACK_RING_LENGTH, RING_DASHES, RING_LENGTH, auraPulse, bodyStops, breathScale, eyeHeight, eyeOffset, frameDelay,
+  mouthBars, nextGlance, ringDashOffset, ringSeconds, smoothLevel, turnedRing,
+} from '../../shared/avatar/avatarFace'
 
 describe('the mascot face', () => {
   it.each([
@@ -41,6 +44,23 @@ describe('the mascot face', () => {
     ['stands on a clock that went back', 42, -1, 8, 42],
   ])('turns the ring by its own clock: %s', (_name, from, elapsed, perTurn, to) => {
     expect(turnedRing(from, elapsed, perTurn)).toBeCloseTo(to)
+  })
+
+  it.each([
+    ['unturned', 0, 0],
+    ['a quarter turn clockwise', 90, -75],
+    ['a quarter turn back', -90, -225],
+    ['past a full turn', 450, -75],
+  ])('shows a ring %s by its dash offset', (_name, degrees, offset) => {
+    expect(ringDashOffset(degrees, 300)).toBeCloseTo(offset)
+  })
+
+  it.each([
+    ['outer', RING_DASHES, RING_LENGTH],
+    ['counter', BACK_RING_DASHES, BACK_RING_LENGTH],
+  ])('fills the %s ring with whole dash patterns, so no seam shows as it turns', (_name, dashes, length) => {
+    const pattern = dashes.split(' ').map(Number).reduce((a, b) => a + b, 0)
+    expect(length % pattern).toBe(0)
   })
 
   it('pulses the aura only while listening', () => {
