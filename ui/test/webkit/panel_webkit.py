@@ -58,7 +58,7 @@ def serve_file(request):
     request.finish(Gio.MemoryInputStream.new_from_bytes(GLib.Bytes.new(data)), len(data), kind)
 
 
-def make_view(data_dir):
+def make_view(data_dir, size=(420, 720)):
     manager = WebKit2.WebsiteDataManager(base_data_directory=data_dir, base_cache_directory=data_dir)
     context = WebKit2.WebContext.new_with_website_data_manager(manager)
     context.register_uri_scheme(SCHEME, serve_file)
@@ -71,7 +71,7 @@ def make_view(data_dir):
     )
     view = WebKit2.WebView(web_context=context, user_content_manager=content)
     window = Gtk.Window()
-    window.set_default_size(420, 720)
+    window.set_default_size(*size)
     window.add(view)
     window.show_all()
     return window, view
@@ -174,6 +174,76 @@ def expect_tabs_take_clicks(view):
     wait_for(view, "return !!document.querySelector('.phone-section')", "the Devices tab again")
 
 
+# The boxes a view shows, measured in the page once nothing slides: each one
+# holds its own text (unless it scrolls), lies inside its frame (the window
+# across, or inside the content box of the element named as frame) and
+# overlaps none of the others.
+LAYOUT_JS = """
+window.__press = (text) => {
+  const el = [...document.querySelectorAll('button, [role=tab]')]
+    .find((b) => b.textContent.trim() === text || b.getAttribute('aria-label') === text);
+  if (el) el.click();
+  return !!el;
+};
+window.__sliding = () => document.getAnimations().some((a) => a instanceof CSSTransition && a.playState === 'running');
+window.__layoutFaults = (selector, frameSelector) => {
+  const inside = (a, b) => a.left >= b.left - 1 && a.right <= b.right + 1 && a.top >= b.top - 1 && a.bottom <= b.bottom + 1;
+  const name = (e) => JSON.stringify(e.textContent.trim().slice(0, 30));
+  const boxes = [...document.querySelectorAll(selector)].filter((e) => e.getClientRects().length);
+  if (!boxes.length) return ['nothing matches ' + selector];
+  let frame = { left: 0, right: innerWidth, top: -Infinity, bottom: Infinity };
+  const f = frameSelector && document.querySelector(frameSelector);
+  if (f) {
+    const r = f.getBoundingClientRect(), s = getComputedStyle(f), px = (v) => parseFloat(v) || 0;
+    frame = { left: r.left + px(s.borderLeftWidth) + px(s.paddingLeft), right: r.right - px(s.borderRightWidth) - px(s.paddingRight),
+              top: r.top + px(s.borderTopWidth) + px(s.paddingTop), bottom: r.bottom - px(s.borderBottomWidth) - px(s.paddingBottom) };
+  }
+  const faults = [];
+  boxes.forEach((e, i) => {
+    const r = e.getBoundingClientRect();
+    if (!inside(r, frame)) faults.push(name(e) + ' leaves its frame: ' + [r.left, r.top, r.right, r.bottom].map(Math.round));
+    if (getComputedStyle(e).overflowY === 'visible') {
+      const range = document.createRange();
+      range.selectNodeContents(e);
+      for (const t of range.getClientRects())
+        if (t.width > 0 && !inside(t, r)) { faults.push(name(e) + ' spills out of its box'); break; }
+    }
+    for (const o of boxes.slice(i + 1)) {
+      const q = o.getBoundingClientRect();
+      if (Math.min(r.right, q.right) - Math.max(r.left, q.left) > 1 && Math.min(r.bottom, q.bottom) - Math.max(r.top, q.top) > 1)
+        faults.push(name(e) + ' overlaps ' + name(o));
+    }
+  });
+  return faults;
+};
+return 1
+"""
+
+
+def expect_layout(view, selector, frame=None):
+    """Measures once the page has stopped sliding things into place."""
+    run_js(view, LAYOUT_JS)
+    wait_for(view, "return !window.__sliding()", "the view to settle", 5)
+    faults = run_js(view, "return window.__layoutFaults(%s, %s)" % (json.dumps(selector), json.dumps(frame)))
+    assert not faults, "; ".join(faults[:4])
+
+
+def press(view, *labels):
+    """Presses the buttons or tabs with these texts (or accessible names) in turn."""
+    for label in labels:
+        run_js(view, LAYOUT_JS)
+        wait_for(view, "return window.__press(%s)" % json.dumps(label), "the button " + label, 5)
+
+
+# The panel's views that showed text outside its box in WebKitGTK: how to
+# open each from home, what shows it is open, and the boxes to measure.
+LAYOUT_CASES = [
+    ("the QevBots picker's rows", ("QevBots", "Make my first bot"), ".bot-pick", ".bot-role"),
+    ("the voice tiles", ("Settings", "Voice"), ".server-voices", ".voice-grid .voice"),
+    ("the advanced connector switches", ("Settings", "Connectors", "Add any MCP server (advanced)"), ".advanced", ".advanced .kinds button"),
+]
+
+
 def main():
     results = []
 
@@ -232,11 +302,49 @@ def main():
         assert "Start" not in row, row
 
     check("the phone remote row in WebKitGTK says plainly when WebRTC is missing", phone_remote_row)
+    def layout_cases():
+        faults = []
+        for name, path, ready, boxes in LAYOUT_CASES:
+            run_js(view, "document.querySelector('button[aria-label=\"Home\"]').click(); return 1")
+            wait_for(view, "return !!document.querySelector('.composer')", "home before " + name)
+            try:
+                press(view, *path)
+                wait_for(view, "return !!document.querySelector(%s)" % json.dumps(ready), name)
+                expect_layout(view, boxes)
+            except AssertionError as err:
+                faults.append("%s: %s" % (name, err))
+        assert not faults, "\n  ".join(faults)
+
+    check("the panel's rows, tiles and switches hold their text in WebKitGTK", layout_cases)
+
+    def tour_card():
+        # Every step's card, near whichever control it points at.
+        run_js(view, "document.querySelector('button[aria-label=\"Home\"]').click(); return 1")
+        wait_for(view, "return !!document.querySelector('.composer')", "home before the tour")
+        run_js(view, "document.querySelector('button[aria-label=\"Settings\"]').click(); return 1")
+        wait_for(view, "return !!document.querySelector('.tab-strip')", "the settings")
+        press(view, "General", "Take the tour")
+        wait_for(view, "return !!document.querySelector('.tour-card')", "the tour")
+        steps = 0
+        while run_js(view, "return !!document.querySelector('.tour-card')"):
+            count = run_js(view, "return document.querySelector('.tour-card .count').textContent")
+            try:
+                expect_layout(view, ".tour-card", frame="body")
+            except AssertionError as err:
+                raise AssertionError("step %s: %s" % (count, err))
+            run_js(view, "document.querySelector('.tour-buttons .primary').click(); return 1")
+            wait_for(view, "const c = document.querySelector('.tour-card .count'); return !c || c.textContent !== %s" % json.dumps(count),
+                     "the step after " + count)
+            steps += 1
+        assert steps > 10, steps
+
+    check("every step of the tour keeps its card inside the panel", tour_card)
     supported = run_js(view, "return typeof MediaRecorder !== 'undefined' && MediaRecorder.isTypeSupported('audio/webm;codecs=opus')")
     print("# MediaRecorder audio/webm;codecs=opus supported: %s" % supported)
     window.destroy()
 
-    window, view = make_view(data_dir)
+    # The hand-control window's own size.
+    window, view = make_view(data_dir, (250, 236))
     view.load_uri(SCHEME + "://app/handmouse.html")
 
     def hand_page():
@@ -252,6 +360,15 @@ def main():
         outcome = run_js(view, "return window.__wasm")
         assert outcome == "ok", outcome
         snapshot(view, os.path.join(SHOTS, "handmouse-webkit.png"))
+        # The camera message of three lines stays inside the window, below
+        # the guide's cards (a first start opens the guide by itself) and
+        # below the camera once the guide is closed.
+        wait_for(view, "return !!document.querySelector('.hand .guide')", "the hand guide")
+        expect_layout(view, ".hand > header, .hand > .guide, .hand > .status", frame=".hand")
+        run_js(view, "document.querySelector('button[aria-label=\"How to use your hands\"]').click(); return 1")
+        wait_for(view, "return !document.querySelector('.hand .guide')", "the hand guide closed")
+        expect_layout(view, ".hand > header, .hand > .camera, .hand > .status", frame=".hand")
+        snapshot(view, os.path.join(SHOTS, "handmouse-error-webkit.png"))
 
     check("the hand-control page loads in WebKitGTK and its bundled vision runtime compiles", hand_page)
     window.destroy()
