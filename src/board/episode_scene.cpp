@@ -1,6 +1,7 @@
 #include "board/episode_scene.hpp"
 
 #include "ai/json_from_reply.hpp"
+#include "core/emitters.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -48,14 +49,11 @@ json episode_scene_json(const json& topic, const std::string& title, const json&
                         std::size_t total, const std::vector<std::string>& titles,
                         const std::vector<std::optional<json>>& slots) {
   const auto music = plan.find("music");
-  return {{"type", "scene"},
-          {"canvas", "episode"},
-          {"topic", topic},
-          {"scene",
-           {{"title", title},
-            {"music", music != plan.end() ? *music : json(nullptr)},
-            {"total", total},
-            {"chapters", pending_titles_json(slots, titles)}}}};
+  return episode_scene_event({{"title", title},
+                              {"music", music != plan.end() ? *music : json(nullptr)},
+                              {"total", total},
+                              {"chapters", pending_titles_json(slots, titles)}},
+                             topic);
 }
 
 json fallback_chapter_scene(const json& chapter, const std::string& title) {

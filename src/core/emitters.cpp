@@ -177,6 +177,10 @@ json model_scene_event(const json& scene, const json& topic) {
   return {{"type", "scene"}, {"canvas", "model"}, {"scene", scene}, {"topic", topic}};
 }
 
+json episode_scene_event(const json& scene, const json& topic) {
+  return {{"type", "scene"}, {"canvas", "episode"}, {"topic", topic}, {"scene", scene}};
+}
+
 json board_card_event(const json& card) { return {{"type", "board_card"}, {"card", card}}; }
 
 void emit_board_event(Core& core, const json& built_event) { emit_event(core, built_event); }

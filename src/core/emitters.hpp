@@ -1,7 +1,8 @@
 #pragma once
 // The "qev" channel to the pages: every event the program sends, one emitter
-// each. The pages declare the same events in ui/shared/bridge/events.ts and both
-// sides are checked against ui/shared/bridge/events.json.
+// each. Each event's fields are declared once, in ui/shared/bridge/events.json:
+// the pages' types are written from it, and tests/core/page_events_test.cpp
+// holds every function declared here to it.
 // Callable from any thread; they take no lock of Core.
 
 #include <array>
@@ -74,6 +75,8 @@ void emit_confirm(Core& core, std::string_view question, std::string_view id,
 nlohmann::json scene_event(const nlohmann::json& scene, std::string_view canvas,
                            const nlohmann::json& map, const nlohmann::json& topic);
 nlohmann::json model_scene_event(const nlohmann::json& scene, const nlohmann::json& topic);
+// An episode's scene: its chapters, each written or still pending.
+nlohmann::json episode_scene_event(const nlohmann::json& scene, const nlohmann::json& topic);
 nlohmann::json board_card_event(const nlohmann::json& card);
 void emit_board_event(Core& core, const nlohmann::json& built_event);
 // Takes any scene off the screen: {type "scene", scene null}.

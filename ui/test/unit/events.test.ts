@@ -5,9 +5,9 @@ import { dispatchEvent, PAGES_EVENT_TYPES, PROGRAM_EVENT_TYPES, readEvent, type 
 describe('page events', () => {
   // The program's emitters are held to the same file by a C++ test.
   it('the declared unions name exactly the types of events.json, none twice', () => {
-    expect([...PROGRAM_EVENT_TYPES].sort()).toEqual([...list.program].sort())
-    expect([...PAGES_EVENT_TYPES].sort()).toEqual([...list.pages].sort())
-    const all = [...list.program, ...list.pages]
+    expect([...PROGRAM_EVENT_TYPES].sort()).toEqual(Object.keys(list.program).sort())
+    expect([...PAGES_EVENT_TYPES].sort()).toEqual(Object.keys(list.pages).sort())
+    const all = [...PROGRAM_EVENT_TYPES, ...PAGES_EVENT_TYPES]
     expect(new Set(all).size).toBe(all.length)
   })
 
