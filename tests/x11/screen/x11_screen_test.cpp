@@ -680,6 +680,33 @@ TEST_F(X11Applications, ABigWindowGivesAtMostTheCapNeverNothing) {
   EXPECT_EQ(list.front().name.rfind("L", 0), 0u);
 }
 
+// A window too large to read within the time limit gives what was read in
+// time, and gives it again at the next look instead of being cut again.
+// The limit that cuts the read depends on the machine: it is halved from
+// one that reads the whole grid until one cuts it.
+TEST_F(X11Applications, AReadCutAtItsLimitIsGivenAgain) {
+  testing::ChildProcess grid({MENTOVO_PROBE_WINDOW, "--grid"});
+  ASSERT_TRUE(grid.wait_for_line("ready", 30s));
+  auto w = front_window(*windows_, "Probe Grid", grid.pid());
+  ASSERT_TRUE(w);
+  const std::size_t whole = list_with(*uia_, *w, "B14-19").size();
+  ASSERT_GE(whole, 300u);
+  for (auto limit = 2560ms; limit >= 10ms; limit /= 2) {
+    auto reader = std::make_shared<x11::AtspiAccessibility>(limit);
+    auto worker = UiaWorker::start(reader);
+    ASSERT_TRUE(worker);
+    const auto cut = worker->list_elements(*w, 700);
+    if (cut.empty() || cut.size() >= whole) continue;
+    const std::size_t reads = reader->tree_reads();
+    const auto again = worker->list_elements(*w, 700);
+    EXPECT_EQ(reader->tree_reads(), reads) << "read again, limit " << limit.count() << " ms";
+    ASSERT_EQ(again.size(), cut.size());
+    EXPECT_EQ(again.back().name, cut.back().name);
+    return;
+  }
+  GTEST_SKIP() << "no limit cut the read between its start and its end";
+}
+
 TEST_F(X11Applications, Gtk4CalculatorListsItsEqualsButtonOnTheScreen) {
   testing::ChildProcess calculator({"/usr/bin/gnome-calculator"});
   auto w = front_window(*windows_, "Calculator", calculator.pid());

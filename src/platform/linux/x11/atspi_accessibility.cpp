@@ -341,8 +341,10 @@ std::vector<AccessibleNode> AtspiAccessibility::read_tree(const WindowInfo& wind
   paths.reserve(nodes.size());
   for (const NodeInfo& n : nodes) paths.push_back(n.ref.path);
   std::vector<AccessibleNode> out = describe(std::move(nodes), *frame, max, deadline);
-  // Only applications with a tree cache are known to send change events.
-  if (reading_.reuse && read_from_cache_ && std::chrono::steady_clock::now() < deadline) {
+  // Only applications with a tree cache are known to send change events. A
+  // read cut at the limit is kept too: a window too large to read in time
+  // would be read again, and cut again, at every look.
+  if (reading_.reuse && read_from_cache_) {
     paths.resize(out.size());
     kept_.keep({window, max, app_, events, moves, frame->mapping, out, std::move(paths)});
   }

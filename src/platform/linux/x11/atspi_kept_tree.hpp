@@ -1,10 +1,11 @@
 #pragma once
 // The last tree read, given again for the same window while its
-// application reports no change. Any doubt means a new read: another
-// window or place, a read cut short, an application that sends no change
-// events (one without a tree cache), an event since the read began, or a
-// kept control that is no longer where it was read (a scroll moves
-// controls without an event), moves not heard all along since the read.
+// application reports no change; a read cut at its time limit is given
+// again as it was cut. Any doubt means a new read: another window or
+// place, an application that sends no change events (one without a tree
+// cache), an event since the read began, or a kept control that is no
+// longer where it was read (a scroll moves controls without an event),
+// moves not heard all along since the read.
 // Used only on the reader's thread.
 
 #include <gio/gio.h>
