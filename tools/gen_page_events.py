@@ -3,8 +3,9 @@
 the one declaration of the "qev" events, ui/shared/bridge/events.json.
 
 usage: gen_page_events.py [--check]
---check writes nothing and fails when the generated file is not what this
-script would write now, or when the declaration is not well formed.
+--check writes nothing and fails when the generated file does not say what
+this script would write now (however a formatter laid it out), or when the
+declaration is not well formed.
 """
 import json
 import os
@@ -206,6 +207,13 @@ def generate(declared_text):
     return '\n'.join(out) + '\n'
 
 
+def layout_free(text):
+    """The text without what a formatter may change: spaces and line breaks,
+    separators, the quote marks and a union's leading bar."""
+    text = re.sub(r'\s+', '', text).replace('"', "'")
+    return re.sub(r'[;,]', '', text).replace('=|', '=')
+
+
 def main(argv):
     check = argv[1:] == ['--check']
     if argv[1:] and not check:
@@ -222,8 +230,8 @@ def main(argv):
             with open(GENERATED, encoding='utf-8') as f:
                 current = f.read()
         except FileNotFoundError:
-            current = None
-        if current != text:
+            current = ''
+        if layout_free(current) != layout_free(text):
             print(f'{os.path.relpath(GENERATED, ROOT)} is not what events.json declares: '
                   'run tools/gen_page_events.py', file=sys.stderr)
             return 1

@@ -31,6 +31,17 @@ class GenPageEventsTest(unittest.TestCase):
                      "export const PROGRAM_EVENT_TYPES = [\n  'done', 'hand'\n]"]:
             self.assertIn(line, text)
 
+    def test_a_formatters_layout_is_no_change_but_a_changed_type_is(self):
+        written = gen_page_events.layout_free(
+            "export type PointEvent =\n  | { type: 'point'; rect: null }\n")
+        for text, same in [
+            ("export type PointEvent = { type: 'point'; rect: null };\n", True),
+            ('export type PointEvent = {\n  type: "point",\n  rect: null,\n}\n', True),
+            ("export type PointEvent = { type: 'point'; rect: EventBox }\n", False),
+            ("export type PointEvent = { type: 'point'; rect?: null }\n", False),
+        ]:
+            self.assertEqual(gen_page_events.layout_free(text) == written, same, text)
+
     def test_refuses_what_it_cannot_read(self):
         cases = [
             (declaration({'e': {'x': 'strin'}}), 'names "strin", which is no type'),
