@@ -5,6 +5,7 @@
 #include "platform/linux/c_callback.hpp"
 #include "platform/linux/drawing_policy.hpp"
 #include "platform/linux/gtk/command_bridge.hpp"
+#include "platform/linux/gtk/file_chooser.hpp"
 #include "platform/linux/gtk/page_scheme.hpp"
 
 namespace mentovo {
@@ -116,6 +117,7 @@ WebKitWebView* make_view(GtkShell::Impl& shell, ShellWindow& w) {
   g_signal_connect(view, "permission-request", G_CALLBACK(guarded<on_permission_request>), &w);
   g_signal_connect(view, "load-changed", G_CALLBACK(guarded<on_load_changed>), &w);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &w);
+  pick_files_on_screen(view);
   return view;
 }
 
