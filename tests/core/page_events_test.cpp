@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -27,6 +28,7 @@ namespace {
 
 using nlohmann::json;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 std::string file_text(const char* path) {
   std::ifstream in(path);
@@ -350,6 +352,14 @@ std::set<std::string> declared_emitters() {
   return out;
 }
 
+PageProtocol declared_protocol() {
+  std::string error;
+  std::optional<PageProtocol> protocol =
+      PageProtocol::read(json::parse(file_text(MENTOVO_PAGE_EVENTS), nullptr, false), &error);
+  if (!protocol) ADD_FAILURE() << MENTOVO_PAGE_EVENTS << ": " << error;
+  return protocol.value_or(PageProtocol{});
+}
+
 TEST(EmitterListTest, HoldsEveryFunctionOfTheEmittersHeader) {
   std::set<std::string> called;
   for (const Registered& emitter : registered_emitters()) {
@@ -362,13 +372,33 @@ TEST(EmitterListTest, HoldsEveryFunctionOfTheEmittersHeader) {
                                   << differences("called", called, "declared", declared);
 }
 
+// A payload built outside emitters.cpp would escape the test below: no
+// other source spells a program event's type.
+TEST(EmitterListTest, OnlyTheEmittersSpellAProgramEventsType) {
+  const std::filesystem::path src =
+      std::filesystem::path(MENTOVO_EMITTERS_HEADER).parent_path().parent_path();
+  const std::set<std::string> types = declared_protocol().program_events();
+  ASSERT_FALSE(types.empty());
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+    const std::filesystem::path& path = entry.path();
+    if (path.extension() != ".cpp" && path.extension() != ".hpp") continue;
+    if (path == src / "core" / "emitters.cpp") continue;
+    const std::string text = file_text(path.c_str());
+    for (const std::string& type : types) {
+      if (text.find("{\"type\", \"" + type + "\"}") != std::string::npos) {
+        found.push_back(std::filesystem::relative(path, src).string() + ": " + type);
+      }
+    }
+  }
+  EXPECT_THAT(found, IsEmpty());
+}
+
 class PageEventsTest : public OfflineCoreTest {};
 
 TEST_F(PageEventsTest, EveryEmitterSendsOnlyDeclaredFormsOfProgramEvents) {
-  std::string error;
-  const std::optional<PageProtocol> protocol =
-      PageProtocol::read(json::parse(file_text(MENTOVO_PAGE_EVENTS), nullptr, false), &error);
-  ASSERT_TRUE(protocol) << MENTOVO_PAGE_EVENTS << ": " << error;
+  const PageProtocol protocol = declared_protocol();
+  ASSERT_FALSE(protocol.program_events().empty());
 
   std::set<std::string> sent;
   for (const Registered& emitter : registered_emitters()) {
@@ -379,7 +409,7 @@ TEST_F(PageEventsTest, EveryEmitterSendsOnlyDeclaredFormsOfProgramEvents) {
     EXPECT_FALSE(payloads.empty()) << emitter.name << " sent nothing in any of its calls";
     std::vector<std::string> wrong;
     for (const json& payload : payloads) {
-      if (std::string why = protocol->mismatch(payload); !why.empty()) {
+      if (std::string why = protocol.mismatch(payload); !why.empty()) {
         wrong.push_back(std::move(why));
       } else {
         sent.insert(payload["type"].get<std::string>());
@@ -390,8 +420,8 @@ TEST_F(PageEventsTest, EveryEmitterSendsOnlyDeclaredFormsOfProgramEvents) {
                                << (wrong.empty() ? "" : wrong.front());
   }
   // A declared event no emitter sends is one the pages wait for in vain.
-  EXPECT_TRUE(sent == protocol->program_events())
-      << differences("sent", sent, "declared", protocol->program_events());
+  EXPECT_TRUE(sent == protocol.program_events())
+      << differences("sent", sent, "declared", protocol.program_events());
 }
 
 }  // namespace
