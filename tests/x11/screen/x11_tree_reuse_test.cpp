@@ -139,6 +139,26 @@ TEST_F(TreeReuse, AnUnchangedWindowIsNotReadAgain) {
   EXPECT_EQ(reader_->tree_reads(), reads + 1);
 }
 
+// Every question is typed in another window (our panel): the window looked
+// at loses the focus, which changes nothing in its list.
+TEST_F(TreeReuse, AnotherWindowTakingTheFocusIsNoChange) {
+  auto w = probe();
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(settles(*w)) << "every look read the tree again";
+  {
+    testing::ChildProcess other({MENTOVO_PROBE_WINDOW});
+    ASSERT_TRUE(other.wait_for_line("ready", 20s));
+    ASSERT_TRUE(mentovo::testing::eventually([&] {
+      auto front = foreground_window(*windows_);
+      return front && front->pid == other.pid();
+    })) << "the other window never took the focus";
+    const std::size_t reads = reader_->tree_reads();
+    EXPECT_TRUE(named(uia_->list_elements(*w, 700), "Save"));
+    EXPECT_EQ(reader_->tree_reads(), reads);
+  }
+  windows_->activate(w->handle);
+}
+
 // Each change is made once the window has settled; the very next look
 // must show it.
 TEST_F(TreeReuse, TheNextLookSeesWhatTheApplicationChanged) {

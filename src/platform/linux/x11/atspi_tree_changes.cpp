@@ -84,10 +84,26 @@ void stop_moves(GDBusConnection* bus) {
                      g_variant_new("(s)", kMoves));
 }
 
+// Focus, selection and the window's activation come with every question
+// typed in our own panel, and leave the element list as it was.
+bool leaves_list_as_it_was(GDBusMessage* message) {
+  const char* member = g_dbus_message_get_member(message);
+  if (g_strcmp0(member, "Activate") == 0 || g_strcmp0(member, "Deactivate") == 0) return true;
+  if (g_strcmp0(member, "StateChanged") != 0) return false;
+  GVariant* body = g_dbus_message_get_body(message);
+  if (body == nullptr || !g_variant_is_of_type(body, G_VARIANT_TYPE("(siiva{sv})"))) return false;
+  const char* state = nullptr;
+  g_variant_get_child(body, 0, "&s", &state);
+  for (const char* passing : {"focused", "active", "selected", "armed", "pressed"}) {
+    if (g_strcmp0(state, passing) == 0) return true;
+  }
+  return false;
+}
+
 void count_event(TreeChanges::Counts& counts, GDBusConnection* bus, GDBusMessage* message) {
   const char* sender = g_dbus_message_get_sender(message);
   const char* path = g_dbus_message_get_path(message);
-  if (sender == nullptr || path == nullptr) return;
+  if (sender == nullptr || path == nullptr || leaves_list_as_it_was(message)) return;
   std::lock_guard<std::mutex> hold(counts.lock);
   // Animations (spinners, pulsing progress) lay their controls out again
   // at the same place many times a second: that is no change.
