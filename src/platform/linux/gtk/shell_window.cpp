@@ -6,6 +6,7 @@
 #include "platform/linux/drawing_policy.hpp"
 #include "platform/linux/gtk/command_bridge.hpp"
 #include "platform/linux/gtk/file_chooser.hpp"
+#include "platform/linux/gtk/page_dialog.hpp"
 #include "platform/linux/gtk/page_scheme.hpp"
 
 namespace mentovo {
@@ -118,6 +119,7 @@ WebKitWebView* make_view(GtkShell::Impl& shell, ShellWindow& w) {
   g_signal_connect(view, "load-changed", G_CALLBACK(guarded<on_load_changed>), &w);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &w);
   pick_files_on_screen(view);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(guarded<on_script_dialog>), &w);
   return view;
 }
 
