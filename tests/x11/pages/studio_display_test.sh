@@ -76,6 +76,26 @@ board_drawn() {
 board_drawn
 cp "$work/studio.png" "$build/display/studio.png"
 
+# A page's prompt is a dialog of its own window, titled as the window and
+# above the program's other windows (WebKit's own was drawn inside the view,
+# under the page's address): a double-click on the board's tab asks for its
+# name. The small board may lie over the tab row, so it is moved aside; a
+# click while the program takes a look is dropped, so the double-click is
+# tried again until the dialog shows. Escape cancels it.
+board=$(window_named 'Mentovo Board') && xdotool windowmove "$board" 0 680
+read -r sx sy sw sh < <(window_geometry "$studio")
+studio_windows() { xdotool search --onlyvisible --name '^Mentovo Whiteboard$' 2>/dev/null | wc -l; }
+asked() { (($(studio_windows) == 2)); }
+answered() { (($(studio_windows) == 1)); }
+for ((n = 0; n < 3; n++)); do
+  xdotool mousemove $((sx + 36)) $((sy + 96)) click --repeat 2 --delay 80 1
+  wait_for 5 asked && break
+done
+asked || { import -window root "$build/display/studio-prompt-failed.png" 2>/dev/null; fail "renaming the board showed no dialog of the studio's own"; }
+import -window root "$build/display/studio-prompt.png" 2>/dev/null
+press_until 3 Escape answered || fail "Escape did not cancel the board's name dialog"
+echo "ok - the studio's prompt is a dialog titled as its window, and Escape cancels it"
+
 # Escape closes it (after the board is saved).
 xdotool windowactivate --sync "$studio" 2>/dev/null
 studio_gone() { ! window_named 'Mentovo Whiteboard' >/dev/null; }
