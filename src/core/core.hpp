@@ -19,6 +19,7 @@
 #include "util/doorbell.hpp"
 #include "util/guarded.hpp"
 #include "util/oneshot.hpp"
+#include "util/wake_flag.hpp"
 #include "util/watched_flag.hpp"
 
 namespace mentovo {
@@ -81,6 +82,10 @@ class Core {
   std::atomic<bool> studio_wanted{false};
   std::atomic<bool> studio_opening{false};
   std::atomic<bool> pen_mode{false};
+  // Raised when a page needs the pointer's place although the pointer has
+  // not moved (an overlay page that became ready, the pen turned on): the
+  // cursor thread wakes and sends it.
+  WakeFlag cursor_wanted;
   // Rung after a guide starts or a docked board is wanted: the guide's
   // watch sleeps while it has neither.
   Doorbell guide_work;

@@ -66,10 +66,14 @@ Result<json> pen_region(CommandContext& c) {
 
 Result<json> overlay_ready(CommandContext& c) {
   const std::string& label = c.window;
-  if (label.size() > 1 && is_overlay_label(label) && !c.core->all_hidden) {
+  if (!is_overlay_label(label)) return json(nullptr);
+  if (!c.core->all_hidden) {
     windows(c).set_click_through(label, !c.core->pen_mode);
     windows(c).show(label);
   }
+  // Pointer moves sent before the page loaded were lost on it; while all is
+  // hidden the place goes out once the screen is back.
+  c.core->cursor_wanted.raise();
   return json(nullptr);
 }
 

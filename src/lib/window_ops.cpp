@@ -154,6 +154,9 @@ void set_pen_mode(Core& core, bool on) {
     w.set_always_on_top("panel", true);
   }
   emit_pen(core, on);
+  // The pen tools show on the monitor the pointer is on, which an overlay
+  // page may not know while the pointer has stayed still.
+  if (on) core.cursor_wanted.raise();
 }
 
 void set_escape_shortcut(Core& core, bool on) {

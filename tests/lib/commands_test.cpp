@@ -70,11 +70,15 @@ TEST_F(CommandsTest, OverlayReadyFollowsPenAndHiddenState) {
   core->all_hidden = true;
   EXPECT_TRUE(call("overlay_ready", json::object(), "ov0").ok());
   EXPECT_FALSE(windows.window("ov0")->visible);
+  // A page that loaded needs the pointer's place, hidden or not.
+  EXPECT_TRUE(core->cursor_wanted.take());
   core->all_hidden = false;
   EXPECT_TRUE(call("overlay_ready", json::object(), "o").ok());
   EXPECT_FALSE(windows.window("o")->visible);
+  EXPECT_FALSE(core->cursor_wanted.raised());
   EXPECT_TRUE(call("overlay_ready", json::object(), "ov0").ok());
   EXPECT_TRUE(windows.window("ov0")->visible);
+  EXPECT_TRUE(core->cursor_wanted.take());
   EXPECT_TRUE(windows.window("ov0")->click_through);
   core->pen_mode = true;
   EXPECT_TRUE(call("overlay_ready", json::object(), "ov0").ok());

@@ -121,6 +121,10 @@ TEST_F(WindowOpsTest, PenModeTakesClicksOnOverlaysAndRaisesThePanel) {
   EXPECT_EQ(windows.log(), (std::vector<std::string>{"take_clicks ov0", "show ov0", "escape on",
                                                      "not_on_top panel", "on_top panel"}));
   EXPECT_EQ(events().back(), (json{{"type", "pen"}, {"on", true}}));
+  // The overlay pages learn where the pointer is though it stays still.
+  EXPECT_TRUE(core->cursor_wanted.take());
+  set_pen_mode(*core, false);
+  EXPECT_FALSE(core->cursor_wanted.raised());
 }
 
 TEST_F(WindowOpsTest, TwoQuickStudioRequestsBuildOneStudio) {

@@ -62,6 +62,17 @@ TEST_F(CursorTick, AMovingMouseIsSentEveryOtherTick) {
   }
 }
 
+TEST_F(CursorTick, AStillPointerIsSentAgainAtOnceWhenAPageAsks) {
+  for (int i = 0; i < 4; ++i) tick(300, 400);
+  ASSERT_EQ(cursor_events().size(), 1u);
+  core->cursor_wanted.raise();
+  tick(300, 400);  // an even tick, where a move would wait
+  EXPECT_EQ(cursor_events().size(), 2u);
+  EXPECT_FALSE(core->cursor_wanted.raised());
+  tick(300, 400);
+  EXPECT_EQ(cursor_events().size(), 2u);
+}
+
 TEST_F(CursorTick, AnUnreadablePointerCountsAsTheOrigin) {
   mouse.set_cursor(std::nullopt, false);
   cursor_tick(*core, mouse, ticks, click);
@@ -167,6 +178,17 @@ TEST_F(CursorLoop, AStillPointerRestsAndItsFirstMoveIsSent) {
   ASSERT_TRUE(mouse.wait_for_rest(kDeadline));
   mouse.warp_cursor(ScreenPoint{900, 10});
   EXPECT_TRUE(sent(900, 10));
+  expect_prompt_stop();
+}
+
+TEST_F(CursorLoop, APageAskingWhileItRestsHearsTheStillPointer) {
+  mouse.set_cursor(ScreenPoint{40, 50}, false);
+  start();
+  ASSERT_TRUE(sent(40, 50));
+  ASSERT_TRUE(mouse.wait_for_rest(kDeadline));
+  core->cursor_wanted.raise();
+  EXPECT_TRUE(testing::eventually([&] { return cursor_events().size() == 2u; }));
+  EXPECT_EQ(cursor_events().back(), nlohmann::json::array({40.0, 50.0}));
   expect_prompt_stop();
 }
 

@@ -3,8 +3,9 @@
 # at exit, `fail`, `wait_for`, `press_until`, the program's reports
 # (`has_event`, `config_has`), the panel (`panel`, `panel_geometry`,
 # `end_tour`, `focus_box`, `ask_panel`), `start_standin`, `use_test_folders`,
-# the probe window (`start_probe`, `track_probe`) and the program
-# (`start_program_home`).
+# the probe window (`start_probe`, `track_probe`), the program
+# (`start_program_home`) and its overlays (`overlays`, `overlay_at`,
+# `pen_tools_shown`).
 
 [ -n "${DISPLAY:-}" ] || { echo "run this test through tests/x11/with_display.sh"; exit 1; }
 
@@ -196,4 +197,24 @@ start_program_home() {
 track_probe() {
   xdotool windowactivate --sync "$probe"
   wait_for 10 has_event '"title":"Probe Window","type":"target"' || fail "the probe window was not tracked"
+}
+
+# The shown windows of ours without a title, as "id x y width height".
+overlays() {
+  local id info
+  for id in $(xdotool search --onlyvisible --classname mentovo 2>/dev/null); do
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    grep -q '(has no name)' <<<"$info" || continue
+    echo "$id $(awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+      /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}' <<<"$info")"
+  done
+}
+# overlay_at "X Y WIDTH HEIGHT": an overlay is shown there.
+overlay_at() { overlays | grep -q " $1\$"; }
+
+# The pen tools: a dark bar at the top centre of the 1920 px screen, 14 px
+# down, on the grey desktop.
+pen_tools_shown() {
+  import -window root -crop 1920x60+0+0 +repage "$work/tools.png" 2>/dev/null || return 1
+  (($(convert "$work/tools.png" -colorspace Gray -threshold 20% -negate -format '%[fx:round(mean*w*h)]' info:) > 4000))
 }

@@ -2,24 +2,30 @@
 # The desktop session every display test runs in: a session D-Bus, an X
 # server, openbox, xcompmgr and the accessibility bus, each waited for until
 # it answers; then COMMAND runs in it and its exit status is this script's.
-#   with_display.sh [--two-monitors] COMMAND [ARGS...]
+#   with_display.sh [--two-monitors] [--picom] COMMAND [ARGS...]
 # The X server is Xvfb with one 1920x1080 screen, or with --two-monitors the
 # X server's dummy driver with two monitors side by side (1920x1080 at 0,0
 # and 1280x1024 at 1920,0): Xvfb has one RandR output, so GDK sees one
 # monitor whatever screens it is given. A machine whose kernel gives that X
 # server no console to share cannot run such a test: exit 77, a skip.
+# --picom composites with Debian's picom (its xrender backend, no user
+# configuration) instead of xcompmgr: the two repaint the screen differently.
 set -u
 
 if [ -z "${MENTOVO_IN_SESSION:-}" ]; then
   MENTOVO_IN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
-monitors=one
-if [ "${1:-}" = --two-monitors ]; then
-  monitors=two
+monitors=one compositor=xcompmgr
+while :; do
+  case "${1:-}" in
+    --two-monitors) monitors=two ;;
+    --picom) compositor=picom ;;
+    *) break ;;
+  esac
   shift
-fi
-[ $# -gt 0 ] || { echo "usage: with_display.sh [--two-monitors] COMMAND [ARGS...]" >&2; exit 2; }
+done
+[ $# -gt 0 ] || { echo "usage: with_display.sh [--two-monitors] [--picom] COMMAND [ARGS...]" >&2; exit 2; }
 
 session=$(mktemp -d)
 pids=()
@@ -128,11 +134,15 @@ wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
 ready "openbox" 30 wm_ready
 
 # GDK counts the screen composited once the compositor owns _NET_WM_CM_S0;
-# xcompmgr takes it with a window of that name.
-xcompmgr >"$session/xcompmgr.log" 2>&1 &
+# xcompmgr and picom take it with a window of their own name.
+if [ "$compositor" = picom ]; then
+  picom --config /dev/null --backend xrender >"$session/picom.log" 2>&1 &
+else
+  xcompmgr >"$session/xcompmgr.log" 2>&1 &
+fi
 pids+=($!)
-compositor_ready() { xwininfo -root -children | grep -q '"xcompmgr"'; }
-ready "xcompmgr" 30 compositor_ready
+compositor_ready() { xwininfo -root -children | grep -q "\"$compositor\""; }
+ready "$compositor" 30 compositor_ready
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$session/atspi.log" 2>&1 &
 pids+=($!)

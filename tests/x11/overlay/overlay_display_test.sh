@@ -13,17 +13,6 @@ source "$(dirname "$0")/../display_session.sh"
 start_standin "$standin"
 use_test_folders "$build"
 
-# The shown windows of ours without a title, as "id x y width height".
-overlays() {
-  local id info
-  for id in $(xdotool search --onlyvisible --classname mentovo 2>/dev/null); do
-    info=$(xwininfo -id "$id" 2>/dev/null) || continue
-    grep -q '(has no name)' <<<"$info" || continue
-    echo "$id $(awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-      /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}' <<<"$info")"
-  done
-}
-overlay_at() { overlays | grep -q " $1\$"; }
 both_shown() { overlay_at "0 0 1920 1080" && overlay_at "1920 0 1280 1024"; }
 
 "$program" >>"$work/program.log" 2>&1 &

@@ -59,13 +59,8 @@ if ! wait_for 60 one_clean_leg; then
 fi
 cp "$work/root.png" "$build/display/sweep.png"
 
-# The pen tools: a dark bar at the top centre, 14 px down, on the grey desktop.
-tools_shown() {
-  import -window root -crop 1920x60+0+0 +repage "$work/tools.png" 2>/dev/null || return 1
-  (($(convert "$work/tools.png" -colorspace Gray -threshold 20% -negate -format '%[fx:round(mean*w*h)]' info:) > 4000))
-}
-tools_shown && fail "the pen tools show before Ctrl+Alt+S"
+pen_tools_shown && fail "the pen tools show before Ctrl+Alt+S"
 xdotool key ctrl+alt+s
 wait_for 10 has_event '"on":true,"type":"pen"' || fail "Ctrl+Alt+S did not turn the pen on"
-wait_for 10 tools_shown || { import -window root "$build/display/pen-late.png"; fail "the pen tools did not show while the pointer stayed still"; }
+wait_for 10 pen_tools_shown || { import -window root "$build/display/pen-late.png"; fail "the pen tools did not show while the pointer stayed still"; }
 echo "PASS"
