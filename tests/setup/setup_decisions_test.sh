@@ -61,6 +61,19 @@ setup "$(status "${everything[@]}" "${full_suite[@]}")" --plan
 [ "$code" = 0 ] && [ -z "$out" ] || fail "the full suite counts as there: $out"
 [ -s "$APT_LOG" ] && fail "apt-get was called: $(cat "$APT_LOG")"
 
+# 1b. The same with only the headless suite: it is kept, nothing is added
+#     for Writer's window (the full suite would have to replace it).
+headless_suite=(libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui
+  libreoffice-impress-nogui)
+setup "$(status "${everything[@]}" "${headless_suite[@]}")" --plan
+[ "$code" = 0 ] && [ -z "$out" ] || fail "the headless suite counts as there: $out"
+[ -s "$APT_LOG" ] && fail "apt-get was called: $(cat "$APT_LOG")"
+
+# 1c. No office suite at all: the full one, with Writer's GTK 3 face.
+setup "$(status "${everything[@]}")" --plan
+[ "$out" = "setup: would install libreoffice-core libreoffice-writer libreoffice-calc libreoffice-impress libreoffice-gtk3" ] ||
+  fail "a machine without an office suite: $out"
+
 lists="$work/office.txt"
 printf '# office\nlibreoffice-core-nogui|libreoffice-core libreoffice-writer-nogui|libreoffice-writer\npoppler-utils\n' >"$lists"
 

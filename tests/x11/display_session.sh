@@ -4,8 +4,9 @@
 # (`has_event`, `config_has`), the panel (`panel`, `panel_geometry`,
 # `end_tour`, `focus_box`, `ask_panel`), `start_standin`, `use_test_folders`,
 # the probe window (`start_probe`, `track_probe`), the program
-# (`start_program_home`) and its overlays (`overlays`, `overlay_at`,
-# `pen_tools_shown`).
+# (`start_program_home`), its overlays (`overlays`, `overlay_at`,
+# `pen_tools_shown`) and guide points (`guide_script`, `last_point`,
+# `point_box`).
 
 [ -n "${DISPLAY:-}" ] || { echo "run this test through tests/x11/with_display.sh"; exit 1; }
 
@@ -217,4 +218,21 @@ overlay_at() { overlays | grep -q " $1\$"; }
 pen_tools_shown() {
   import -window root -crop 1920x60+0+0 +repage "$work/tools.png" 2>/dev/null || return 1
   (($(convert "$work/tools.png" -colorspace Gray -threshold 20% -negate -format '%[fx:round(mean*w*h)]' info:) > 4000))
+}
+
+# guide_script QUESTION LABEL: the stand-in's script, in $work/script.json,
+# answering the question with a guide of one click on the control LABEL.
+guide_script() {
+  cat >"$work/script.json" <<JSON
+[{"path": "/anthropic/v1/messages", "method": "POST", "times": 1,
+  "match": {"body_contains": "$1"},
+  "reply": {"sse_deltas": ["{\"mode\": \"guide\", \"say\": \"Here it is.\", ",
+    "\"steps\": [{\"say\": \"Click $2.\", \"label\": \"$2\", \"kind\": \"click\"}]}"]}}]
+JSON
+}
+
+# The last point event with a box, and that box as "x y w h".
+last_point() { grep -F '"type":"point"' "$work/events.jsonl" 2>/dev/null | grep -F '"rect":{' | tail -1; }
+point_box() {
+  last_point | sed -n 's/.*"rect":{"h":\([-0-9.e+]*\),"w":\([-0-9.e+]*\),"x":\([-0-9.e+]*\),"y":\([-0-9.e+]*\)}.*/\3 \4 \2 \1/p'
 }

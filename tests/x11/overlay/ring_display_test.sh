@@ -10,12 +10,7 @@ program=$1 standin=$2 probe_window=$3 build=$4
 
 source "$(dirname "$0")/../display_session.sh"
 
-cat >"$work/script.json" <<'JSON'
-[{"path": "/anthropic/v1/messages", "method": "POST", "times": 1,
-  "match": {"body_contains": "Where is Save?"},
-  "reply": {"sse_deltas": ["{\"mode\": \"guide\", \"say\": \"Here it is.\", ",
-    "\"steps\": [{\"say\": \"Click Save.\", \"label\": \"Save\", \"kind\": \"click\"}]}"]}}]
-JSON
+guide_script "Where is Save?" Save
 start_standin "$standin" "$work/script.json"
 use_test_folders "$build"
 
@@ -35,16 +30,11 @@ track_probe
 asked() { grep -qF 'Where is Save?' "$work/standin/requests.jsonl" 2>/dev/null; }
 ask_panel 'Where is Save?' asked || fail "the question did not reach the server"
 
-# The last point event with a box, as "x y w h".
-point() { grep -F '"type":"point"' "$work/events.jsonl" 2>/dev/null | grep -F '"rect":{' | tail -1; }
-pointed() { [ -n "$(point)" ]; }
+pointed() { [ -n "$(last_point)" ]; }
 wait_for 60 pointed || fail "no point event with a box"
-box() {
-  point | sed -n 's/.*"rect":{"h":\([-0-9.e+]*\),"w":\([-0-9.e+]*\),"x":\([-0-9.e+]*\),"y":\([-0-9.e+]*\)}.*/\3 \4 \2 \1/p'
-}
-read -r x y w h < <(box)
-[ -n "${x:-}" ] || fail "unreadable point: $(point)"
-point | grep -qF '"how":"element","label":"Click Save."' || fail "the point is not the step's: $(point)"
+read -r x y w h < <(point_box)
+[ -n "${x:-}" ] || fail "unreadable point: $(last_point)"
+last_point | grep -qF '"how":"element","label":"Click Save."' || fail "the point is not the step's: $(last_point)"
 # Save lies in the probe window on the second monitor.
 awk -v x="$x" -v y="$y" 'BEGIN { exit !(x >= 2300 && x < 3200 && y >= 200 && y < 600) }' ||
   fail "the box is not in the probe window: $x $y $w $h"
@@ -63,7 +53,7 @@ ring_at() {
 }
 px() { awk -v x="$x" -v y="$y" -v w="$w" -v h="$h" "BEGIN { printf \"%d %d\", $1 }"; }
 ringed() {
-  read -r x y w h < <(box)
+  read -r x y w h < <(point_box)
   import -window root "$work/ring.png" 2>/dev/null &&
     ring_at $(px 'x - 3, y + h / 2') && ring_at $(px 'x + w / 2, y - 3') && ring_at $(px 'x + 8, y + h + 2')
 }
