@@ -96,6 +96,32 @@ import -window root "$build/display/studio-prompt.png" 2>/dev/null
 press_until 3 Escape answered || fail "Escape did not cancel the board's name dialog"
 echo "ok - the studio's prompt is a dialog titled as its window, and Escape cancels it"
 
+# The toolbar's "Open a file" (at 291, 54 in the 1500 px wide studio) opens
+# a file dialog above the board and the panel, which stay above other
+# windows: in the stacking order, bottom to top, the dialog comes after both.
+stacked_above() {
+  local order dialog_at=-1 i=0 id
+  order=$(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*')
+  for id in $order; do
+    ((id == files)) && dialog_at=$i
+    ((id == $(panel) || id == ${board:-0})) && last_ours=$i
+    i=$((i + 1))
+  done
+  echo "stacking: dialog $dialog_at, panel or board $last_ours" >"$work/stack.why"
+  ((dialog_at > last_ours))
+}
+files_shown() { files=$(window_named 'Select Files'); }
+for ((n = 0; n < 3; n++)); do
+  xdotool mousemove $((sx + 291)) $((sy + 54)) click 1
+  wait_for 5 files_shown && break
+done
+files_shown || fail "Open a file showed no file dialog"
+last_ours=-1
+wait_for 10 stacked_above || { import -window root "$build/display/studio-files-failed.png" 2>/dev/null; fail "the file dialog lies under the program's own windows: $(cat "$work/stack.why")"; }
+files_gone() { ! window_named 'Select Files' >/dev/null; }
+press_until 3 Escape files_gone || fail "Escape did not close the file dialog"
+echo "ok - the studio's file dialog lies above the board and the panel"
+
 # Escape closes it (after the board is saved).
 xdotool windowactivate --sync "$studio" 2>/dev/null
 studio_gone() { ! window_named 'Mentovo Whiteboard' >/dev/null; }

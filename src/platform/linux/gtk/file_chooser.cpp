@@ -65,6 +65,9 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
     gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(dialog), filter);
   }
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  // Above the board and the panel, which stay above other windows and
+  // would hide its buttons.
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   g_object_set_data_full(G_OBJECT(dialog), kRequest, g_object_ref(request), g_object_unref);
   g_signal_connect_after(dialog, "map", G_CALLBACK(guarded<fit_work_area>), nullptr);
