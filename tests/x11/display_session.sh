@@ -1,6 +1,6 @@
 # Shared by the display test scripts, which with_display.sh runs inside its
 # desktop session. Gives a work folder removed at exit, the children killed
-# at exit, `fail`, `wait_for`, `press_until`, the program's reports
+# at exit, `fail`, `screen_size`, `wait_for`, `press_until`, the program's reports
 # (`has_event`, `config_has`), the panel (`panel`, `panel_geometry`,
 # `end_tour`, `focus_box`, `ask_panel`), `start_standin`, `use_test_folders`,
 # the probe window (`start_probe`, `track_probe`), the program
@@ -27,6 +27,14 @@ fail() {
   [ -f "$work/events.jsonl" ] && { echo "--- events"; tail -40 "$work/events.jsonl"; }
   [ -f "$work/program.log" ] && { echo "--- program"; tail -20 "$work/program.log"; }
   exit 1
+}
+
+# screen_size WIDTH HEIGHT: a smaller screen than Xvfb's 1920 x 1080, set
+# before the program starts; Xvfb's one output takes it as a new mode.
+screen_size() {
+  local mode="${1}x$2"
+  xrandr --newmode "$mode" 0 "$1" "$1" "$1" "$1" "$2" "$2" "$2" "$2" 2>/dev/null
+  xrandr --addmode screen "$mode" && xrandr --output screen --mode "$mode" && xrandr --fb "$mode"
 }
 
 # wait_for SECONDS COMMAND...: polls every 100 ms until COMMAND holds or the

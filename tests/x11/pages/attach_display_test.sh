@@ -10,10 +10,7 @@ program=$1 standin=$2 build=$3
 
 source "$(dirname "$0")/../display_session.sh"
 
-# Xvfb starts at 1920 x 1080; its one output takes a smaller mode.
-xrandr --newmode 1280x720 0 1280 1280 1280 1280 720 720 720 720 2>/dev/null
-xrandr --addmode screen 1280x720 && xrandr --output screen --mode 1280x720 && xrandr --fb 1280x720 ||
-  fail "the screen did not take 1280 x 720"
+screen_size 1280 720 || fail "the screen did not take 1280 x 720"
 
 start_standin "$standin"
 use_test_folders "$build"
