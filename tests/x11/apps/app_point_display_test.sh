@@ -3,7 +3,8 @@
 # application started after it (so it joins the accessibility bus), and a
 # scripted guide reply naming one of its toolbar buttons. The element list the
 # program sent holds the application's controls, and the point event's box
-# lies on the button as the accessibility bus itself reports it.
+# lies on the button as the accessibility bus itself reports it. Then a
+# scripted do-it run types a line, which the document then holds.
 #   with_display.sh app_point_display_test.sh <program> <stand-in server> <build folder> writer|featherpad
 set -u
 
@@ -44,6 +45,24 @@ case "$app" in
 esac
 
 guide_script "Where is $button?" "$button"
+# Then a do-it run that types a line into the document and ends.
+typed='Hello from Mentovo'
+python3 - "$work/script.json" "$typed" <<'PY'
+import json, sys
+path, typed = sys.argv[1:3]
+rules = json.load(open(path))
+goal = f"Type {typed} into the document"
+rules.append({"path": "/anthropic/v1/messages", "method": "POST", "times": 1,
+              "match": {"body_contains": "Please write the line for me"},
+              "reply": {"sse_deltas": [json.dumps({"mode": "agent", "say": "On it.", "topic": goal})]}})
+def agent(times, actions):
+    text = json.dumps({"say": "Typing", "actions": actions})
+    return {"path": "/anthropic/v1/messages", "method": "POST", "times": times, "match": {"body_contains": goal},
+            "reply": {"json": {"content": [{"type": "text", "text": text}]}}}
+rules.append(agent(1, [{"type": "type", "text": typed}]))
+rules.append(agent(-1, [{"type": "done"}]))
+json.dump(rules, open(path, "w"))
+PY
 start_standin "$standin" "$work/script.json"
 use_test_folders "$build"
 start_program_home "$program"
@@ -97,5 +116,14 @@ on_button || {
   fail "the point $x $y $w $h is not on $button at $tx $ty $tw $th"
 }
 import -window root "$build/display/point-$app.png" 2>/dev/null
+
+# The agent types into the document, as the application itself then holds it.
+wrote() { grep -qF 'Please write the line for me' "$work/standin/requests.jsonl" 2>/dev/null; }
+ask_panel 'Please write the line for me' wrote || fail "the do-it request did not reach the server"
+arrived() { "$here/atspi_has_text.py" "$title" "$typed"; }
+wait_for 60 arrived || {
+  import -window root "$build/display/typed-$app.png" 2>/dev/null
+  fail "\"$typed\" did not arrive in $app"
+}
 kill -0 "$pid" || fail "the program ended"
-echo "ok - $app's controls are listed and the guide points at its $button button"
+echo "ok - $app's controls are listed, the guide points at its $button button and the agent types into it"

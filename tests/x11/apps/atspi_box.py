@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Ground truth from the accessibility bus, apart from the program under test:
 prints "x y width height" (screen pixels) of the shown control with exactly
-this name and role in the window whose title starts with the text; exits 1
-when there is none yet.
+this name and role in the window whose title holds the text (editors mark a
+changed document in the title); exits 1 when there is none yet.
     atspi_box.py TITLE NAME ROLE"""
 import sys
 
@@ -14,7 +14,7 @@ def frames(title):
         if app is None:
             continue
         for frame in app:
-            if frame is not None and (frame.name or "").startswith(title):
+            if frame is not None and title in (frame.name or ""):
                 yield frame
 
 
