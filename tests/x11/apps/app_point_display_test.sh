@@ -26,8 +26,9 @@ case "$app" in
     }
     # A profile of its own: the documents check converts with another, and
     # two programs on one profile would hand their work to each other.
+    # Its GTK 3 face named, as a bare window manager names no desktop to pick it by.
     start_app() {
-      soffice --writer --norestore --nologo "-env:UserInstallation=file://$work/office-profile" \
+      SAL_USE_VCLPLUGIN=gtk3 soffice --writer --norestore --nologo "-env:UserInstallation=file://$work/office-profile" \
         >"$work/app.log" 2>&1 &
     }
     title='Untitled 1 - LibreOffice Writer' button=Bold role='toggle button'
