@@ -1,9 +1,12 @@
 #include <atspi/atspi-constants.h>
 
 #include <algorithm>
-#include <map>
+#include <functional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/linux/x11/atspi_tree_reading.hpp"
@@ -11,62 +14,75 @@
 namespace mentovo::x11 {
 namespace {
 
-// One entry of the cache.
+// One entry of the cache. Its texts point into the reply, which outlives
+// the entries: a large application's cache holds tens of thousands.
 struct CachedItem {
-  std::string path;
+  std::string_view path;
   gint32 index = 0;
   gint32 child_count = 0;  // -1: the children are not in the cache
-  std::string name;
+  std::string_view name;
   guint32 role = 0;
   std::uint64_t states = 0;
 };
 
-using ChildrenByParent = std::map<std::string, std::vector<CachedItem>>;
+using ChildrenByParent = std::unordered_map<std::string_view, std::vector<CachedItem>>;
 
-std::optional<ChildrenByParent> read_cache(const AskBatch& ask, const AtspiRef& frame) {
+struct Cache {
+  glib::Ptr<GVariant> reply;
+  ChildrenByParent children;
+};
+
+std::uint64_t state_bits(GVariant* words_array) {
+  gsize n = 0;
+  const auto* words =
+      static_cast<const guint32*>(g_variant_get_fixed_array(words_array, &n, sizeof(guint32)));
+  std::uint64_t bits = 0;
+  if (n >= 1) bits |= words[0];
+  if (n >= 2) bits |= static_cast<std::uint64_t>(words[1]) << 32;
+  return bits;
+}
+
+std::optional<Cache> read_cache(const AskBatch& ask, const AtspiRef& frame) {
   auto reply = ask({call({frame.bus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache", "GetItems",
                          nullptr, nullptr)});
   if (!reply[0] ||
       !g_variant_is_of_type(reply[0].get(), G_VARIANT_TYPE("(a((so)(so)(so)iiassusau))"))) {
     return std::nullopt;
   }
-  ChildrenByParent children;
-  glib::Ptr<GVariant> list(g_variant_get_child_value(reply[0].get(), 0));
+  Cache cache{std::move(reply[0]), {}};
+  glib::Ptr<GVariant> list(g_variant_get_child_value(cache.reply.get(), 0));
   GVariantIter iter;
   g_variant_iter_init(&iter, list.get());
   while (glib::Ptr<GVariant> entry{g_variant_iter_next_value(&iter)}) {
     const char *obj_bus, *obj_path, *app_bus, *app_path, *parent_bus, *parent_path, *name, *desc;
     gint32 index = 0, count = 0;
     guint32 role = 0;
-    GVariant* interfaces = nullptr;
     GVariant* states = nullptr;
-    g_variant_get(entry.get(), "((&s&o)(&s&o)(&s&o)ii@as&su&s@au)", &obj_bus, &obj_path,
-                  &app_bus, &app_path, &parent_bus, &parent_path, &index, &count, &interfaces,
-                  &name, &role, &desc, &states);
-    glib::Ptr<GVariant> owned_interfaces(interfaces);
+    g_variant_get(entry.get(), "((&s&o)(&s&o)(&s&o)ii*&su&s@au)", &obj_bus, &obj_path, &app_bus,
+                  &app_path, &parent_bus, &parent_path, &index, &count, nullptr, &name, &role, &desc,
+                  &states);
     glib::Ptr<GVariant> owned_states(states);
-    glib::Ptr<GVariant> wrapped(g_variant_ref_sink(g_variant_new_tuple(&states, 1)));
-    children[parent_path].push_back(CachedItem{.path = obj_path,
-                                               .index = index,
-                                               .child_count = count,
-                                               .name = name,
-                                               .role = role,
-                                               .states = states_of(wrapped.get())});
+    cache.children[parent_path].push_back(CachedItem{.path = obj_path,
+                                                     .index = index,
+                                                     .child_count = count,
+                                                     .name = name,
+                                                     .role = role,
+                                                     .states = state_bits(states)});
   }
-  return children;
+  return cache;
 }
 
 }  // namespace
 
 std::optional<std::vector<NodeInfo>> shown_from_cache(const AskBatch& ask, const AtspiRef& frame) {
-  std::optional<ChildrenByParent> cached = read_cache(ask, frame);
-  if (!cached || !cached->contains(frame.path)) return std::nullopt;
-  ChildrenByParent& children = *cached;
+  std::optional<Cache> cached = read_cache(ask, frame);
+  if (!cached || !cached->children.contains(frame.path)) return std::nullopt;
+  ChildrenByParent& children = cached->children;
 
   // Tree order: each node before its children, children by their index.
   std::vector<NodeInfo> out;
-  std::vector<std::pair<const CachedItem*, std::string>> stack;  // with the parent's path
-  auto push_children = [&](const std::string& parent) {
+  std::vector<std::pair<const CachedItem*, std::string_view>> stack;  // with the parent's path
+  auto push_children = [&](std::string_view parent) {
     auto it = children.find(parent);
     if (it == children.end()) return;
     std::sort(it->second.begin(), it->second.end(),
@@ -74,16 +90,19 @@ std::optional<std::vector<NodeInfo>> shown_from_cache(const AskBatch& ask, const
     for (auto c = it->second.rbegin(); c != it->second.rend(); ++c) stack.emplace_back(&*c, parent);
   };
   push_children(frame.path);
-  std::set<std::string> seen;
+  std::unordered_set<std::string_view> seen;      // cached items
+  std::set<std::string, std::less<>> seen_by_queries;  // nodes the queries gave
   while (!stack.empty()) {
     auto [item, parent] = stack.back();
     stack.pop_back();
-    if (!seen.insert(item->path).second) continue;
+    if (!seen.insert(item->path).second || seen_by_queries.contains(item->path)) {
+      continue;
+    }
     const bool showing = has_state(item->states, ATSPI_STATE_SHOWING);
     if (showing) {
-      out.push_back(NodeInfo{.ref = {frame.bus, item->path},
-                             .parent = parent,
-                             .name = item->name,
+      out.push_back(NodeInfo{.ref = {frame.bus, std::string(item->path)},
+                             .parent = std::string(parent),
+                             .name = std::string(item->name),
                              .role = item->role,
                              .states = item->states,
                              .automation_id = ""});
@@ -94,8 +113,10 @@ std::optional<std::vector<NodeInfo>> shown_from_cache(const AskBatch& ask, const
     const std::size_t known = cached_children == children.end() ? 0 : cached_children->second.size();
     if (item->child_count < 0 || static_cast<std::size_t>(item->child_count) > known) {
       if (showing) {
-        for (NodeInfo& n : shown_from_queries(ask, {frame.bus, item->path}).value_or(std::vector<NodeInfo>{})) {
-          if (seen.insert(n.ref.path).second) out.push_back(std::move(n));
+        for (NodeInfo& n : shown_from_queries(ask, {frame.bus, std::string(item->path)})
+                               .value_or(std::vector<NodeInfo>{})) {
+          if (seen.contains(n.ref.path) || !seen_by_queries.insert(n.ref.path).second) continue;
+          out.push_back(std::move(n));
         }
       }
       continue;
