@@ -157,7 +157,8 @@ def ask_timed(session, window_id, question):
     while now() < end_at and (request is None or looking is None):
         for line in events.new():
             if looking is None and '"mood":"looking"' in line:
-                looking = json.loads(line).get("sent")
+                # A build from before the stamp is timed from the line's arrival.
+                looking = json.loads(line).get("sent") or now()
         if request is None and any("/anthropic/v1/messages" in line for line in requests.new()):
             request = now()
         if request is not None and looking is None and now() > request + 2:

@@ -32,7 +32,7 @@ LIBRARY_HEADERS = {
     'PkgConfig::SCREEN_X11': ('X11/', 'xcb/', 'gio/'),
     'PkgConfig::INPUT_X11': ('X11/extensions/XTest.h', 'X11/extensions/XInput2.h'),
     'PkgConfig::SHELL_GTK': ('gtk/', 'gdk/', 'gdk-pixbuf/', 'webkit2/', 'libayatana-appindicator/',
-                             'X11/', 'brotli/', 'gio/'),
+                             'X11/', 'brotli/', 'gio/', 'cairo.h'),
 }
 # Libraries every target above the one that declares them may use; the
 # others are for the declaring target alone (only the server client talks

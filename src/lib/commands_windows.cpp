@@ -1,5 +1,6 @@
 // Commands on the program's windows and the pen.
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "core/core.hpp"
@@ -82,6 +83,33 @@ Result<json> overlay_afresh(CommandContext& c) {
   return json(nullptr);
 }
 
+// Where an overlay page's mascot stands, for a desktop that draws it itself;
+// the reply tells the page whether it does.
+Result<json> companion(CommandContext& c) {
+  Windows& w = windows(c);
+  if (!is_overlay_label(c.window) || !w.draws_companion()) return json{{"drawn", false}};
+  MENTOVO_TRY(shown, c.args.optional_boolean("shown"));
+  CompanionPlace place;
+  place.shown = shown->value_or(false);
+  if (place.shown) {
+    MENTOVO_TRY(x, c.args.number("x"));
+    MENTOVO_TRY(y, c.args.number("y"));
+    MENTOVO_TRY(size, c.args.optional_number("size"));
+    MENTOVO_TRY(mood, c.args.optional_string("mood"));
+    MENTOVO_TRY(mouth, c.args.optional_number("mouth"));
+    MENTOVO_TRY(still, c.args.optional_boolean("still"));
+    constexpr double kFar = 1e6;  // past any screen
+    place.x = std::clamp(*x, -kFar, kFar);
+    place.y = std::clamp(*y, -kFar, kFar);
+    place.size = std::clamp(size->value_or(32), 8.0, 256.0);
+    place.mood = mood->value_or("idle").substr(0, 32);
+    place.mouth = std::clamp(mouth->value_or(-1), -1.0, 1.0);
+    place.still = still->value_or(false);
+  }
+  w.set_companion(c.window, place);
+  return json{{"drawn", true}};
+}
+
 Result<json> hand_state(CommandContext& c) { return json(windows(c).exists("handmouse")); }
 
 Result<json> studio_scene(CommandContext& c) {
@@ -100,6 +128,7 @@ void add_window_commands(CommandTable& table) {
   table.push_back({"pen_region", CommandKind::kSync, pen_region});
   table.push_back({"overlay_ready", CommandKind::kSync, overlay_ready});
   table.push_back({"overlay_afresh", CommandKind::kSync, overlay_afresh});
+  table.push_back({"companion", CommandKind::kSync, companion});
   table.push_back({"hand_state", CommandKind::kSync, hand_state});
   table.push_back({"studio_scene", CommandKind::kSync, studio_scene});
 }

@@ -60,6 +60,16 @@ inline void make_floating(WindowSpec& spec, bool recordable) {
   spec.background = Rgba{0, 0, 0, 0};
 }
 
+// Where an overlay page's mascot stands: its centre and size in physical
+// pixels of the whole screen, and how it looks.
+struct CompanionPlace {
+  bool shown = false;
+  double x = 0, y = 0, size = 32;
+  std::string mood = "idle";
+  double mouth = -1;  // the lip-sync level 0..1; below 0 none
+  bool still = false;
+};
+
 class Windows {
  public:
   virtual ~Windows() = default;
@@ -93,6 +103,11 @@ class Windows {
   // Paints the page anew from nothing, so that a transparent page whose
   // drawings moved or went keeps no copies of them on the screen.
   virtual void paint_afresh(std::string_view label) = 0;
+
+  // Whether the desktop draws the overlay pages' mascot itself; where it
+  // does, the pages report where it stands instead of drawing it.
+  virtual bool draws_companion() const { return false; }
+  virtual void set_companion(std::string_view overlay, const CompanionPlace& place) {}
 
   // Empty when there is none or it cannot be found.
   virtual std::optional<Monitor> primary_monitor() const = 0;

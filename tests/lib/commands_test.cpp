@@ -94,6 +94,30 @@ TEST_F(CommandsTest, OnlyAnOverlayPageIsPaintedAfresh) {
   EXPECT_EQ(windows.log(), std::vector<std::string>{"paint_afresh ov0"});
 }
 
+TEST_F(CommandsTest, CompanionPlacesReachADesktopThatDrawsThem) {
+  add_window("ov0", true);
+  json place = {{"shown", true}, {"x", 340.5}, {"y", 2e9}, {"size", 1e4}, {"mood", std::string(40, 'm')},
+                {"mouth", 0.4}, {"still", true}};
+  // Not drawn by the desktop: the page draws its mascot itself.
+  EXPECT_EQ(call("companion", place, "ov0").value(), json({{"drawn", false}}));
+  EXPECT_FALSE(windows.companion("ov0"));
+  windows.draw_companion(true);
+  EXPECT_EQ(call("companion", place, "panel").value(), json({{"drawn", false}}));
+  EXPECT_EQ(call("companion", place, "ov0").value(), json({{"drawn", true}}));
+  auto got = windows.companion("ov0");
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->shown);
+  EXPECT_EQ(got->x, 340.5);
+  EXPECT_EQ(got->y, 1e6);       // held within reach of any screen
+  EXPECT_EQ(got->size, 256);
+  EXPECT_EQ(got->mood.size(), 32u);
+  EXPECT_EQ(got->mouth, 0.4);
+  EXPECT_TRUE(got->still);
+  EXPECT_TRUE(call("companion", {{"shown", false}}, "ov0").ok());
+  EXPECT_FALSE(windows.companion("ov0")->shown);
+  EXPECT_FALSE(call("companion", {{"shown", true}, {"x", "left"}, {"y", 1}}, "ov0").ok());
+}
+
 TEST_F(CommandsTest, AgentConfirmAnswersTheWaitingQuestionOnce) {
   auto [sender, receiver] = OneShot<bool>::make();
   core->pending_confirm.replace(PendingConfirm{std::move(sender)});

@@ -220,7 +220,7 @@ TEST(CommandTable, HoldsExactlyTheKnownCommands) {
       "warm_up", "memory", "feedback", "switch_tab", "close_tab", "skills_list", "skill_add",
       "skill_remove", "skill_toggle", "skill_frame", "skill_learn", "notes_save", "notes_folder",
       "notes_make", "update_check", "update_install", "report_error", "contact", "hide_window",
-      "start_drag", "minimise_window", "studio_saved", "pen", "pen_region", "agent_confirm", "overlay_ready", "overlay_afresh", "open_link",
+      "start_drag", "minimise_window", "studio_saved", "pen", "pen_region", "agent_confirm", "overlay_ready", "overlay_afresh", "companion", "open_link",
       "hand_state", "studio_scene", "board_layout", "board_ready", "blender_status", "mcp_perm",
       "code_folder", "transcribe", "dictate", "listen_clip", "speak_natural", "hand_control",
       "hand_mouse", "hand_laser", "hand_circle", "keyboard_toggle", "phone_pair", "phone_rtc",
@@ -228,14 +228,14 @@ TEST(CommandTable, HoldsExactlyTheKnownCommands) {
       "create_media", "create_save", "create_save_media", "create_open", "save_export",
       "read_handwriting", "studio_explain", "open_studio", "show_whiteboard", "board_card",
       "model3d", "blender_design", "blender_build", "mcp_get", "mcp_save", "code_run"};
-  ASSERT_EQ(kNames.size(), 75u);
+  ASSERT_EQ(kNames.size(), 76u);
   CommandTable table = make_command_table();
   std::set<std::string> names;
   for (const auto& command : table) names.insert(command.name);
   EXPECT_EQ(names, kNames);
   EXPECT_EQ(table.size(), kNames.size());
   Dispatcher unique(std::move(table), testing::no_desktop_services());  // a name listed twice ends the program
-  EXPECT_EQ(unique.size(), 75u);
+  EXPECT_EQ(unique.size(), 76u);
 }
 
 }  // namespace

@@ -185,6 +185,28 @@ void FakeWindows::paint_afresh(std::string_view label) {
   change(label, "paint_afresh", [](Window&) {});
 }
 
+bool FakeWindows::draws_companion() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return draws_companion_;
+}
+
+void FakeWindows::set_companion(std::string_view overlay, const CompanionPlace& place) {
+  std::lock_guard<std::mutex> g(mutex_);
+  companions_[std::string(overlay)] = place;
+}
+
+void FakeWindows::draw_companion(bool on) {
+  std::lock_guard<std::mutex> g(mutex_);
+  draws_companion_ = on;
+}
+
+std::optional<CompanionPlace> FakeWindows::companion(std::string_view overlay) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = companions_.find(overlay);
+  if (it == companions_.end()) return std::nullopt;
+  return it->second;
+}
+
 void FakeWindows::destroy(std::string_view label) {
   std::lock_guard<std::mutex> g(mutex_);
   auto it = windows_.find(label);

@@ -119,6 +119,8 @@ class FakeWindows final : public Windows {
   void set_always_on_top(std::string_view label, bool on) override;
   void set_click_through(std::string_view label, bool on) override;
   void paint_afresh(std::string_view label) override;
+  bool draws_companion() const override;
+  void set_companion(std::string_view overlay, const CompanionPlace& place) override;
   void set_size(std::string_view label, double width, double height) override;
   void set_physical_position(std::string_view label, double x, double y) override;
   void set_physical_size(std::string_view label, double width, double height) override;
@@ -146,6 +148,9 @@ class FakeWindows final : public Windows {
   void set_outer(std::string_view label, std::optional<Rect> outer, double scale = 1);
   void fail_builds(std::optional<std::string> text);
   void fail_queries(bool fail);
+  void draw_companion(bool on);
+  // The last place each overlay reported for its mascot.
+  std::optional<CompanionPlace> companion(std::string_view overlay) const;
 
  private:
   void note(std::string entry);
@@ -163,6 +168,8 @@ class FakeWindows final : public Windows {
   bool queries_fail_ = false;
   bool escape_ = false;
   std::optional<int> exit_code_;
+  bool draws_companion_ = false;
+  std::map<std::string, CompanionPlace, std::less<>> companions_;
 };
 
 // A whole fake desktop under a fresh temporary folder, removed on destruction.

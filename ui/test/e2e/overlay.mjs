@@ -20,11 +20,11 @@ function cursorHook() {
   }
 }
 
-async function openOverlay(monitor) {
+async function openOverlay(monitor, replies = {}) {
   const page = await browser.context.newPage()
   page.on('pageerror', (e) => console.error('page error:', e.message))
   await page.setViewportSize(monitor.viewport)
-  await page.addInitScript(bridgeStub, { replies: {}, storage: {} })
+  await page.addInitScript(bridgeStub, { replies, storage: {} })
   await page.addInitScript(cursorHook)
   await page.clock.install({ time: T0 })
   await page.clock.pauseAt(T0 + 1000)
@@ -135,6 +135,25 @@ test('the agent banner, and a mascot stopped from another window', async () => {
   await until(one, () => document.querySelector('.avatar.still'), null, 'a still mascot')
   await one.close()
   await two.close()
+})
+
+test('where the program draws the mascot, the page reports where it stands and draws none itself', async () => {
+  const page = await openOverlay(SECOND, { companion: { value: { drawn: true } } })
+  await until(page, () => window.__calls.some((c) => c.name === 'companion'), null, 'the first companion call')
+  await cursor(page, 2545, 625)
+  await page.clock.runFor(400)
+  assert.equal(await page.locator('.buddy').count(), 0)
+  const places = await calls(page, 'companion')
+  assert.deepEqual(places[0], { shown: false })
+  // Beside the pointer, in physical pixels of the whole screen.
+  assert.deepEqual(places.at(-1), { shown: true, x: 2570, y: 648, size: 40, mood: 'idle', mouth: -1, still: false })
+  await fire(page, { type: 'mood', mood: 'thinking' })
+  await page.clock.runFor(100)
+  assert.equal((await calls(page, 'companion')).at(-1).mood, 'thinking')
+  await cursor(page, 100, 100)
+  await page.clock.runFor(100)
+  assert.deepEqual((await calls(page, 'companion')).at(-1), { shown: false }, 'away with the pointer on the other monitor')
+  await page.close()
 })
 
 test('a screen scene shows on the monitor of its screenshot and leaves 9 s after it ends', async () => {

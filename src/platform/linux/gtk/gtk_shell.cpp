@@ -200,6 +200,15 @@ void GtkShell::paint_afresh(std::string_view label) {
   impl_->with_window(label, [](ShellWindow& w) { paint_view_afresh(GTK_WIDGET(w.view)); });
 }
 
+void GtkShell::set_companion(std::string_view overlay, const CompanionPlace& place) {
+  Impl* impl = impl_.get();
+  run_on_main([impl, overlay = std::string(overlay), place] {
+    auto it = impl->windows.find(overlay);
+    if (it == impl->windows.end()) return;
+    impl->companion.report(overlay, place, gtk_widget_get_visible(it->second->window) != FALSE);
+  });
+}
+
 void GtkShell::set_size(std::string_view label, double width, double height) {
   impl_->with_window(label, [width, height](ShellWindow& w) {
     gtk_window_resize(GTK_WINDOW(w.window), static_cast<int>(std::lround(width)),
@@ -328,6 +337,7 @@ std::vector<std::string> GtkShell::Impl::labels() const {
 }
 
 void GtkShell::Impl::note_visible(const std::string& label, bool visible) {
+  companion.overlay_shown(label, visible);
   std::lock_guard<std::mutex> g(mirror_mutex);
   auto it = mirror.find(label);
   if (it != mirror.end()) it->second.visible = visible;
@@ -344,6 +354,7 @@ void GtkShell::Impl::forget(const std::string& label) {
     std::lock_guard<std::mutex> g(mirror_mutex);
     mirror.erase(label);
   }
+  companion.forget(label);
   windows.erase(label);
 }
 
@@ -433,6 +444,7 @@ std::vector<std::uint64_t> GtkShell::window_ids() {
     for (auto& [label, w] : impl->windows) {
       if (GdkWindow* gdk = gtk_widget_get_window(w->window)) ids.push_back(x_window_id(gdk));
     }
+    if (unsigned long companion = impl->companion.xid()) ids.push_back(companion);
     promise->set_value(std::move(ids));
   });
   return result.get();

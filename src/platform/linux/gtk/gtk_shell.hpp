@@ -97,6 +97,8 @@ class GtkShell final : public Windows, public EventSink {
   void set_always_on_top(std::string_view label, bool on) override;
   void set_click_through(std::string_view label, bool on) override;
   void paint_afresh(std::string_view label) override;
+  bool draws_companion() const override { return true; }
+  void set_companion(std::string_view overlay, const CompanionPlace& place) override;
   void set_size(std::string_view label, double width, double height) override;
   void set_physical_position(std::string_view label, double x, double y) override;
   void set_physical_size(std::string_view label, double width, double height) override;

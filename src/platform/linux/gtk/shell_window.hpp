@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/linux/gtk/capture_keyboard.hpp"
+#include "platform/linux/gtk/companion_window.hpp"
 #include "platform/linux/gtk/gtk_shell.hpp"
 
 namespace mentovo {
@@ -96,6 +97,7 @@ struct GtkShell::Impl {
   std::atomic<int> exit_code{0};
   std::atomic<bool> protect{false};
   std::FILE* log_file = nullptr;
+  CompanionWindow companion;  // main thread
 };
 
 WebKitWebContext* make_web_context(GtkShell::Impl& shell);
