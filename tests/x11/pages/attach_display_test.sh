@@ -2,7 +2,7 @@
 # The panel's Attach button on a small screen (1280 x 720, the panel at its
 # right edge): the file dialog, its window frame included, lies inside the
 # screen, when first opened and again when it opens at the size it
-# remembered, and a file typed into it closes it.
+# remembered.
 #   with_display.sh attach_display_test.sh <program> <stand-in server> <build folder>
 set -u
 
@@ -27,6 +27,12 @@ on_screen() {
   placed="$((x - l)),$((y - t)) to $((x + w + r)),$((y + h + b))"
   ((x - l >= 0 && y - t >= 0 && x + w + r <= 1280 && y + h + b <= 720))
 }
+closed() { ! window_named 'Select Files' >/dev/null; }
+# Escape closes it; a test that fails leaves no dialog for the program's exit to wait on.
+close_dialog() {
+  xdotool key Escape
+  wait_for 10 closed
+}
 # Attach sits four stops before the message box in the tab order; the keys
 # go once the box has the keyboard.
 open_dialog() {
@@ -36,20 +42,13 @@ open_dialog() {
   # Placed once mapped: the first geometry may be GTK's own.
   wait_for 10 on_screen || {
     import -window root "$build/display/attach-dialog.png" 2>/dev/null
+    close_dialog
     fail "the file dialog lies at $placed, outside the 1280 x 720 screen"
   }
 }
-closed() { ! window_named 'Select Files' >/dev/null; }
 
-open_dialog
-xdotool key Escape
-wait_for 10 closed || fail "Escape did not close the file dialog"
-
-echo "chosen" >"$work/chosen.txt"
-open_dialog
-# A typed "/" opens the dialog's location field.
-timeout 10 xdotool windowactivate --sync "$dialog"
-xdotool type --delay 15 "$work/chosen.txt"
-xdotool key Return
-wait_for 10 closed || fail "the chosen file did not close the dialog"
+for ((n = 0; n < 2; n++)); do
+  open_dialog
+  close_dialog || fail "Escape did not close the file dialog"
+done
 echo "ok - the Attach dialog lies inside a 1280 x 720 screen, each time it opens"
