@@ -81,7 +81,7 @@ struct Transfer {
   bool head_seen = false;
   // What a sink threw; curl's C frames must not be unwound, so the transfer
   // is stopped and the exception thrown again once curl has returned.
-  std::exception_ptr thrown;
+  std::exception_ptr thrown{};
 
   // Runs a callback's C++ part; on a throw keeps it and returns `stop`.
   template <typename F>

@@ -18,11 +18,11 @@ inline constexpr const char* kBlenderProgram = "blender";
 struct BlenderPlaces {
   // Folders whose entries are Blender folders (such as blender-4.2.0-linux-x64),
   // each holding the program; entries are taken in name order.
-  std::vector<std::filesystem::path> install_roots;
+  std::vector<std::filesystem::path> install_roots{};
   // Full paths of copies that stores put in fixed places (Steam).
-  std::vector<std::filesystem::path> store_copies;
+  std::vector<std::filesystem::path> store_copies{};
   // The PATH variable's text; empty and relative entries are never searched.
-  std::string path_list;
+  std::string path_list{};
 };
 
 // The places of this system: /opt and the user's own folders, Steam's

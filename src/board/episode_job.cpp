@@ -121,16 +121,23 @@ void write_episode_chapter(const std::shared_ptr<Core>& core, std::size_t index,
 void play_episode(const std::shared_ptr<Core>& core, const std::string& question,
                   const json& plan, const json& topic, std::uint64_t request,
                   const ShowStudio& show_studio) {
-  EpisodeRun run{core, plan, topic, request};
-  run.chapters = episode_chapters(plan);
-  run.titles = chapter_titles(run.chapters);
-  const auto title = plan.find("title");
-  run.title = title != plan.end() && title->is_string() ? title->get<std::string>() : "Episode";
-  if (run.chapters.empty()) {
+  std::vector<json> chapters = episode_chapters(plan);
+  if (chapters.empty()) {
     emit_done(*core, "");
     return;
   }
-  run.slots.resize(run.chapters.size());
+  const auto title = plan.find("title");
+  std::vector<std::string> titles = chapter_titles(chapters);
+  std::vector<std::optional<json>> slots(chapters.size());
+  EpisodeRun run{
+      .core = core,
+      .plan = plan,
+      .topic = topic,
+      .request = request,
+      .title = title != plan.end() && title->is_string() ? title->get<std::string>() : "Episode",
+      .chapters = std::move(chapters),
+      .titles = std::move(titles),
+      .slots = std::move(slots)};
   emit_status(*core, "Writing your episode: " + std::to_string(run.chapters.size()) +
                          " chapters…");
   emit_mood(*core, "thinking");

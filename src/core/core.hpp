@@ -40,16 +40,16 @@ using ConfirmSender = OneShot<bool>::Sender;
 // id, so that an answer to an older card never approves a newer one.
 struct PendingConfirm {
   ConfirmSender sender;
-  std::optional<std::string> id;
+  std::optional<std::string> id{};
 };
 
 struct CoreOptions {
   // Tests reach a local server that MENTOVO_SERVER's https rule would refuse.
-  std::optional<std::string> server_base;
+  std::optional<std::string> server_base{};
   // Used as it is, never stored.
-  std::optional<std::string> access_key;
+  std::optional<std::string> access_key{};
   // Taken from the environment at start; stored for later runs.
-  std::string given_access_key;
+  std::string given_access_key{};
 };
 
 class Core {

@@ -14,9 +14,9 @@ struct InstalledApp {
   std::string name;        // the name shown in menus
   std::string executable;  // the program the entry runs, as written in it
   bool terminal = false;   // the entry runs its program inside a terminal
-  std::vector<std::string> categories;
-  std::string generic_name;           // e.g. "Web Browser"
-  std::vector<std::string> keywords;  // the entry's search words, each maybe a phrase
+  std::vector<std::string> categories{};
+  std::string generic_name{};           // e.g. "Web Browser"
+  std::vector<std::string> keywords{};  // the entry's search words, each maybe a phrase
 };
 
 class AppLauncher {

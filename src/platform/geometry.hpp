@@ -14,10 +14,10 @@ struct Rect {
 // A top-level window of another application.
 struct WindowInfo {
   std::uint64_t handle = 0;
-  std::string title;
+  std::string title{};
   std::int64_t pid = 0;
-  std::string app;  // executable name
-  Rect rect;
+  std::string app{};  // executable name
+  Rect rect{};
   bool operator==(const WindowInfo&) const = default;
 };
 

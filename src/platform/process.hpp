@@ -45,22 +45,22 @@ struct ProcessOptions {
   ProcessOutput err = ProcessOutput::inherit;
   std::size_t output_cap = 1 << 20;  // bytes kept; the rest is read and dropped
   // Counted from the start; when it passes, the whole group is killed.
-  std::optional<std::chrono::milliseconds> time_limit;
+  std::optional<std::chrono::milliseconds> time_limit{};
   // A session of its own instead of only a group: the child outlives us and
   // gets no signal meant for our terminal.
   bool own_session = false;
-  std::optional<std::string> working_dir;  // else ours
-  ProcessLimits limits;
+  std::optional<std::string> working_dir{};  // else ours
+  ProcessLimits limits{};
   // Control groups the child moves itself into before it runs (their
   // cgroup.procs files), so that nothing it starts is ever outside them.
-  std::vector<std::string> join_groups;
+  std::vector<std::string> join_groups{};
   // Standard input is a pipe that write_input() feeds instead of nothing.
   bool pipe_input = false;
   // Which of our variables the child inherits, by name ("LC_*" names every
   // one that begins "LC_"); none: all of them.
-  std::optional<std::vector<std::string>> inherit_env;
+  std::optional<std::vector<std::string>> inherit_env{};
   // Added to the inherited environment, replacing a variable of the same name.
-  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::pair<std::string, std::string>> env{};
 };
 
 // What one read_output() call found.

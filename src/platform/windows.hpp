@@ -27,12 +27,12 @@ struct Rgba {
 
 // Everything a window is built with. Sizes and positions are logical pixels.
 struct WindowSpec {
-  std::string label;
-  std::string page;  // an embedded page, with an optional query: "overlay.html?x=0"
-  std::string title;
+  std::string label{};
+  std::string page{};  // an embedded page, with an optional query: "overlay.html?x=0"
+  std::string title{};
   double width = 800, height = 600;
   double min_width = 0, min_height = 0;
-  std::optional<double> x, y;  // unset: the shell places the window
+  std::optional<double> x{}, y{};  // unset: the shell places the window
   bool centered = false;       // on the primary monitor
   bool resizable = true;
   bool visible = true;

@@ -327,7 +327,9 @@ TEST_F(AskTaskTest, SecondQuestionSilencesTheFirst) {
       EXPECT_NE(std::string("Second answer.").find(e["text"].get<std::string>()), std::string::npos)
           << e.dump();
     }
-    if (e["type"] == "say_done") EXPECT_EQ(e["text"], "Second answer.");
+    if (e["type"] == "say_done") {
+      EXPECT_EQ(e["text"], "Second answer.");
+    }
     if (e["type"] == "done") ++dones;
     EXPECT_NE(e["type"], "error");
   }

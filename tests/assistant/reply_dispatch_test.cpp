@@ -96,7 +96,9 @@ TEST_F(ReplyDispatchTest, ModesThatEndHere) {
     desk.events->clear();
     dispatch(tagged("Sure.", c.decision), c.look);
     EXPECT_EQ(ending(), c.expected);
-    if (c.decision["mode"] == "lesson") EXPECT_EQ(last("lesson")["topic"], "How do I do this?");
+    if (c.decision["mode"] == "lesson") {
+      EXPECT_EQ(last("lesson")["topic"], "How do I do this?");
+    }
   }
 }
 

@@ -45,7 +45,9 @@ TEST_F(StandinDocuments, EveryKindGetsAUsableDocumentOfItsShape) {
       ASSERT_TRUE(non_empty_array(doc, "sections"));
       EXPECT_TRUE(non_empty_text(doc["sections"][0], "heading"));
       EXPECT_TRUE(non_empty_array(doc["sections"][0], "paragraphs"));
-      if (kind == "pdf-worksheet") EXPECT_TRUE(non_empty_array(doc["sections"][0], "questions"));
+      if (kind == "pdf-worksheet") {
+        EXPECT_TRUE(non_empty_array(doc["sections"][0], "questions"));
+      }
     }
   }
 }

@@ -210,7 +210,9 @@ TEST_F(DispatcherTest, LongWaitsHoldNoTaskWorker) {
   release.set_value();
   shell.desktop.runtime->blocking.wait_idle();
   EXPECT_EQ(waited, 6);
-  if (answered) EXPECT_EQ(got.get().value(), "panel");
+  if (answered) {
+    EXPECT_EQ(got.get().value(), "panel");
+  }
 }
 
 // The table holds exactly these commands: one added or gone shows here.

@@ -46,7 +46,9 @@ TEST(ElementList, AnEmptyListSaysWhyForChromium) {
   for (const Case& c : cases) {
     const std::string text = element_list_or_none(shot_at(0, 0, 1), c.elements, window, c.app);
     EXPECT_EQ(text.starts_with("(none: "), c.explained) << c.app << ": " << text;
-    if (!c.explained) EXPECT_EQ(text, "(none)") << c.app;
+    if (!c.explained) {
+      EXPECT_EQ(text, "(none)") << c.app;
+    }
   }
   const std::vector<UiElement> one = {el("e0", "Button", "OK", 0, 0, 10, 10)};
   EXPECT_EQ(element_list_or_none(shot_at(0, 0, 1), one, window, "chromium"), "e0|Button|OK|0,0,10,10");

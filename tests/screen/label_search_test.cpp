@@ -112,7 +112,9 @@ TEST(FindElementByLabel, Table) {
   for (const Case& c : cases) {
     auto found = find_element_by_label(c.elements, c.label);
     ASSERT_EQ(found.has_value(), c.want.has_value()) << c.what;
-    if (found) EXPECT_EQ(found->id, *c.want) << c.what;
+    if (found) {
+      EXPECT_EQ(found->id, *c.want) << c.what;
+    }
   }
 }
 

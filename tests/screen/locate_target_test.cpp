@@ -58,7 +58,9 @@ TEST(FindUiElement, SnapTable) {
   for (const Case& c : cases) {
     auto found = find_ui_element(c.elements, 500, 300, kWindow);
     ASSERT_EQ(found.has_value(), c.want.has_value()) << c.what;
-    if (found) EXPECT_EQ(found->id, *c.want) << c.what;
+    if (found) {
+      EXPECT_EQ(found->id, *c.want) << c.what;
+    }
   }
 }
 

@@ -50,7 +50,9 @@ class OnscreenKeyboardTest : public ::testing::Test {
     const auto before = clock.now();
     auto result = set_onscreen_keyboard(keyboard, clock, mode);
     EXPECT_TRUE(result) << (result ? "" : result.error());
-    if (result) EXPECT_EQ(*result, expected);
+    if (result) {
+      EXPECT_EQ(*result, expected);
+    }
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - before);
   }
 

@@ -1,6 +1,6 @@
 #include "phone_desk.hpp"
 
-#include <cstdio>
+#include <string>
 
 namespace mentovo::standin {
 namespace {
@@ -23,8 +23,7 @@ std::string kind_of(const json& body) {
 Reply PhoneDesk::pair(const json& body) {
   if (text_of(body, "action") != "create") return json_reply(400, {{"error", "Unknown action."}});
   std::lock_guard<std::mutex> g(mutex_);
-  char code[8];
-  std::snprintf(code, sizeof code, "%06d", 100000 + next_++);
+  const std::string code = std::to_string(100000 + next_++);
   codes_[code] = true;
   return json_reply(200, {{"code", code}, {"minutes", 10}});
 }

@@ -14,11 +14,11 @@ namespace mentovo::standin {
 
 struct Options {
   int port = 0;  // 0 picks a free port
-  std::filesystem::path state_dir;
-  std::optional<nlohmann::json> script;
+  std::filesystem::path state_dir{};
+  std::optional<nlohmann::json> script{};
   // When given, calls that need a credential must present the key kept in
   // this file (made on first start); else any key will do.
-  std::optional<std::filesystem::path> key_file;
+  std::optional<std::filesystem::path> key_file{};
 };
 
 class Server {

@@ -23,10 +23,10 @@ class ProgramFile;
 
 struct UpdaterConfig {
   // The update server's base URL and "/update/{{target}}/{{arch}}/{{current_version}}".
-  std::string endpoint;
+  std::string endpoint{};
   // Base64 of a minisign public-key file.
-  std::string public_key;
-  std::string current_version;
+  std::string public_key{};
+  std::string current_version{};
   std::string target = "linux";
   std::string arch = "x86_64";
   std::chrono::milliseconds check_timeout{30'000};
@@ -43,11 +43,11 @@ inline constexpr const char* kUpdatesBySystem =
 UpdaterConfig builtin_updater_config();
 
 struct UpdateOffer {
-  std::string version;
-  std::optional<std::string> notes;
-  std::string raw;  // the update description as received
-  std::string url;
-  std::string signature;
+  std::string version{};
+  std::optional<std::string> notes{};
+  std::string raw{};  // the update description as received
+  std::string url{};
+  std::string signature{};
 };
 
 // True only when the raw description is an object whose "mustUpdate" is the

@@ -398,12 +398,20 @@ FakeDesktop::~FakeDesktop() {
 }
 
 App FakeDesktop::app() const {
-  App app{events, main_thread, folders, clock, runtime, secrets, windows};
-  app.input = input;
-  app.clipboard = clipboard;
-  app.keys = keys;
-  app.words = words;
-  return app;
+  // No opener or launcher: the tests that open things give their own.
+  return App{.events = events,
+             .main_thread = main_thread,
+             .folders = folders,
+             .clock = clock,
+             .runtime = runtime,
+             .secrets = secrets,
+             .windows = windows,
+             .opener = nullptr,
+             .launcher = nullptr,
+             .input = input,
+             .clipboard = clipboard,
+             .keys = keys,
+             .words = words};
 }
 
 }  // namespace mentovo::fake

@@ -101,7 +101,9 @@ class FakeScreenCapture final : public ScreenCapture {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<MonitorRect> monitors_{{0, 0, 1920, 1080}};
+  // One 1920x1080 screen; built by count, as g++ 12 takes a braced list
+  // here for a read of uninitialised memory.
+  std::vector<MonitorRect> monitors_ = std::vector<MonitorRect>(1, MonitorRect{0, 0, 1920, 1080});
   std::optional<std::string> monitors_error_;
   std::optional<std::string> capture_error_;
   std::chrono::milliseconds delay_{0};

@@ -354,7 +354,9 @@ TEST_F(X11Screen, OurWindowOverTheProbeIsAbsentFromTheShot) {
     };
     // Without hiding, the red window is in the picture...
     EXPECT_GT(on_screen(false, 20000), 20000);
-    if (menu) EXPECT_GT(on_screen(true, 2000), 2000);
+    if (menu) {
+      EXPECT_GT(on_screen(true, 2000), 2000);
+    }
 
     // ...in the look it is not, the menu is, and ours is back afterwards.
     auto look = look_at_window(*core_, services(own), *w, full);
