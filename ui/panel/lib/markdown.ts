@@ -23,6 +23,7 @@ function emphasis(html: string): string {
 export function renderInline(text: string): string {
   const held: string[] = []
   const hold = (html: string) => `${HOLD_OPEN}${held.push(html) - 1}${HOLD_CLOSE}`
+  // eslint-disable-next-line no-control-regex -- the hold markers may not come from the text
   let html = escapeHtml(text.replace(/[\u0001\u0002]/g, ''))
   html = html.replace(CODE, (_, code: string) => hold(`<code>${code}</code>`))
   html = html.replace(LINK, (_, label: string, href: string) => hold(`<a data-href="${href}">${emphasis(label)}</a>`))

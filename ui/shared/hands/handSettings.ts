@@ -53,7 +53,7 @@ function validMap(given: unknown): HandMap {
 }
 
 export function loadHandMap(): HandMap {
-  let stored: unknown = {}
+  let stored: unknown
   try {
     stored = JSON.parse(readKey(MAP_KEY) ?? '{}')
   } catch {

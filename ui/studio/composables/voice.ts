@@ -32,7 +32,7 @@ export function useVoice(b: BoardState, c: Changes, ink: NeatWriting, ask: Ask) 
   async function finishRecording(): Promise<void> {
     const kind = recording.value
     recording.value = ''
-    let clip: Clip | null = null
+    let clip: Clip | null
     try {
       clip = await mic.stop()
     } catch {

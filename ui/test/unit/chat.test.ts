@@ -242,13 +242,11 @@ describe('sendQuestion', () => {
   })
 
   it('a do-it press during a guide ends the guide first; work started meanwhile keeps the offer', async () => {
-    let s!: ReturnType<typeof createPanelState>
-    const { s: state, chat, calls, fire } = setup((name) => {
+    const { s, chat, calls, fire } = setup((name) => {
       // Another question starts while the guide is being stopped.
       if (name === 'stop_all') s.busy = true
       return Promise.resolve(null)
     })
-    s = state
     await chat.sendQuestion('how do I change my wallpaper')
     fire({ type: 'turn' }, { type: 'step', index: 0, total: 2, say: 'Open Settings.' })
     const card = s.messages.find((m) => m.role === 'step')!

@@ -184,6 +184,7 @@ export function createBotEngine(team: BotTeam, busy: Record<string, string>, dep
   }
 
   async function send(chat: string, raw: string): Promise<void> {
+    // eslint-disable-next-line no-control-regex -- control characters are what it replaces
     const text = cutChars(String(raw).replace(/[\u0000-\u001f]/g, ' ').trim(), MAX_MESSAGE)
     if (!text || busy[chat]) return
     const bot = botById(team, chat)
@@ -295,8 +296,14 @@ export function createBotEngine(team: BotTeam, busy: Record<string, string>, dep
     addRoutine,
     runRoutine,
     check,
-    // For changes made in place by the views (a bot's voice, its talk switch).
-    touch: () => deps.changed(),
+    setBotTalk(bot: Bot, on: boolean): void {
+      bot.talk = on
+      deps.changed()
+    },
+    setBotVoice(bot: Bot, voice: string): void {
+      bot.voice = voice
+      deps.changed()
+    },
     setRoutineOn(r: Routine, on: boolean): void {
       r.on = on
       if (on) {

@@ -121,6 +121,7 @@ export function uid(now: number, random: () => number): string {
 // Control characters become blanks so pasted text cannot break a line apart.
 export function cleanField(value: unknown, max: number): string {
   const text = typeof value === 'string' ? value : ''
+  // eslint-disable-next-line no-control-regex -- control characters are what it replaces
   return cutChars(text.replace(/[\u0000-\u001f]/g, ' ').trim(), max)
 }
 

@@ -58,7 +58,6 @@ export function wrap(text: string, font: PDFFont, size: number, width: number): 
         continue
       }
       if (current) out.push(current)
-      current = ''
       if (font.widthOfTextAtSize(word, size) <= width) current = word
       else {
         const pieces = splitLong(word, font, size, width)
