@@ -4,7 +4,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup pages mcp-servers configure build test test-asan fuzz run bench clean
+.PHONY: all setup pages mcp-servers configure build test test-asan fuzz run bench clean \
+  ui-modules format format-check
 
 all: build
 
@@ -16,6 +17,10 @@ setup:
 # sources did (tools/npm_ci_once.sh).
 pages: setup
 	@bash tools/npm_ci_once.sh ui --pages
+
+# The pages' packages alone, for their tools (the formatter and the lint).
+ui-modules: setup
+	@bash tools/npm_ci_once.sh ui
 
 # The MCP servers the connector tests start, pinned in their lock file.
 mcp-servers: setup
@@ -84,6 +89,26 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS) >$(BUILD)/run-build.log 2>&1 || \
 	  { tail -n 60 $(BUILD)/run-build.log; echo "run: the build failed; its log is $(BUILD)/run-build.log"; exit 1; }
 	@bash tools/run.sh "$(BUILD)"
+
+# The layout of the C++ (clang-format, .clang-format) and of the pages
+# (Prettier, ui/prettier.config.js), and the pages' lint (ESLint,
+# ui/eslint.config.js). `make format` rewrites and mends what the lint can;
+# `make format-check` fails on any file laid out otherwise or any finding.
+CLANG_FORMAT ?= clang-format-14
+CXX_SOURCES := find src tests tools bench fuzz -name node_modules -prune -o -type f \
+  \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h' \) -print0
+
+format: ui-modules
+	@$(CXX_SOURCES) | xargs -0 -n 40 -P $(JOBS) $(CLANG_FORMAT) -i
+	@cd ui && npm run -s format
+
+format-check: ui-modules
+	@ok=1; \
+	$(CXX_SOURCES) | xargs -0 -n 40 -P $(JOBS) $(CLANG_FORMAT) --dry-run --Werror || \
+	  { echo "format-check: C++ laid out otherwise: run make format"; ok=0; }; \
+	(cd ui && npm run -s format-check) || \
+	  { echo "format-check: the pages are laid out otherwise or have lint findings: run make format"; ok=0; }; \
+	[ $$ok = 1 ]
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do $$b; done
