@@ -9,6 +9,9 @@ export function escapeHtml(text: string): string {
 
 const HOLD_OPEN = '\u0001'
 const HOLD_CLOSE = '\u0002'
+// The markers may not come from the text itself.
+// eslint-disable-next-line no-control-regex -- they are control characters
+const HOLD_MARKS = /[\u0001\u0002]/g
 const LINK = /\[([^\]\n]{1,120})\]\((https:\/\/[^\s)&"<>]{4,500})\)/g
 const CODE = /`([^`\n]+)`/g
 const STRONG = /\*\*(.+?)\*\*/g
@@ -23,8 +26,7 @@ function emphasis(html: string): string {
 export function renderInline(text: string): string {
   const held: string[] = []
   const hold = (html: string) => `${HOLD_OPEN}${held.push(html) - 1}${HOLD_CLOSE}`
-  // eslint-disable-next-line no-control-regex -- the hold markers may not come from the text
-  let html = escapeHtml(text.replace(/[\u0001\u0002]/g, ''))
+  let html = escapeHtml(text.replace(HOLD_MARKS, ''))
   html = html.replace(CODE, (_, code: string) => hold(`<code>${code}</code>`))
   html = html.replace(LINK, (_, label: string, href: string) => hold(`<a data-href="${href}">${emphasis(label)}</a>`))
   html = emphasis(html)

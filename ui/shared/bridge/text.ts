@@ -1,3 +1,7 @@
+// C0 control characters, which the cleaners of outside text turn into blanks.
+// eslint-disable-next-line no-control-regex -- they are what it matches
+export const CONTROL_CHARS = /[\u0000-\u001f]/g
+
 // Cuts count Unicode characters so a cut never leaves half a surrogate pair,
 // which the back end's JSON reader would reject.
 export function cutChars(text: string, max: number): string {

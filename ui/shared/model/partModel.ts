@@ -19,11 +19,13 @@ export interface PartModel extends JsonObject {
 export const SHAPES = ['lathe', 'cylinder', 'tube', 'box', 'rounded-box', 'sphere', 'cone', 'torus', 'capsule', 'extrude', 'pipe', 'gear', 'spring', 'wedge']
 const AXES = ['x', 'y', 'z']
 
+// eslint-disable-next-line no-control-regex -- control characters are what it matches
+const CONTROL_OR_ANGLE = /[\u0000-\u001f<>]/g
+
 // Control characters and angle brackets become blanks, then trimmed and cut.
 function cleanText(v: unknown, max: number): string {
   if (typeof v !== 'string' && typeof v !== 'number' && typeof v !== 'boolean') return ''
-  // eslint-disable-next-line no-control-regex
-  return cutChars(String(v).replace(/[\u0000-\u001f<>]/g, ' ').trim(), max)
+  return cutChars(String(v).replace(CONTROL_OR_ANGLE, ' ').trim(), max)
 }
 
 function triple(v: unknown, fallback: number, lo: number, hi: number): number[] {

@@ -1,7 +1,7 @@
 // A bot team at work: turns, actions, rooms that hand questions along by
 // @mention, and the routines with their runner. Which chats are busy lives
 // only here, in memory.
-import { cutChars } from '../../../shared/bridge/text'
+import { CONTROL_CHARS, cutChars } from '../../../shared/bridge/text'
 import { buildCreationFile, bytesToBase64 } from '../creation/build'
 import { checkCreation } from '../creation/clean'
 import { creationKinds, isCreationKind } from '../creation/kinds'
@@ -184,8 +184,7 @@ export function createBotEngine(team: BotTeam, busy: Record<string, string>, dep
   }
 
   async function send(chat: string, raw: string): Promise<void> {
-    // eslint-disable-next-line no-control-regex -- control characters are what it replaces
-    const text = cutChars(String(raw).replace(/[\u0000-\u001f]/g, ' ').trim(), MAX_MESSAGE)
+    const text = cutChars(String(raw).replace(CONTROL_CHARS, ' ').trim(), MAX_MESSAGE)
     if (!text || busy[chat]) return
     const bot = botById(team, chat)
     const room = roomById(team, chat)

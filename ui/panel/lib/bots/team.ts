@@ -1,6 +1,6 @@
 // The bot team's data: bots, rooms, chats, libraries, activity and routines,
 // kept as one JSON object in page storage.
-import { cutChars } from '../../../shared/bridge/text'
+import { CONTROL_CHARS, cutChars } from '../../../shared/bridge/text'
 
 export const STORE_KEY = 'qev.bots.v1'
 export const MAX_CHAT = 200
@@ -121,8 +121,7 @@ export function uid(now: number, random: () => number): string {
 // Control characters become blanks so pasted text cannot break a line apart.
 export function cleanField(value: unknown, max: number): string {
   const text = typeof value === 'string' ? value : ''
-  // eslint-disable-next-line no-control-regex -- control characters are what it replaces
-  return cutChars(text.replace(/[\u0000-\u001f]/g, ' ').trim(), max)
+  return cutChars(text.replace(CONTROL_CHARS, ' ').trim(), max)
 }
 
 export const pickShape = (s: unknown): BotShape => (SHAPES as readonly unknown[]).includes(s) ? (s as BotShape) : 'blob'
