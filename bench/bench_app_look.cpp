@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "child_process.hpp"
-#include "display_session.hpp"
 #include "core/core.hpp"
+#include "display_session.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/linux/x11/atspi_accessibility.hpp"
 #include "platform/linux/x11/x11_desktop_windows.hpp"
@@ -66,9 +66,10 @@ Shared& shared() {
     std::filesystem::create_directories(s.folder);
     std::FILE* page = std::fopen((s.folder / "three.html").c_str(), "w");
     if (page != nullptr) {
-      std::fputs("<!doctype html><title>Three Buttons</title>"
-                 "<button>Alpha</button> <button>Bravo</button> <button>Charlie</button>\n",
-                 page);
+      std::fputs(
+          "<!doctype html><title>Three Buttons</title>"
+          "<button>Alpha</button> <button>Bravo</button> <button>Charlie</button>\n",
+          page);
       std::fclose(page);
     }
     return s;
@@ -100,8 +101,10 @@ Running& running(const Application& a) {
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (!r.window && std::chrono::steady_clock::now() < deadline) {
     auto w = foreground_window(*s.windows);
-    if (w && w->title.rfind(a.title, 0) == 0 && w->rect.w > 50) r.window = w;
-    else std::this_thread::sleep_for(100ms);
+    if (w && w->title.rfind(a.title, 0) == 0 && w->rect.w > 50)
+      r.window = w;
+    else
+      std::this_thread::sleep_for(100ms);
   }
   if (!r.window) {
     r.error = std::string(a.key) + " never came to the front";
@@ -116,7 +119,8 @@ Running& running(const Application& a) {
     const std::size_t n = s.uia->list_elements(*r.window, 700).size();
     if (i == 0) {
       r.first_read_ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+              .count();
     }
     if (n > 0 && n == last) break;
     last = n;
@@ -131,8 +135,10 @@ const std::map<std::string, Application>& applications() {
         (std::filesystem::path(MENTOVO_ATSPI_WALK).parent_path() / "probe_controls.py").string();
     return std::map<std::string, Application>{
         {"controls-1000", {"controls-1000", {"/usr/bin/python3", probe, "1000"}, "Probe Controls"}},
-        {"controls-10000", {"controls-10000", {"/usr/bin/python3", probe, "10000"}, "Probe Controls"}},
-        {"widget-factory", {"widget-factory", {"/usr/bin/gtk3-widget-factory"}, "gtk3-widget-factory"}},
+        {"controls-10000",
+         {"controls-10000", {"/usr/bin/python3", probe, "10000"}, "Probe Controls"}},
+        {"widget-factory",
+         {"widget-factory", {"/usr/bin/gtk3-widget-factory"}, "gtk3-widget-factory"}},
         {"calculator", {"calculator", {"/usr/bin/gnome-calculator"}, "Calculator"}},
         {"chromium",
          {"chromium",
@@ -166,10 +172,10 @@ void BM_PythonWalk(benchmark::State& state, const std::string& key) {
   const Application& a = applications().at(key);
   Running& r = running(a);
   if (!r.error.empty()) return state.SkipWithError(r.error.c_str());
-  testing::ChildProcess walk({"/usr/bin/python3", MENTOVO_ATSPI_WALK,
-                              std::to_string(r.window->pid), a.title,
-                              std::to_string(kIterations)});
-  if (!walk.wait_for_line("ready", 30s)) return state.SkipWithError("the Python walk found no frame");
+  testing::ChildProcess walk({"/usr/bin/python3", MENTOVO_ATSPI_WALK, std::to_string(r.window->pid),
+                              a.title, std::to_string(kIterations)});
+  if (!walk.wait_for_line("ready", 30s))
+    return state.SkipWithError("the Python walk found no frame");
   double controls = 0;
   for (auto _ : state) {
     auto line = walk.next_line(60s);
@@ -215,14 +221,23 @@ void BM_TreeRead(benchmark::State& state, const std::string& key, const std::str
 void register_all() {
   for (const char* key :
        {"widget-factory", "calculator", "chromium", "controls-1000", "controls-10000"}) {
-    benchmark::RegisterBenchmark((std::string("BM_LookAtWindow/") + key).c_str(), BM_LookAtWindow, key)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations)->Repetitions(1);
+    benchmark::RegisterBenchmark((std::string("BM_LookAtWindow/") + key).c_str(), BM_LookAtWindow,
+                                 key)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(kIterations)
+        ->Repetitions(1);
     benchmark::RegisterBenchmark((std::string("BM_PythonWalk/") + key).c_str(), BM_PythonWalk, key)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kIterations)->Repetitions(1);
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(kIterations)
+        ->Repetitions(1);
     for (const char* way : {"bus", "direct", "kept"}) {
       benchmark::RegisterBenchmark((std::string("BM_TreeRead/") + key + "/" + way).c_str(),
                                    BM_TreeRead, key, way)
-          ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(kIterations)
           ->Repetitions(kRepetitions);
     }
   }

@@ -11,7 +11,8 @@ namespace {
 
 mentovo::Config busy_config() {
   mentovo::Config c;
-  for (int i = 0; i < 40; ++i) c.memory.push_back("The user likes fact number " + std::to_string(i));
+  for (int i = 0; i < 40; ++i)
+    c.memory.push_back("The user likes fact number " + std::to_string(i));
   for (int i = 0; i < 30; ++i) c.apps["app" + std::to_string(i)] = static_cast<std::uint32_t>(i);
   for (int i = 0; i < 40; ++i) {
     c.user_skills.push_back({{"id", "s" + std::to_string(i)},
@@ -32,8 +33,8 @@ BENCHMARK(BM_ConfigToText);
 
 void BM_SavePrefs(benchmark::State& state) {
   mentovo::fake::FakeDesktop desktop;
-  auto core = mentovo::Core::create(desktop.app(), {.server_base = "https://127.0.0.1:1",
-                                                    .access_key = ""});
+  auto core = mentovo::Core::create(desktop.app(),
+                                    {.server_base = "https://127.0.0.1:1", .access_key = ""});
   core->prefs.replace(busy_config());
   for (auto _ : state) {
     if (!mentovo::save_prefs(*core).ok()) state.SkipWithError("the save failed");

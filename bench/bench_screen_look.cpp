@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "child_process.hpp"
-#include "display_session.hpp"
 #include "core/core.hpp"
+#include "display_session.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/linux/x11/atspi_accessibility.hpp"
 #include "platform/linux/x11/x11_desktop_windows.hpp"
@@ -57,8 +57,10 @@ Session& session() {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!s.window && std::chrono::steady_clock::now() < deadline) {
       auto w = foreground_window(*s.windows);
-      if (w && w->title == "Probe Grid") s.window = w;
-      else std::this_thread::sleep_for(50ms);
+      if (w && w->title == "Probe Grid")
+        s.window = w;
+      else
+        std::this_thread::sleep_for(50ms);
     }
     if (!s.window) {
       s.error = "the probe grid never came to the front";
@@ -122,8 +124,8 @@ void BM_XdotoolAndImport(benchmark::State& state) {
     auto id = active.next_line(5s);
     active.wait();
     if (!id) return state.SkipWithError("xdotool gave no window");
-    testing::ChildProcess import({"/usr/bin/import", "-window", *id, "-resize", "1280x",
-                                  "-quality", "80", shot.string()});
+    testing::ChildProcess import(
+        {"/usr/bin/import", "-window", *id, "-resize", "1280x", "-quality", "80", shot.string()});
     import.next_line(10s);
     if (import.wait() != 0) return state.SkipWithError("import failed");
   }

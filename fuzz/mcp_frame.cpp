@@ -18,7 +18,8 @@ struct Found {
   bool tools_changed = false;
 };
 
-Found scan(std::string_view body, std::size_t piece, ReplyScanner::Framing framing, std::uint64_t id) {
+Found scan(std::string_view body, std::size_t piece, ReplyScanner::Framing framing,
+           std::uint64_t id) {
   ReplyScanner scanner(id, framing);
   Found out;
   for (std::size_t at = 0; at <= body.size(); at += piece) {
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte chooses the piece size, the framing and the id looked for.
   if (size == 0) return 0;
   const std::size_t piece = 1 + data[0] % 32;
-  const auto framing = data[0] & 0x80 ? ReplyScanner::Framing::event_stream : ReplyScanner::Framing::lines;
+  const auto framing =
+      data[0] & 0x80 ? ReplyScanner::Framing::event_stream : ReplyScanner::Framing::lines;
   const std::uint64_t id = 1 + (data[0] >> 5) % 3;
   const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
 

@@ -18,9 +18,8 @@ namespace {
 using namespace mentovo;
 
 bool shows_hidden_character(std::string_view text) {
-  constexpr std::string_view kBidi[] = {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E",
-                                        "\u2066", "\u2067", "\u2068", "\u2069", "\u200E",
-                                        "\u200F", "\u061C"};
+  constexpr std::string_view kBidi[] = {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066",
+                                        "\u2067", "\u2068", "\u2069", "\u200E", "\u200F", "\u061C"};
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 && c != '\n' && c != '\t') return true;
@@ -42,7 +41,8 @@ bool shows_hidden_character(std::string_view text) {
 void streaming_say(std::string_view reply, std::size_t piece) {
   SayExtractor x;
   std::string returned;
-  for (std::size_t at = 0; at < reply.size(); at += piece) returned += x.push(reply.substr(at, piece));
+  for (std::size_t at = 0; at < reply.size(); at += piece)
+    returned += x.push(reply.substr(at, piece));
   FUZZ_CHECK(returned == x.said());
   const std::size_t open = reply.find("<say>");
   if (open == std::string_view::npos) {
@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string statuses[] = {"401", "429", "500"};
   for (const auto& status : statuses) {
-    FUZZ_CHECK(!shows_hidden_character(server_error_message(
-        static_cast<std::uint16_t>(std::stoi(status)), text)));
+    FUZZ_CHECK(!shows_hidden_character(
+        server_error_message(static_cast<std::uint16_t>(std::stoi(status)), text)));
   }
   FUZZ_CHECK(!shows_hidden_character(refused_call_message(403, text)));
   FUZZ_CHECK(!shows_hidden_character(shown_server_text(text)));

@@ -15,7 +15,11 @@ function visionRuntime(): Plugin {
     apply: 'build',
     generateBundle() {
       for (const file of VISION_RUNTIME) {
-        this.emitFile({ type: 'asset', fileName: `hands/${file}`, source: readFileSync(here(`node_modules/@mediapipe/tasks-vision/wasm/${file}`)) })
+        this.emitFile({
+          type: 'asset',
+          fileName: `hands/${file}`,
+          source: readFileSync(here(`node_modules/@mediapipe/tasks-vision/wasm/${file}`)),
+        })
       }
     },
   }
@@ -30,7 +34,13 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     rollupOptions: {
-      input: { panel: here('panel.html'), overlay: here('overlay.html'), board: here('board.html'), handmouse: here('handmouse.html'), studio: here('studio.html') },
+      input: {
+        panel: here('panel.html'),
+        overlay: here('overlay.html'),
+        board: here('board.html'),
+        handmouse: here('handmouse.html'),
+        studio: here('studio.html'),
+      },
     },
   },
   test: {

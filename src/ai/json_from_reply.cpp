@@ -31,7 +31,8 @@ std::optional<nlohmann::json> json_from_reply(std::string_view text) {
 
 Result<nlohmann::json> parse_reply_json(std::string_view body) {
   if (!json_depth_within(body)) {
-    return fail(not_valid_reply_text("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"));
+    return fail(
+        not_valid_reply_text("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"));
   }
   // Every kind of library failure counts, not only syntax: a number beyond a
   // double ("1e400") is an out-of-range error.

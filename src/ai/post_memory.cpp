@@ -4,8 +4,8 @@
 
 #include "ai/json_from_reply.hpp"
 #include "ai/server_call.hpp"
-#include "ai/server_paths.hpp"
 #include "ai/server_errors.hpp"
+#include "ai/server_paths.hpp"
 
 namespace mentovo {
 

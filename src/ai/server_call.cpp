@@ -1,7 +1,7 @@
 #include "ai/server_call.hpp"
 
-#include "ai/server_errors.hpp"
 #include "ai/server_client.hpp"
+#include "ai/server_errors.hpp"
 
 namespace mentovo {
 namespace {

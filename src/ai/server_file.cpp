@@ -17,13 +17,20 @@ struct FileType {
 };
 
 constexpr FileType kTypes[] = {
-    {"json", "application/json"},      {"glb", "model/gltf-binary"},
-    {"gltf", "model/gltf+json"},       {"bin", "application/octet-stream"},
-    {"task", "application/octet-stream"}, {"tflite", "application/octet-stream"},
-    {"png", "image/png"},              {"jpg", "image/jpeg"},
-    {"jpeg", "image/jpeg"},            {"webp", "image/webp"},
-    {"ktx2", "image/ktx2"},            {"mp3", "audio/mpeg"},
-    {"ogg", "audio/ogg"},              {"wav", "audio/wav"},
+    {"json", "application/json"},
+    {"glb", "model/gltf-binary"},
+    {"gltf", "model/gltf+json"},
+    {"bin", "application/octet-stream"},
+    {"task", "application/octet-stream"},
+    {"tflite", "application/octet-stream"},
+    {"png", "image/png"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"webp", "image/webp"},
+    {"ktx2", "image/ktx2"},
+    {"mp3", "audio/mpeg"},
+    {"ogg", "audio/ogg"},
+    {"wav", "audio/wav"},
 };
 
 bool is_path_char(char c) {

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ai/server_errors.hpp"
 #include "ai/json_from_reply.hpp"
 #include "ai/server_call.hpp"
+#include "ai/server_errors.hpp"
 #include "ai/server_paths.hpp"
 #include "ai/sse_reader.hpp"
 #include "util/utf8.hpp"

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ai/server_errors.hpp"
 #include "ai/json_from_reply.hpp"
 #include "ai/server_call.hpp"
 #include "ai/server_client.hpp"
+#include "ai/server_errors.hpp"
 #include "ai/server_paths.hpp"
 #include "ai/sse_reader.hpp"
 #include "platform/clock.hpp"

@@ -39,7 +39,8 @@ x509_store_st* TrustStore::read(const std::string& extra_file) const {
             (ca_path_.empty() || X509_STORE_load_path(store, ca_path_.c_str()) == 1) &&
             (extra_file.empty() || X509_STORE_load_file(store, extra_file.c_str()) == 1);
   // The flags libcurl gives the store it fills itself.
-  ok = ok && X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_TRUSTED_FIRST) == 1;
+  ok =
+      ok && X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_TRUSTED_FIRST) == 1;
   if (!ok) {
     X509_STORE_free(store);
     return nullptr;

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "assistant/screen_look.hpp"
-#include "screen/look/look_at_window.hpp"
 #include "core/guide_state.hpp"
+#include "screen/look/look_at_window.hpp"
 #include "util/result.hpp"
 
 namespace mentovo {

@@ -50,7 +50,8 @@ std::optional<Rect> zoomed_look(Core& core, const Desktop& desktop, const Rect& 
                                 std::string_view step, std::string_view label) {
   std::optional<WindowShot> shot = capture_crop(core, desktop, crop);
   if (!shot) return std::nullopt;
-  Result<std::string> reply = stream_chat(*core.server, zoom_request(*shot, step, label, core.app.words));
+  Result<std::string> reply =
+      stream_chat(*core.server, zoom_request(*shot, step, label, core.app.words));
   if (!reply) return std::nullopt;
   std::optional<nlohmann::json> parsed = json_from_reply(*reply);
   if (!parsed) return std::nullopt;

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "assistant/screen_look.hpp"
+#include "core/guide_state.hpp"
 #include "platform/desktop.hpp"
 #include "screen/look/locate_target.hpp"
-#include "core/guide_state.hpp"
 
 namespace mentovo {
 

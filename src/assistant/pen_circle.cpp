@@ -20,8 +20,8 @@ std::optional<PenCircle> pen_circle(const std::optional<PenRegion>& region, Cloc
   }
   const Rect& r = region->rect;
   const std::string box = whole((r.x - shot.x) * shot.scale) + "," +
-                          whole((r.y - shot.y) * shot.scale) + "," + whole(r.w * shot.scale) +
-                          "," + whole(r.h * shot.scale);
+                          whole((r.y - shot.y) * shot.scale) + "," + whole(r.w * shot.scale) + "," +
+                          whole(r.h * shot.scale);
   PenCircle c;
   c.question = std::string(question) +
                "\n(The user CIRCLED an area of the screen with the pen: box [" + box +

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.hpp"
 #include "core/guide_state.hpp"
+#include "platform/clock.hpp"
 #include "screen/look/window_shot.hpp"
 
 namespace mentovo {

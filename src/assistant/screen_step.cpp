@@ -16,7 +16,9 @@ using nlohmann::json;
 
 constexpr std::uint32_t kShotWidth = 1280;
 
-json plain_block(const ScreenStepInput& in) { return text_block(in.history + "User: " + in.question); }
+json plain_block(const ScreenStepInput& in) {
+  return text_block(in.history + "User: " + in.question);
+}
 
 std::string private_note(const ActiveWindow& window) {
   return "\"" + utf8::cut(window.title, 40) +
@@ -46,9 +48,9 @@ ScreenStep window_step(Core& core, const ScreenServices& screen, const ScreenSte
   std::string elements = element_list_or_none(look->shot, look->elements, look->rect, window.app);
   ScreenStep step;
   step.blocks.push_back(image_block(look->shot.jpeg));
-  step.blocks.push_back(text_block(screen_turn_text(circle ? circle->question : in.question,
-                                                    window.app, window.title, look->shot.width,
-                                                    look->shot.height, elements, in.history)));
+  step.blocks.push_back(
+      text_block(screen_turn_text(circle ? circle->question : in.question, window.app, window.title,
+                                  look->shot.width, look->shot.height, elements, in.history)));
   step.screen_variant = true;
   if (circle) step.circle_hint = circle->hint;
   step.look = ScreenLook{std::move(look->shot), std::move(look->elements), window, look->rect};
@@ -57,8 +59,7 @@ ScreenStep window_step(Core& core, const ScreenServices& screen, const ScreenSte
 
 std::optional<WindowShot> capture_whole_screen(Core& core, const Desktop& desktop,
                                                const Rect& monitor) {
-  auto shot =
-      capture_in_background(*core.app.runtime, desktop, monitor, kShotWidth).wait();
+  auto shot = capture_in_background(*core.app.runtime, desktop, monitor, kShotWidth).wait();
   if (!shot || !*shot) return std::nullopt;
   return std::move(shot->value());
 }

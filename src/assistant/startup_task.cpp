@@ -26,9 +26,8 @@ bool still_remembered(Core& core, std::uint64_t epoch) { return core.memory_epoc
 
 void upload_memory(Core& core) {
   std::uint64_t epoch = core.memory_epoch.load();
-  std::vector<std::string> lines = core.prefs.with([](const Config& c) {
-    return c.mem_synced ? std::vector<std::string>{} : c.memory;
-  });
+  std::vector<std::string> lines = core.prefs.with(
+      [](const Config& c) { return c.mem_synced ? std::vector<std::string>{} : c.memory; });
   if (lines.empty()) {
     if (!core.prefs.with([](const Config& c) { return c.mem_synced; })) mark_memory_synced(core);
     return;

@@ -66,10 +66,11 @@ Status write_file(const fs::path& path, std::string_view bytes) {
   return fail(written.error);
 }
 
-std::vector<std::string> blender_argv(const fs::path& blender, const WorkFiles& files, bool preview) {
-  std::vector<std::string> argv = {blender.string(), "-b", "--factory-startup", "--python",
-                                   files.script.string(), "--", files.recipe.string(),
-                                   files.model.string()};
+std::vector<std::string> blender_argv(const fs::path& blender, const WorkFiles& files,
+                                      bool preview) {
+  std::vector<std::string> argv = {
+      blender.string(),      "-b", "--factory-startup",   "--python",
+      files.script.string(), "--", files.recipe.string(), files.model.string()};
   if (preview) argv.push_back(files.preview.string());
   return argv;
 }
@@ -112,7 +113,8 @@ Result<BlenderRun> run_blender(std::vector<std::string> argv, const BlenderBuild
 }
 
 std::string encoded(const std::string& bytes) {
-  return base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return base64_encode(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 double seconds_since(SteadyClock::time_point start) {
@@ -131,7 +133,8 @@ BlenderBuildOptions default_blender_build_options() {
   return options;
 }
 
-Result<json> build_with_blender(const json& recipe, bool preview, const BlenderBuildOptions& options) {
+Result<json> build_with_blender(const json& recipe, bool preview,
+                                const BlenderBuildOptions& options) {
   MENTOVO_TRY(text, checked_recipe(recipe));
   auto blender = find_blender(options.places);
   if (!blender) return fail(kBlenderMissingText);

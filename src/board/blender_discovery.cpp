@@ -20,7 +20,8 @@ bool is_program(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (ec || !fs::is_regular_file(status)) return false;
-  constexpr fs::perms kRunnable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  constexpr fs::perms kRunnable =
+      fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   return (status.permissions() & kRunnable) != fs::perms::none;
 }
 
@@ -73,7 +74,8 @@ BlenderPlaces default_blender_places() {
     places.install_roots.push_back(h / ".local" / "opt");
     places.install_roots.push_back(h);
     places.store_copies.push_back(h / ".steam/steam/steamapps/common/Blender" / kBlenderProgram);
-    places.store_copies.push_back(h / ".local/share/Steam/steamapps/common/Blender" / kBlenderProgram);
+    places.store_copies.push_back(h / ".local/share/Steam/steamapps/common/Blender" /
+                                  kBlenderProgram);
   }
   if (const char* path = std::getenv("PATH")) places.path_list = path;
   return places;
@@ -108,7 +110,8 @@ bool blender_version_less(const fs::path& a, const fs::path& b) {
 std::optional<fs::path> find_blender(const BlenderPlaces& places) {
   std::vector<fs::path> found;
   for (const fs::path& root : places.install_roots) {
-    for (const fs::path& entry : entries_by_name(root)) add_if_program(found, entry / kBlenderProgram);
+    for (const fs::path& entry : entries_by_name(root))
+      add_if_program(found, entry / kBlenderProgram);
   }
   for (const fs::path& copy : places.store_copies) add_if_program(found, copy);
   if (found.empty()) {

@@ -4,10 +4,10 @@
 
 #include "ai/model_names.hpp"
 #include "ai/stream_chat.hpp"
+#include "board/episode_scene.hpp"
 #include "brain/prompt_builders.hpp"
 #include "core/core.hpp"
 #include "core/emitters.hpp"
-#include "board/episode_scene.hpp"
 #include "platform/thread_pool.hpp"
 
 namespace mentovo {
@@ -72,8 +72,8 @@ void spawn_writers(EpisodeRun& run, const std::string& question, ChapterSender& 
     }
     std::string text = step_list_text(question, run.title, run.titles, i,
                                       string_or_empty(run.chapters[i], "brief"));
-    auto job = [core = run.core, i, text = std::move(text), writer = ChapterSender(sender),
-                permits, request = run.request]() mutable {
+    auto job = [core = run.core, i, text = std::move(text), writer = ChapterSender(sender), permits,
+                request = run.request]() mutable {
       write_episode_chapter(core, i, text, std::move(writer), permits, request);
     };
     if (!spawn_named_thread("qev-chapter", job)) run.core->app.runtime->tasks.post(std::move(job));
@@ -118,9 +118,8 @@ void write_episode_chapter(const std::shared_ptr<Core>& core, std::size_t index,
   }
 }
 
-void play_episode(const std::shared_ptr<Core>& core, const std::string& question,
-                  const json& plan, const json& topic, std::uint64_t request,
-                  const ShowStudio& show_studio) {
+void play_episode(const std::shared_ptr<Core>& core, const std::string& question, const json& plan,
+                  const json& topic, std::uint64_t request, const ShowStudio& show_studio) {
   std::vector<json> chapters = episode_chapters(plan);
   if (chapters.empty()) {
     emit_done(*core, "");
@@ -138,8 +137,7 @@ void play_episode(const std::shared_ptr<Core>& core, const std::string& question
       .chapters = std::move(chapters),
       .titles = std::move(titles),
       .slots = std::move(slots)};
-  emit_status(*core, "Writing your episode: " + std::to_string(run.chapters.size()) +
-                         " chapters…");
+  emit_status(*core, "Writing your episode: " + std::to_string(run.chapters.size()) + " chapters…");
   emit_mood(*core, "thinking");
 
   ClosingChannel<ChapterResult> channel;

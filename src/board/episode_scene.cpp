@@ -58,8 +58,8 @@ json episode_scene_json(const json& topic, const std::string& title, const json&
 
 json fallback_chapter_scene(const json& chapter, const std::string& title) {
   const auto brief = chapter.find("brief");
-  const std::string say = brief != chapter.end() && brief->is_string() ? brief->get<std::string>()
-                                                                       : title;
+  const std::string say =
+      brief != chapter.end() && brief->is_string() ? brief->get<std::string>() : title;
   json text = {{"t", "text"}, {"x", 120}, {"y", 280}, {"text", title}, {"size", 36}};
   return {{"canvas", "board"},
           {"title", title},

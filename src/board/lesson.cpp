@@ -55,8 +55,9 @@ nlohmann::ordered_json lesson_request_body(const LessonRequest& request) {
   body["response_format"] = {{"type", "json_object"}};
   body["messages"] = ordered_json::array(
       {ordered_json{{"role", "system"}, {"content", lesson_system_prompt()}},
-       ordered_json{{"role", "user"},
-                    {"content", lesson_level_text(request.topic, request.level, request.covered)}}});
+       ordered_json{
+           {"role", "user"},
+           {"content", lesson_level_text(request.topic, request.level, request.covered)}}});
   return body;
 }
 
@@ -85,7 +86,8 @@ Result<json> fetch_lesson(ServerClient& server, const LessonRequest& request) {
   call.path = std::string(paths::kLesson);
   call.credential = Credential::kApiKey;
   call.timeout = timeouts::kLesson;
-  call.json_body = lesson_request_body(request).dump(-1, ' ', false, json::error_handler_t::replace);
+  call.json_body =
+      lesson_request_body(request).dump(-1, ' ', false, json::error_handler_t::replace);
   std::string reason;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     MENTOVO_TRY(reply, call_server(server, call));

@@ -30,9 +30,9 @@ std::string model3d_question(bool create, const std::string& q) {
 Result<nlohmann::json> model3d(Core& core, const Model3dRequest& request) {
   report_usage(core, "model3d", usage_topic(request));
   const std::string id = model3d_request_id(request.req);
-  return stream_model(*core.server, request.name, model3d_question(request.create, request.q),
-                      request.image,
-                      [&core, &id](std::string_view piece) { emit_model3d_delta(id, core, piece); });
+  return stream_model(
+      *core.server, request.name, model3d_question(request.create, request.q), request.image,
+      [&core, &id](std::string_view piece) { emit_model3d_delta(id, core, piece); });
 }
 
 }  // namespace mentovo

@@ -48,7 +48,8 @@ void place_board_window(Core& core, DesktopWindows& desktop) {
   if (!core.studio_wanted || !core.board_docked || !windows.exists("board")) return;
   auto app = user_window_frame(core, desktop);
   if (!app) return;
-  const BoardSize size = board_size_for(core.prefs.with([](const Config& c) { return c.board_size; }));
+  const BoardSize size =
+      board_size_for(core.prefs.with([](const Config& c) { return c.board_size; }));
   auto target = board_rect(*app, board_scale(windows), size, shown_panel(windows));
   if (!target) return;
   auto now = windows.outer_rect("board");

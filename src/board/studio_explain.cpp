@@ -63,9 +63,9 @@ ChatRequest explain_request(Core& core, std::string_view media_type, std::string
   request.effort = "low";
   request.max_tokens = 5000;
   request.system = studio_system_prompt(memory_for_prompt(core));
-  request.content = json::array(
-      {image_block(media_type, data),
-       text_block(explain_area_question(question, size.width, size.height))});
+  request.content =
+      json::array({image_block(media_type, data),
+                   text_block(explain_area_question(question, size.width, size.height))});
   return request;
 }
 
@@ -118,11 +118,13 @@ Result<json> studio_explain(Core& core, const std::string& image, const std::str
     return fail("That picture couldn't be read.");
   }
   const std::string_view data = std::string_view(image).substr(prefix.size());
-  if (data.size() > kExplainBase64Chars) return fail("That area is too big. Select a smaller part.");
+  if (data.size() > kExplainBase64Chars)
+    return fail("That area is too big. Select a smaller part.");
   const ImageSize size = image_size_from_header(data).value_or(kUnknownSize);
   report_usage(core, "studio", "explain");
   const std::string asked = utf8::cut(utf8::trim(question), kQuestionChars);
-  MENTOVO_TRY(text, stream_chat(*core.server, explain_request(core, media_type, data, size, asked)));
+  MENTOVO_TRY(text,
+              stream_chat(*core.server, explain_request(core, media_type, data, size, asked)));
   auto reply = json_from_reply(*text);
   if (!reply || !reply->is_object()) {
     return studio_explanation({{"say", utf8::cut(*text, kSayFallbackChars)}});

@@ -19,8 +19,7 @@ constexpr std::size_t kImageDataMax = 3'499'999;
 constexpr std::size_t kPdfDataMax = 4'499'999;
 constexpr std::size_t kTextChars = 30'000;
 constexpr std::size_t kNameChars = 80;
-constexpr std::array<std::string_view, 3> kPassedImageTypes{"image/webp", "image/png",
-                                                            "image/gif"};
+constexpr std::array<std::string_view, 3> kPassedImageTypes{"image/webp", "image/png", "image/gif"};
 
 std::string string_member(const json& file, const char* key, std::string_view fallback) {
   if (!file.is_object()) return std::string(fallback);

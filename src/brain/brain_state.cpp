@@ -49,7 +49,11 @@ std::string brain_for_question(Core& core, std::string_view question) {
     c.read_pace = blend_tone(c.read_pace, signal.pace);
     c.read_warmth = blend_tone(c.read_warmth, signal.warmth);
     return BrainTurn{choose_style(c.brain_style, c.read_pace, c.read_warmth),
-                     c.read_pace, c.read_warmth, c.brain_on, c.brain_challenge, c.brain_checks};
+                     c.read_pace,
+                     c.read_warmth,
+                     c.brain_on,
+                     c.brain_challenge,
+                     c.brain_checks};
   });
   if (!turn.on) return "";
   emit_brain(core, turn.style, shortest_double(turn.pace), shortest_double(turn.warmth));

@@ -13,7 +13,9 @@ constexpr std::size_t kJpegMinBytes = 12;
 // read of a marker segment (up to offset 8) inside the data.
 constexpr std::size_t kSegmentReach = 9;
 
-std::uint8_t byte_at(const std::string& b, std::size_t i) { return static_cast<std::uint8_t>(b[i]); }
+std::uint8_t byte_at(const std::string& b, std::size_t i) {
+  return static_cast<std::uint8_t>(b[i]);
+}
 
 std::uint32_t be16(const std::string& b, std::size_t i) {
   return (std::uint32_t{byte_at(b, i)} << 8) | byte_at(b, i + 1);

@@ -10,22 +10,22 @@ namespace mentovo {
 namespace {
 
 constexpr WordList<11> kDoItPhrases{
-    "do it for me", "do this for me", "can you do", "take over", "for me please", "automate",
+    "do it for me", "do this for me", "can you do",   "take over",   "for me please", "automate",
     "fill this",    "fill it",        "go ahead and", "do the rest", "you do it",
 };
-constexpr WordList<5> kDoItOpenings{"open ", "launch ", "start ", "go to ",
-                                                        "buka "};
+constexpr WordList<5> kDoItOpenings{"open ", "launch ", "start ", "go to ", "buka "};
 constexpr WordList<28> kDrawingWords{
-    "draw",        "diagram",     "visuali",   "whiteboard",     "sketch",   "3d",
-    "illustrat",   "animate",     "show me a picture", "graph of", "chart of", "model of",
-    "episode",     "cinematic",   "documentary", "video lesson", "break down", "breakdown",
-    "take apart",  "exploded",    "pecahkan",  "lukis",          "made of",  "what is inside",
-    "what's inside", "parts of",  "show me how", "tunjukkan",
+    "draw",         "diagram",     "visuali",   "whiteboard",        "sketch",
+    "3d",           "illustrat",   "animate",   "show me a picture", "graph of",
+    "chart of",     "model of",    "episode",   "cinematic",         "documentary",
+    "video lesson", "break down",  "breakdown", "take apart",        "exploded",
+    "pecahkan",     "lukis",       "made of",   "what is inside",    "what's inside",
+    "parts of",     "show me how", "tunjukkan",
 };
-constexpr WordList<5> kSummaryPhrases{
-    "summarise this", "summarize this", "ringkaskan", "summary of this", "tl;dr"};
-constexpr WordList<5> kResearchOpenings{
-    "research:", "search the web for", "search online for", "look up online", "cari di internet"};
+constexpr WordList<5> kSummaryPhrases{"summarise this", "summarize this", "ringkaskan",
+                                      "summary of this", "tl;dr"};
+constexpr WordList<5> kResearchOpenings{"research:", "search the web for", "search online for",
+                                        "look up online", "cari di internet"};
 constexpr std::string_view kThinkOpening = "think it through";
 constexpr std::string_view kCodeOpening = "code:";
 constexpr std::string_view kVideoEndHyphen = " - YouTube";

@@ -45,8 +45,10 @@ std::string text_member(const nlohmann::json& record, const char* key) {
 
 std::string_view level_description(std::int64_t n) {
   switch (n) {
-    case 1: return "basics: what it is, why it matters, the first simple use";
-    case 2: return "intermediate: how to use it well, common mistakes and how to avoid them";
+    case 1:
+      return "basics: what it is, why it matters, the first simple use";
+    case 2:
+      return "intermediate: how to use it well, common mistakes and how to avoid them";
     default:
       return "advanced: real-world application, best practice, how experts use it, a mini "
              "project";
@@ -62,8 +64,10 @@ std::string memory_block(const std::vector<std::string>& memory) {
 }
 
 std::string with_platform_words(std::string_view text, const PlatformWords& words) {
-  const std::array<std::pair<std::string_view, const std::string*>, 3> marks{{
-      {"{os}", &words.os}, {"{super_key}", &words.super_key}, {"{creations}", &words.creations_folder}}};
+  const std::array<std::pair<std::string_view, const std::string*>, 3> marks{
+      {{"{os}", &words.os},
+       {"{super_key}", &words.super_key},
+       {"{creations}", &words.creations_folder}}};
   std::string out;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -87,7 +91,9 @@ std::string with_platform_words(std::string_view text, const PlatformWords& word
 std::string system_prompt(const std::vector<std::string>& memory, bool screen,
                           const PlatformWords& words) {
   std::string text(persona_text);
-  text.append(memory_block(memory)).append("\n\n").append(with_platform_words(reply_format_text, words));
+  text.append(memory_block(memory))
+      .append("\n\n")
+      .append(with_platform_words(reply_format_text, words));
   if (!screen) text.append(no_screenshot_text);
   return text;
 }
@@ -113,9 +119,8 @@ std::string history_text(const std::vector<ChatPair>& history) {
 }
 
 std::string screen_turn_text(std::string_view question, std::string_view app,
-                             std::string_view title, std::uint32_t width,
-                             std::uint32_t height, std::string_view elements,
-                             std::string_view history) {
+                             std::string_view title, std::uint32_t width, std::uint32_t height,
+                             std::string_view elements, std::string_view history) {
   std::string out = "App: ";
   out.append(app).append(" | Window: \"").append(title).append("\" | Screenshot ");
   out.append(std::to_string(width)).append("x").append(std::to_string(height)).append(" px\n");
@@ -127,9 +132,8 @@ std::string screen_turn_text(std::string_view question, std::string_view app,
   return out;
 }
 
-std::string agent_context_text(std::string_view goal, std::string_view done,
-                               std::string_view app, std::string_view title,
-                               std::uint32_t width, std::uint32_t height,
+std::string agent_context_text(std::string_view goal, std::string_view done, std::string_view app,
+                               std::string_view title, std::uint32_t width, std::uint32_t height,
                                std::string_view elements) {
   std::string out = "GOAL: ";
   out.append(goal).append("\nDone so far:\n").append(done);

@@ -38,14 +38,12 @@ std::string history_text(const std::vector<ChatPair>& history);
 // User text of a question sent with a window shot. `elements` is "(none)"
 // when the window listed none; `history` comes from history_text.
 std::string screen_turn_text(std::string_view question, std::string_view app,
-                             std::string_view title, std::uint32_t width,
-                             std::uint32_t height, std::string_view elements,
-                             std::string_view history);
+                             std::string_view title, std::uint32_t width, std::uint32_t height,
+                             std::string_view elements, std::string_view history);
 
 // User text of one round of the do-it agent.
-std::string agent_context_text(std::string_view goal, std::string_view done,
-                               std::string_view app, std::string_view title,
-                               std::uint32_t width, std::uint32_t height,
+std::string agent_context_text(std::string_view goal, std::string_view done, std::string_view app,
+                               std::string_view title, std::uint32_t width, std::uint32_t height,
                                std::string_view elements);
 
 // User text of the locator, for a whole shot or a zoomed crop.

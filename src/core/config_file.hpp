@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "core/config.hpp"
-#include "util/guarded.hpp"
 #include "core/connector_secrets.hpp"
+#include "util/guarded.hpp"
 #include "util/result.hpp"
 
 namespace mentovo {

@@ -166,19 +166,28 @@ bool read_mcp_server(const json& v, McpServer& out) {
   McpServer s;
   auto member = [&](std::size_t i, const json& m) {
     switch (i) {
-      case 0: return read_string(m, s.name);
-      case 1: return read_string(m, s.kind);
-      case 2: return read_string(m, s.command);
-      case 3: return read_strings(m, s.args);
-      case 4: return read_string(m, s.url);
-      case 5: return read_string(m, s.header);
-      case 6: return read_string(m, s.env);
-      case 7: return read_bool(m, s.enabled);
-      default: return false;
+      case 0:
+        return read_string(m, s.name);
+      case 1:
+        return read_string(m, s.kind);
+      case 2:
+        return read_string(m, s.command);
+      case 3:
+        return read_strings(m, s.args);
+      case 4:
+        return read_string(m, s.url);
+      case 5:
+        return read_string(m, s.header);
+      case 6:
+        return read_string(m, s.env);
+      case 7:
+        return read_bool(m, s.enabled);
+      default:
+        return false;
     }
   };
-  static const char* const names[] = {"name", "kind", "command", "args",
-                                      "url",  "header", "env", "enabled"};
+  static const char* const names[] = {"name", "kind",   "command", "args",
+                                      "url",  "header", "env",     "enabled"};
   if (v.is_object()) {
     if (v.contains(kRepeatedMember)) return false;
     for (std::size_t i = 0; i < 8; ++i) {
@@ -219,24 +228,26 @@ struct Field {
   bool (*read)(const json&, Config&);
 };
 
-#define FIELD(name, reader) \
-  Field { #name, [](const json& v, Config& c) { return reader(v, c.name); } }
+#define FIELD(name, reader)                                           \
+  Field {                                                             \
+#name, [](const json& v, Config& c) { return reader(v, c.name); } \
+  }
 
 const Field kFields[] = {
-    FIELD(voice, read_string),          FIELD(speak, read_bool),
-    FIELD(max_smart, read_bool),        FIELD(intro_seen, read_bool),
-    FIELD(memory, read_strings),        FIELD(name, read_string),
-    FIELD(recordable, read_bool),       FIELD(server, read_string),
-    FIELD(share_usage, read_bool),      FIELD(board_size, read_string),
-    FIELD(mem_summary, read_string),    FIELD(mem_synced, read_bool),
-    FIELD(hands_free, read_bool),       FIELD(wake_word, read_bool),
-    FIELD(daily, read_bool),            FIELD(daily_last, read_string),
-    FIELD(apps, read_apps),             FIELD(mcp, read_mcp),
-    FIELD(mcp_perms, read_perms),       FIELD(user_skills, read_any_list),
-    FIELD(skills_off, read_strings),    FIELD(brain_on, read_bool),
-    FIELD(brain_style, read_string),    FIELD(brain_challenge, read_bool),
-    FIELD(brain_checks, read_bool),     FIELD(brain_breaks, read_bool),
-    FIELD(read_pace, read_float),       FIELD(read_warmth, read_float),
+    FIELD(voice, read_string),       FIELD(speak, read_bool),
+    FIELD(max_smart, read_bool),     FIELD(intro_seen, read_bool),
+    FIELD(memory, read_strings),     FIELD(name, read_string),
+    FIELD(recordable, read_bool),    FIELD(server, read_string),
+    FIELD(share_usage, read_bool),   FIELD(board_size, read_string),
+    FIELD(mem_summary, read_string), FIELD(mem_synced, read_bool),
+    FIELD(hands_free, read_bool),    FIELD(wake_word, read_bool),
+    FIELD(daily, read_bool),         FIELD(daily_last, read_string),
+    FIELD(apps, read_apps),          FIELD(mcp, read_mcp),
+    FIELD(mcp_perms, read_perms),    FIELD(user_skills, read_any_list),
+    FIELD(skills_off, read_strings), FIELD(brain_on, read_bool),
+    FIELD(brain_style, read_string), FIELD(brain_challenge, read_bool),
+    FIELD(brain_checks, read_bool),  FIELD(brain_breaks, read_bool),
+    FIELD(read_pace, read_float),    FIELD(read_warmth, read_float),
     FIELD(see_screen, read_bool),
 };
 

@@ -14,7 +14,8 @@ std::string secret_name(const std::string& connector, const char* part) {
 void ConnectorSecrets::load(SecretStore& store, Config& config) {
   std::lock_guard<std::mutex> g(mutex_);
   for (auto& server : config.mcp) {
-    for (auto [field, part] : {std::pair{&server.header, "header"}, std::pair{&server.env, "env"}}) {
+    for (auto [field, part] :
+         {std::pair{&server.header, "header"}, std::pair{&server.env, "env"}}) {
       const std::string name = secret_name(server.name, part);
       if (!field->empty()) continue;
       if (auto value = store.load(name); value && !value->empty()) {
@@ -30,7 +31,8 @@ Config ConnectorSecrets::for_file(SecretStore& store, const Config& config) {
   Config out = config;
   std::set<std::string> wanted;
   for (auto& server : out.mcp) {
-    for (auto [field, part] : {std::pair{&server.header, "header"}, std::pair{&server.env, "env"}}) {
+    for (auto [field, part] :
+         {std::pair{&server.header, "header"}, std::pair{&server.env, "env"}}) {
       const std::string name = secret_name(server.name, part);
       wanted.insert(name);
       auto known = stored_.find(name);
@@ -57,7 +59,8 @@ Config ConnectorSecrets::for_file(SecretStore& store, const Config& config) {
 
 bool ConnectorSecrets::this_run_only(const std::string& connector) {
   std::lock_guard<std::mutex> g(mutex_);
-  return refused_.contains(secret_name(connector, "header")) || refused_.contains(secret_name(connector, "env"));
+  return refused_.contains(secret_name(connector, "header")) ||
+         refused_.contains(secret_name(connector, "env"));
 }
 
 }  // namespace mentovo

@@ -23,7 +23,8 @@ std::shared_ptr<Core> Core::create(App app, CoreOptions options) {
   std::string base = options.server_base
                          ? *options.server_base
                          : choose_server_base(env("MENTOVO_SERVER"), default_server_base());
-  std::string key = options.access_key ? *options.access_key : load_access_key(*app.secrets, options.given_access_key);
+  std::string key = options.access_key ? *options.access_key
+                                       : load_access_key(*app.secrets, options.given_access_key);
   auto server = ServerClient::build(std::move(base), std::move(key), app.runtime, app.clock);
   std::shared_ptr<Core> core(new Core(app, std::move(server)));
   core->prefs.replace(app.secrets ? core->prefs_file.load(*app.folders, *app.secrets)

@@ -14,8 +14,8 @@
 
 #include "core/config.hpp"
 #include "core/config_file.hpp"
-#include "platform/app.hpp"
 #include "core/guide_state.hpp"
+#include "platform/app.hpp"
 #include "util/doorbell.hpp"
 #include "util/guarded.hpp"
 #include "util/oneshot.hpp"

@@ -123,11 +123,8 @@ void emit_point(Core& core, const std::optional<PointTarget>& target, std::strin
 
 void emit_step(Core& core, std::size_t index, std::size_t total, std::string_view say,
                std::string_view kind) {
-  emit_event(core, {{"type", "step"},
-                    {"index", index},
-                    {"total", total},
-                    {"say", say},
-                    {"kind", kind}});
+  emit_event(core,
+             {{"type", "step"}, {"index", index}, {"total", total}, {"say", say}, {"kind", kind}});
 }
 
 void emit_guide_away(Core& core, std::string_view app) {
@@ -145,20 +142,15 @@ void emit_agent_start(Core& core, std::string_view goal) {
 }
 
 void emit_agent_step(Core& core, std::uint32_t n, std::string_view say, const json& action) {
-  emit_event(core, {{"type", "agent"},
-                    {"state", "step"},
-                    {"n", n},
-                    {"say", say},
-                    {"action", action}});
+  emit_event(core,
+             {{"type", "agent"}, {"state", "step"}, {"n", n}, {"say", say}, {"action", action}});
 }
 
 void emit_agent_final(Core& core, AgentFinal final, std::string_view say) {
   emit_event(core, {{"type", "agent"}, {"state", final_state(final)}, {"say", say}});
 }
 
-void emit_agent_end(Core& core) {
-  emit_event(core, {{"type", "agent"}, {"state", "end"}});
-}
+void emit_agent_end(Core& core) { emit_event(core, {{"type", "agent"}, {"state", "end"}}); }
 
 void emit_confirm(Core& core, std::string_view question, std::string_view id,
                   std::string_view whole) {
@@ -185,9 +177,7 @@ json board_card_event(const json& card) { return {{"type", "board_card"}, {"card
 
 void emit_board_event(Core& core, const json& built_event) { emit_event(core, built_event); }
 
-void emit_scene_cleared(Core& core) {
-  emit_event(core, {{"type", "scene"}, {"scene", nullptr}});
-}
+void emit_scene_cleared(Core& core) { emit_event(core, {{"type", "scene"}, {"scene", nullptr}}); }
 
 void emit_model_delta(Core& core, std::uint64_t request, std::string_view req,
                       std::string_view text) {
@@ -206,8 +196,9 @@ void emit_model_failed(Core& core, std::string_view req, std::string_view text) 
 
 void emit_episode_chapter(Core& core, std::uint32_t index, const json& chapter,
                           std::uint32_t total) {
-  emit_event(core,
-             {{"type", "episode_chapter"}, {"index", index}, {"chapter", chapter}, {"total", total}});
+  emit_event(
+      core,
+      {{"type", "episode_chapter"}, {"index", index}, {"chapter", chapter}, {"total", total}});
 }
 
 // ---- keys, windows and the pen ----
@@ -228,9 +219,7 @@ void emit_focus(Core& core) { emit_bare(core, "focus"); }
 
 void emit_pen(Core& core, bool on) { emit_event(core, {{"type", "pen"}, {"on", on}}); }
 
-void emit_handmouse(Core& core, bool on) {
-  emit_event(core, {{"type", "handmouse"}, {"on", on}});
-}
+void emit_handmouse(Core& core, bool on) { emit_event(core, {{"type", "handmouse"}, {"on", on}}); }
 
 void emit_hand_ptt_release(Core& core) {
   emit_event(core, {{"type", "ptt"}, {"down", false}, {"source", "hand"}});
@@ -238,8 +227,9 @@ void emit_hand_ptt_release(Core& core) {
 
 void emit_studio_hand(Core& core, const json& ev, std::optional<double> cx,
                       std::optional<double> cy) {
-  emit_event_to(core, "studio",
-                {{"type", "hand"}, {"ev", ev}, {"cx", finite_or_null(cx)}, {"cy", finite_or_null(cy)}});
+  emit_event_to(
+      core, "studio",
+      {{"type", "hand"}, {"ev", ev}, {"cx", finite_or_null(cx)}, {"cy", finite_or_null(cy)}});
 }
 
 void emit_studio_circle(Core& core, const std::array<double, 4>& box) {

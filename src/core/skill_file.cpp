@@ -32,9 +32,8 @@ std::optional<std::vector<std::string>> trigger_line(std::string_view line) {
   std::size_t start = 0;
   for (;;) {
     std::size_t comma = rest.find(',', start);
-    std::string piece = utf8::trim(rest.substr(start, comma == std::string_view::npos
-                                                         ? comma
-                                                         : comma - start));
+    std::string piece =
+        utf8::trim(rest.substr(start, comma == std::string_view::npos ? comma : comma - start));
     if (!piece.empty()) triggers.push_back(piece);
     if (comma == std::string_view::npos) return triggers;
     start = comma + 1;

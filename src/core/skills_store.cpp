@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "privacy/secret_text.hpp"
 #include "core/config_file.hpp"
 #include "core/core.hpp"
 #include "core/skill_file.hpp"
+#include "privacy/secret_text.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {

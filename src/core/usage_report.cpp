@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/server_client.hpp"
-#include "privacy/private_window.hpp"
-#include "privacy/secret_text.hpp"
 #include "core/core.hpp"
 #include "core/version.hpp"
+#include "privacy/private_window.hpp"
+#include "privacy/secret_text.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -26,10 +26,8 @@ void report_usage(Core& core, std::string_view kind, std::string_view topic, std
   std::string app = kept_app(core);
   std::string clean = utf8::make_valid(topic);
   nlohmann::json body{
-      {"kind", kind},
-      {"topic", looks_like_secret(clean) ? std::string() : utf8::cut(clean, 160)},
-      {"app", app},
-      {"rating", rating == 0 ? nlohmann::json(nullptr) : nlohmann::json(rating)},
+      {"kind", kind},  {"topic", looks_like_secret(clean) ? std::string() : utf8::cut(clean, 160)},
+      {"app", app},    {"rating", rating == 0 ? nlohmann::json(nullptr) : nlohmann::json(rating)},
       {"v", kVersion},
   };
   send_server_event(core.server, std::move(body));

@@ -79,7 +79,8 @@ std::string history_label(const json& entry, const std::string& who) {
 
 std::string history_lines(const json& history) {
   if (!history.is_array()) return {};
-  const std::size_t skip = history.size() > kBotHistoryEntries ? history.size() - kBotHistoryEntries : 0;
+  const std::size_t skip =
+      history.size() > kBotHistoryEntries ? history.size() - kBotHistoryEntries : 0;
   std::string lines;
   for (std::size_t i = skip; i < history.size(); ++i) {
     const json& entry = history[i];
@@ -140,9 +141,9 @@ Result<json> bot_reply(Core& core, const std::string& system, const json& histor
   report_usage(core, "qevbot", "reply");
   std::string text = "The conversation so far:\n\n" + lines +
                      "Write YOUR next message now (only your message, no name prefix).";
-  MENTOVO_TRY(reply, stream_chat(*core.server, one_message(model_for(core), 2'500,
-                                                           utf8::cut(system, kBotSystemChars),
-                                                           std::move(text))));
+  MENTOVO_TRY(reply, stream_chat(*core.server,
+                                 one_message(model_for(core), 2'500,
+                                             utf8::cut(system, kBotSystemChars), std::move(text))));
   return json{{"text", without_you_prefix(*reply)}};
 }
 
@@ -162,7 +163,8 @@ Result<json> helper_run(Core& core, const std::string& kind, const std::string& 
   }
   auto system = helper_system_text(kind);
   if (!system) return fail("Pick what the helper should do.");
-  MENTOVO_TRY(reply, stream_chat(*core.server, one_message(model_for(core), 4'000, *system, *text)));
+  MENTOVO_TRY(reply,
+              stream_chat(*core.server, one_message(model_for(core), 4'000, *system, *text)));
   return json{{"text", utf8::trim(*reply)}};
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <system_error>
 
-#include "util/text_filters.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
+#include "util/text_filters.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {

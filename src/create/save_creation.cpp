@@ -98,8 +98,7 @@ std::string extension_of(const fs::path& file) {
 bool is_openable_type(const fs::path& file) {
   static const char* const kTypes[] = {"pdf", "jpg", "mp4", "docx", "xlsx", "pptx"};
   const std::string ext = extension_of(file);
-  return std::any_of(std::begin(kTypes), std::end(kTypes),
-                     [&](const char* t) { return ext == t; });
+  return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return ext == t; });
 }
 
 // Compared part by part, so that a sibling "Mentovo Creations2" is outside.

@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "create/creation_files.hpp"
-#include "util/text_filters.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "platform/opener.hpp"
 #include "util/base64.hpp"
+#include "util/text_filters.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -31,9 +31,9 @@ std::string export_folder(const std::optional<std::string>& folder) {
 bool has_allowed_extension(const std::string& name) {
   static const char* const kAllowed[] = {".glb", ".json", ".md", ".txt"};
   const std::string low = utf8::lower(name);
-  return std::any_of(std::begin(kAllowed), std::end(kAllowed),
-                     [&](const char* ext) { return low.size() > std::string_view(ext).size() &&
-                                                   low.ends_with(ext); });
+  return std::any_of(std::begin(kAllowed), std::end(kAllowed), [&](const char* ext) {
+    return low.size() > std::string_view(ext).size() && low.ends_with(ext);
+  });
 }
 
 std::string export_name(const std::string& name) {
@@ -57,8 +57,7 @@ Result<std::string> export_content(const ExportRequest& request) {
 
 }  // namespace
 
-Result<fs::path> save_export(const Folders& folders, Opener& opener,
-                             const ExportRequest& request) {
+Result<fs::path> save_export(const Folders& folders, Opener& opener, const ExportRequest& request) {
   if (request.data && request.data->size() > kMaxDataChars) return fail(kTooBig);
   auto documents = folders.documents_dir();
   if (!documents) return fail("No Documents folder was found.");
@@ -71,8 +70,8 @@ Result<fs::path> save_export(const Folders& folders, Opener& opener,
   if (content->size() > kMaxBytes) return fail(kTooBig);
   // Never over an earlier export: a second "Volcano.glb" becomes "Volcano (2).glb".
   const std::string ext = name.extension().string();
-  files::NewFileOutcome made =
-      write_numbered_file(folder, name.stem().string(), ext.empty() ? ext : ext.substr(1), *content);
+  files::NewFileOutcome made = write_numbered_file(folder, name.stem().string(),
+                                                   ext.empty() ? ext : ext.substr(1), *content);
   if (made.kind == files::NewFile::kFailed) return fail(made.error);
   if (made.kind == files::NewFile::kExists) return fail(kTooManyNames);
   // The file is saved; showing it in the file manager is a courtesy.

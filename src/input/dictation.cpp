@@ -52,11 +52,10 @@ json composition_content(Core& core, const std::optional<ScreenServices>& screen
     // A window that cannot be looked at (minimised, say) is composed for blind.
     auto look = look_at_window(core, *screen, window, kShotWidth);
     if (look) {
-      content.push_back({{"type", "image"},
-                         {"source",
-                          {{"type", "base64"},
-                           {"media_type", "image/jpeg"},
-                           {"data", look->shot.jpeg}}}});
+      content.push_back(
+          {{"type", "image"},
+           {"source",
+            {{"type", "base64"}, {"media_type", "image/jpeg"}, {"data", look->shot.jpeg}}}});
     }
   }
   content.push_back({{"type", "text"},
@@ -79,8 +78,8 @@ Result<std::string> compose(Core& core, const std::optional<ScreenServices>& scr
 // The clipboard and the key synthesis block, so the paste runs on the
 // blocking pool.
 Status paste_on_blocking_pool(Core& core, const std::string& text) {
-  std::optional<Status> pasted =
-      run_blocking(core.app.runtime->blocking, [app = core.app, text] { return paste_text(app, text); });
+  std::optional<Status> pasted = run_blocking(
+      core.app.runtime->blocking, [app = core.app, text] { return paste_text(app, text); });
   return pasted ? std::move(*pasted) : Status(fail("The paste failed."));
 }
 

@@ -12,7 +12,8 @@ namespace mentovo {
 class Core;
 class DesktopWindows;
 
-inline constexpr const char* kCircleQuestion = "What is this? Explain the part I circled on my screen.";
+inline constexpr const char* kCircleQuestion =
+    "What is this? Explain the part I circled on my screen.";
 
 // Two opposite corners of the circle's box as fractions of the primary
 // monitor. True when the box went to the whiteboard, false when the panel

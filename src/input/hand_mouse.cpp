@@ -22,7 +22,8 @@ std::string event_type(const std::optional<nlohmann::json>& ev) {
 }
 
 bool ends_with(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // "grabstart" begins a whiteboard gesture and "grabend" ends it.
@@ -33,7 +34,8 @@ void follow_board_gesture(HandFlags& flags, const std::string& type) {
 
 // The studio has no frame, so its outer corner is its client area's corner.
 void send_to_board(Core& core, const Monitor& monitor, const HandGesture& gesture,
-                   const std::optional<PixelPoint>& point, const std::optional<PixelPoint>& on_board) {
+                   const std::optional<PixelPoint>& point,
+                   const std::optional<PixelPoint>& on_board) {
   Windows& windows = *core.app.windows;
   const double scale = studio_scale(windows, monitor);
   std::optional<double> cx, cy;
@@ -70,7 +72,8 @@ Result<bool> hand_mouse(Core& core, HandFlags& flags, DesktopWindows* desktop,
   const auto on_board = point ? whiteboard_point(desktop, *point) : std::nullopt;
   const bool studio_open = windows.exists(kStudioWindow);
   if (!studio_open) flags.board_gesture = false;
-  const bool to_board = gesture_to_board(flags, point.has_value(), on_board.has_value(), studio_open);
+  const bool to_board =
+      gesture_to_board(flags, point.has_value(), on_board.has_value(), studio_open);
   flags.last_to_board = to_board;
 
   InputSynth& input = *core.app.input;

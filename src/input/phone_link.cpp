@@ -67,7 +67,8 @@ bool is_phone_rtc_action(std::string_view action) {
 
 Result<json> phone_rtc(ServerClient& server, const json& body, std::chrono::milliseconds timeout) {
   const json* action = body.is_object() && body.contains("action") ? &body["action"] : nullptr;
-  if (!action || !action->is_string() || !is_phone_rtc_action(action->get_ref<const std::string&>())) {
+  if (!action || !action->is_string() ||
+      !is_phone_rtc_action(action->get_ref<const std::string&>())) {
     return fail("Unknown action.");
   }
   ServerCall call;

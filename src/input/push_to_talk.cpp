@@ -29,8 +29,7 @@ bool PushToTalk::start(std::shared_ptr<Core> core, PttWindowTracker track_window
   }
   auto channel = std::make_shared<PttChannel>(core->app.clock);
   bool started = spawn_named_thread("qev-ptt", [channel, core, track = std::move(track_window)] {
-    ptt_worker(*channel, *core->app.clock,
-               [&](bool on) { set_push_to_talk(*core, track, on); });
+    ptt_worker(*channel, *core->app.clock, [&](bool on) { set_push_to_talk(*core, track, on); });
   });
   if (!started) fatal("failed to spawn thread");
   if (!core->app.keys) return true;

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string_view>
 
-#include "util/text_filters.hpp"
 #include "input/hand_flags.hpp"
 #include "input/pointer_acts.hpp"
 #include "platform/app.hpp"
+#include "util/text_filters.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -25,12 +25,18 @@ struct KeyName {
 
 // The phone's names, exactly as it sends them.
 constexpr std::array<KeyName, 12> kKeys = {{
-    {"Backspace", NamedKey::backspace}, {"Tab", NamedKey::tab},
-    {"Escape", NamedKey::escape},       {"Delete", NamedKey::del},
-    {"ArrowUp", NamedKey::up},          {"ArrowDown", NamedKey::down},
-    {"ArrowLeft", NamedKey::left},      {"ArrowRight", NamedKey::right},
-    {"Home", NamedKey::home},           {"End", NamedKey::end},
-    {"Space", NamedKey::space},         {"Enter", NamedKey::enter},
+    {"Backspace", NamedKey::backspace},
+    {"Tab", NamedKey::tab},
+    {"Escape", NamedKey::escape},
+    {"Delete", NamedKey::del},
+    {"ArrowUp", NamedKey::up},
+    {"ArrowDown", NamedKey::down},
+    {"ArrowLeft", NamedKey::left},
+    {"ArrowRight", NamedKey::right},
+    {"Home", NamedKey::home},
+    {"End", NamedKey::end},
+    {"Space", NamedKey::space},
+    {"Enter", NamedKey::enter},
 }};
 
 std::optional<NamedKey> key_named(std::string_view name) {

@@ -18,13 +18,13 @@ class Core;
 struct Services;
 
 enum class CommandKind {
-  kSync,    // runs on the main thread and replies before returning
-  kTask,    // starts a background job, replies null at once
-  kAsync,   // runs on a task worker and replies when it ends
+  kSync,      // runs on the main thread and replies before returning
+  kTask,      // starts a background job, replies null at once
+  kAsync,     // runs on a task worker and replies when it ends
   kBlocking,  // waits a long while (for another program): runs on the blocking
               // pool, holding no task worker, and replies when it ends
-  kWrite,   // ends in a file write: runs on the writer thread, one at a time in
-            // call order, and replies when it ends
+  kWrite,     // ends in a file write: runs on the writer thread, one at a time in
+              // call order, and replies when it ends
 };
 
 // What a handler gets besides its JSON arguments.

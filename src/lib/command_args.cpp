@@ -90,12 +90,10 @@ Result<std::int32_t> CommandArgs::i32(std::string_view key) const {
         n <= std::numeric_limits<std::int32_t>::max()) {
       return static_cast<std::int32_t>(n);
     }
-    return fail(prefix(command_, key) + "invalid value: integer `" + j.dump() +
-                "`, expected i32");
+    return fail(prefix(command_, key) + "invalid value: integer `" + j.dump() + "`, expected i32");
   }
   if (j.is_number_unsigned()) {
-    return fail(prefix(command_, key) + "invalid value: integer `" + j.dump() +
-                "`, expected i32");
+    return fail(prefix(command_, key) + "invalid value: integer `" + j.dump() + "`, expected i32");
   }
   return mismatch(key, j, "i32");
 }

@@ -3,16 +3,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/config_file.hpp"
+#include "assistant/agent/agent_confirm.hpp"
 #include "brain/memory_action.hpp"
+#include "core/config_file.hpp"
 #include "core/core.hpp"
 #include "core/settings_view.hpp"
 #include "core/stop_all.hpp"
 #include "lib/command_table.hpp"
-#include "lib/services.hpp"
 #include "lib/error_report.hpp"
 #include "lib/quit.hpp"
-#include "assistant/agent/agent_confirm.hpp"
+#include "lib/services.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -72,8 +72,8 @@ Result<json> mcp_perm(CommandContext& c) {
   MENTOVO_TRY(perm, c.args.string("perm"));
   if (*perm != "allow" && *perm != "deny" && *perm != "ask") return fail("ask, allow or deny");
   std::string key = utf8::cut(*tool, 100);
-  bool stored = c.core->prefs.with(
-      [&](Config& config) { return store_tool_permission(config, key, *perm); });
+  bool stored =
+      c.core->prefs.with([&](Config& config) { return store_tool_permission(config, key, *perm); });
   if (!stored) return fail(kTooManyPermissions);
   MENTOVO_TRY_STATUS(save_prefs(*c.core));
   return json(nullptr);

@@ -29,7 +29,8 @@ Result<json> create_save_media_command(CommandContext& c) {
   MENTOVO_TRY(name, c.args.string("name"));
   MENTOVO_TRY(image, c.args.optional_string("image"));
   MENTOVO_TRY(video, c.args.optional_string("video"));
-  MENTOVO_TRY(path, create_save_media(*c.core->app.folders, *c.core->server, *name, *image, *video));
+  MENTOVO_TRY(path,
+              create_save_media(*c.core->app.folders, *c.core->server, *name, *image, *video));
   return path_reply(*path);
 }
 

@@ -39,7 +39,8 @@ Result<json> hand_mouse_command(CommandContext& c) {
   gesture.y = *y;
   gesture.n = *n;
   gesture.ev = std::move(*ev);
-  MENTOVO_TRY(to_board, hand_mouse(*c.core, *c.services->hands, c.services->desktop.get(), gesture));
+  MENTOVO_TRY(to_board,
+              hand_mouse(*c.core, *c.services->hands, c.services->desktop.get(), gesture));
   return json(*to_board);
 }
 

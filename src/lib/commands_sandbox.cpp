@@ -20,12 +20,10 @@ Result<json> code_run_command(CommandContext& c) {
   const App& app = c.core->app;
   auto folder = sandbox_dir(app);
   if (!folder) return fail(kNoSandboxFolder);
-  CodeRunPlace place{.folder = *folder,
-                     .isolation = c.services->isolation.get(),
-                     .opener = app.opener.get()};
-  auto ran = run_blocking(app.runtime->blocking, [place, file = *file] {
-    return run_sandbox_file(place, file);
-  });
+  CodeRunPlace place{
+      .folder = *folder, .isolation = c.services->isolation.get(), .opener = app.opener.get()};
+  auto ran = run_blocking(app.runtime->blocking,
+                          [place, file = *file] { return run_sandbox_file(place, file); });
   if (!ran) return fail("The run ended without an answer.");
   return std::move(*ran);
 }
@@ -33,7 +31,8 @@ Result<json> code_run_command(CommandContext& c) {
 Result<json> code_folder_command(CommandContext& c) {
   const App& app = c.core->app;
   // A file manager that does not open is the desktop's to report.
-  if (auto folder = sandbox_dir(app); folder && app.opener) (void)app.opener->open(folder->string());
+  if (auto folder = sandbox_dir(app); folder && app.opener)
+    (void)app.opener->open(folder->string());
   return json(nullptr);
 }
 

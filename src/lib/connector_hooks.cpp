@@ -13,8 +13,8 @@ void add_connector_hooks(AskServices& ask, std::shared_ptr<ConnectorHub> hub) {
     return connector_tools_prompt(hub->tools(), perms);
   };
   ask.call_connector_tool = [hub](const std::shared_ptr<Core>& core, const std::string& question,
-                                           const std::string& tool, const nlohmann::json& args,
-                                           std::uint64_t request) {
+                                  const std::string& tool, const nlohmann::json& args,
+                                  std::uint64_t request) {
     run_connector_call(core, *hub, question, tool, args, request);
   };
 }

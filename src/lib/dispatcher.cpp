@@ -60,12 +60,12 @@ bool Dispatcher::invoke(CommandCall call, ReplyFn reply) {
   ThreadPool& pool = command.kind == CommandKind::kWrite      ? runtime->writes
                      : command.kind == CommandKind::kBlocking ? runtime->blocking
                                                               : runtime->tasks;
-  pool.post([command, core, services = services_, call = std::move(call),
-             reply = std::move(reply)] {
-    const nlohmann::json* args = call.args ? &*call.args : nullptr;
-    CommandContext context{core, services, CommandArgs(command.name, args), call.window};
-    reply(run_handler(command, context));
-  });
+  pool.post(
+      [command, core, services = services_, call = std::move(call), reply = std::move(reply)] {
+        const nlohmann::json* args = call.args ? &*call.args : nullptr;
+        CommandContext context{core, services, CommandArgs(command.name, args), call.window};
+        reply(run_handler(command, context));
+      });
   return true;
 }
 

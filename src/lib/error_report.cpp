@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/server_client.hpp"
-#include "privacy/secret_text.hpp"
 #include "core/core.hpp"
 #include "core/version.hpp"
+#include "privacy/secret_text.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {

@@ -1,47 +1,46 @@
 #include "lib/run.hpp"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "ai/server_file.hpp"
+#include "assistant/agent/agent_run.hpp"
+#include "assistant/guide/guide_step.hpp"
+#include "assistant/guide/guide_tick_thread.hpp"
+#include "assistant/guide/guide_watchdog.hpp"
+#include "assistant/locate_target_service.hpp"
+#include "assistant/startup_task.hpp"
+#include "board/place_board_window.hpp"
 #include "core/core.hpp"
 #include "core/server_access.hpp"
 #include "lib/command_line.hpp"
 #include "lib/command_table.hpp"
+#include "lib/connector_hooks.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/page_assets.hpp"
 #include "lib/quit.hpp"
 #include "lib/sandbox_hooks.hpp"
+#include "lib/services.hpp"
 #include "lib/setup.hpp"
 #include "lib/shortcuts.hpp"
 #include "lib/studio_window.hpp"
-#include "platform/key_handover.hpp"
-#include "platform/program_file.hpp"
-#include "platform/terminal_echo.hpp"
 #include "lib/window_ops.hpp"
+#include "mcp/connector_refresh.hpp"
 #include "platform/crash.hpp"
+#include "platform/key_handover.hpp"
 #include "platform/linux/bubblewrap_isolation.hpp"
 #include "platform/linux/gio_app_launcher.hpp"
 #include "platform/linux/glib_main_thread.hpp"
 #include "platform/linux/gtk/gtk_shell.hpp"
 #include "platform/linux/gtk/tray.hpp"
 #include "platform/linux/gtk/x_hotkeys.hpp"
-#include "assistant/agent/agent_run.hpp"
-#include "assistant/guide/guide_step.hpp"
-#include "assistant/guide/guide_watchdog.hpp"
-#include "assistant/locate_target_service.hpp"
-#include "assistant/startup_task.hpp"
-#include "lib/connector_hooks.hpp"
-#include "mcp/connector_refresh.hpp"
-#include "board/place_board_window.hpp"
-#include "lib/services.hpp"
 #include "platform/linux/libsecret_store.hpp"
 #include "platform/linux/linux_platform_words.hpp"
-#include "platform/linux/single_instance.hpp"
 #include "platform/linux/onboard_keyboard.hpp"
+#include "platform/linux/single_instance.hpp"
 #include "platform/linux/x11/atspi_accessibility.hpp"
 #include "platform/linux/x11/x11_clipboard.hpp"
 #include "platform/linux/x11/x11_desktop_windows.hpp"
@@ -50,11 +49,12 @@
 #include "platform/linux/x11/xtest_input.hpp"
 #include "platform/linux/xdg_folders.hpp"
 #include "platform/linux/xdg_opener.hpp"
+#include "platform/program_file.hpp"
+#include "platform/terminal_echo.hpp"
 #include "screen/act/cursor_thread.hpp"
-#include "assistant/guide/guide_tick_thread.hpp"
-#include "screen/look/other_windows.hpp"
 #include "screen/act/overlay_windows.hpp"
 #include "screen/look/capture.hpp"
+#include "screen/look/other_windows.hpp"
 #include "screen/look/uia_worker.hpp"
 #include "util/guarded.hpp"
 
@@ -145,8 +145,7 @@ void add_screen_hooks(AskServices& ask, const std::shared_ptr<DesktopWindows>& d
     return locate_step_target(core, desktop, step, look, zoom);
   };
   ask.run_agent = agent_runner(AgentServices{
-      .screen = *ask.screen,
-      .visible_windows = [desktop] { return visible_windows(*desktop); }});
+      .screen = *ask.screen, .visible_windows = [desktop] { return visible_windows(*desktop); }});
   ask.run_guide_step = guide_step_runner(*ask.screen);
 }
 
@@ -274,8 +273,8 @@ int run(int argc, char** argv) {
   });
   if (instance.handed_over) return 0;
   auto desktop_switch = std::make_shared<x11::AccessibilitySwitch>();
-  std::shared_ptr<UiaWorker> uia = UiaWorker::start(
-      std::make_shared<x11::AtspiAccessibility>(std::chrono::milliseconds(5000), x11::AtspiReading{}, desktop_switch));
+  std::shared_ptr<UiaWorker> uia = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>(
+      std::chrono::milliseconds(5000), x11::AtspiReading{}, desktop_switch));
   if (!uia) fatal("uia thread");
   if (!init_gtk_main_thread()) {
     std::fprintf(stderr, "error while running Mentovo: cannot open the display\n");

@@ -28,7 +28,8 @@ std::vector<std::string> register_hotkeys(const ShellServices& shell) {
 }  // namespace
 
 Status setup(App app, std::shared_ptr<const Services> services, const ShellServices& shell) {
-  std::shared_ptr<Core> core = Core::create(std::move(app), {.given_access_key = shell.given_access_key});
+  std::shared_ptr<Core> core =
+      Core::create(std::move(app), {.given_access_key = shell.given_access_key});
   if (shell.manage) shell.manage(core);
 
   auto crash_file = crash_file_path(*core->app.folders);

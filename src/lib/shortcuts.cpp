@@ -6,9 +6,9 @@
 #include "core/core.hpp"
 #include "core/emitters.hpp"
 #include "core/stop_all.hpp"
-#include "lib/window_ops.hpp"
 #include "lib/quit.hpp"
 #include "lib/services.hpp"
+#include "lib/window_ops.hpp"
 #include "util/utf8.hpp"
 
 namespace mentovo {
@@ -58,9 +58,8 @@ Shortcut parse_shortcut(std::string_view text) {
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t plus = text.find('+', start);
-    std::string part = ascii_lower(text.substr(start, plus == std::string_view::npos
-                                                          ? std::string_view::npos
-                                                          : plus - start));
+    std::string part = ascii_lower(
+        text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
     if (plus == std::string_view::npos) {
       key = part;
       break;
@@ -122,7 +121,8 @@ void on_global_shortcut(Core& core, const Services& services, const Shortcut& sh
   if (ends_with(text, "keyd")) talk_key(core, services, emit_dictate, pressed);
 }
 
-void on_tray_menu(const std::shared_ptr<Core>& core, const Services& services, std::string_view id) {
+void on_tray_menu(const std::shared_ptr<Core>& core, const Services& services,
+                  std::string_view id) {
   if (id == "ask") {
     toggle_panel(*core, services, true);
   } else if (id == "board") {

@@ -71,7 +71,8 @@ bool connector_address_allowed(std::string_view url) {
   return host && (*host == "localhost" || *host == "127.0.0.1" || *host == "[::1]");
 }
 
-Result<std::optional<std::pair<std::string, std::string>>> split_header_line(std::string_view line) {
+Result<std::optional<std::pair<std::string, std::string>>> split_header_line(
+    std::string_view line) {
   using Header = std::optional<std::pair<std::string, std::string>>;
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return Header{};

@@ -161,7 +161,8 @@ Result<std::vector<ConnectorTool>> list_tools(McpConnection& locked, const std::
       if (tool && ids.insert(tool->id()).second) tools.push_back(std::move(*tool));
     }
     auto cursor = result->find("nextCursor");
-    if (cursor == result->end() || !cursor->is_string() || cursor->get<std::string>().empty()) break;
+    if (cursor == result->end() || !cursor->is_string() || cursor->get<std::string>().empty())
+      break;
     params = json{{"cursor", *cursor}};
   }
   return tools;

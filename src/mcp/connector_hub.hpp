@@ -25,7 +25,7 @@ struct ConnectorTool {
   std::string connector_key;
   // The tool's full name as the server sent it: tools/call needs it whole.
   std::string name;
-  std::string description;     // one line of at most 300 characters
+  std::string description;      // one line of at most 300 characters
   nlohmann::json input_schema;  // null when missing
   // "{key}.{tool_id_name(name)}": never the same for two names.
   std::string id() const;

@@ -18,10 +18,14 @@ constexpr std::size_t kMaxConnectors = 8;
 constexpr std::size_t kMaxArgs = 20;
 
 json server_view(Core& core, const McpServer& s) {
-  return json{{"name", connector_key(s.name)}, {"kind", s.kind},
-              {"command", s.command},     {"args", s.args},
-              {"url", s.url},             {"hasHeader", !s.header.empty()},
-              {"hasEnv", !s.env.empty()}, {"enabled", s.enabled},
+  return json{{"name", connector_key(s.name)},
+              {"kind", s.kind},
+              {"command", s.command},
+              {"args", s.args},
+              {"url", s.url},
+              {"hasHeader", !s.header.empty()},
+              {"hasEnv", !s.env.empty()},
+              {"enabled", s.enabled},
               {"secretThisRunOnly", core.prefs_file.connector_secret_this_run_only(s.name)}};
 }
 
@@ -56,7 +60,9 @@ bool runs_the_same(const McpServer& a, const McpServer& b) {
 
 json connector_list_json(Core& core, ConnectorHub& hub, bool refresh) {
   json status = refresh ? refresh_connectors(core, hub) : json::array();
-  auto [servers, perms] = core.prefs.with([](const Config& c) { return std::pair{c.mcp, c.mcp_perms}; });
+  auto [servers, perms] = core.prefs.with([](const Config& c) {
+    return std::pair{c.mcp, c.mcp_perms};
+  });
   json tools = json::array();
   for (const auto& t : hub.tools()) {
     json view = tool_view(t);
@@ -108,7 +114,8 @@ Status apply_connector_save(Config& config, const json& server, bool remove) {
 
 Result<json> mcp_save(Core& core, ConnectorHub& hub, const json& server, bool remove) {
   if (!server.is_object()) return fail("Give the connector a short name.");
-  MENTOVO_TRY_STATUS(core.prefs.with([&](Config& c) { return apply_connector_save(c, server, remove); }));
+  MENTOVO_TRY_STATUS(
+      core.prefs.with([&](Config& c) { return apply_connector_save(c, server, remove); }));
   MENTOVO_TRY_STATUS(save_prefs(core));
   return connector_list_json(core, hub, true);
 }

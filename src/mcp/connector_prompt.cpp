@@ -49,8 +49,8 @@ std::string connector_tools_prompt(const std::vector<ConnectorTool>& tools,
     if (auto p = perms.find(id); p != perms.end() && p->second == "deny") continue;
     if (taken++ > 0) lines += "\n";
     // A connector's text must not start lines of its own in the prompt.
-    lines += "- " + id + ": " + one_line_text(tool.description, 140) + " | args: " +
-             tool_args_text(tool.input_schema);
+    lines += "- " + id + ": " + one_line_text(tool.description, 140) +
+             " | args: " + tool_args_text(tool.input_schema);
   }
   if (taken == 0) return "";
   return kHeading + lines;

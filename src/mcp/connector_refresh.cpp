@@ -17,7 +17,8 @@ json tool_entries(const std::vector<ConnectorTool>& tools) {
 }
 
 Result<std::vector<ConnectorTool>> connect_and_list(Core& core, ConnectorHub& hub,
-                                                    const McpServer& server, const std::string& key) {
+                                                    const McpServer& server,
+                                                    const std::string& key) {
   MENTOVO_TRY(connection, hub.connect(server, core.app.folders.get()));
   std::shared_ptr<McpConnection> held = *connection;
   Result<std::vector<ConnectorTool>> tools = [&] {

@@ -17,7 +17,10 @@ class HttpTransport final : public McpTransport {
   HttpTransport(std::shared_ptr<HttpClient> client, std::string url,
                 std::optional<std::pair<std::string, std::string>> header,
                 std::chrono::milliseconds timeout)
-      : client_(std::move(client)), url_(std::move(url)), header_(std::move(header)), timeout_(timeout) {}
+      : client_(std::move(client)),
+        url_(std::move(url)),
+        header_(std::move(header)),
+        timeout_(timeout) {}
 
   Result<json> exchange(const json& request, std::uint64_t id) override {
     ReplyScanner scanner(id, ReplyScanner::Framing::event_stream);
@@ -55,8 +58,8 @@ class HttpTransport final : public McpTransport {
   bool take_tools_changed() override { return std::exchange(tools_changed_, false); }
 
  private:
-  std::variant<McpHttpAnswer, McpHttpFailure> post(const json& message,
-                                                   const std::function<bool(std::string_view)>& on_events) {
+  std::variant<McpHttpAnswer, McpHttpFailure> post(
+      const json& message, const std::function<bool(std::string_view)>& on_events) {
     McpHttpPost p;
     p.url = url_;
     p.header = header_;

@@ -34,9 +34,10 @@ std::string last_line(const std::string& text) {
 // tokens other programs keep in the environment stay behind; whatever else a
 // connector needs, its environment lines give it.
 std::vector<std::string> connector_inherits() {
-  return {"PATH", "HOME", "USER", "LOGNAME", "SHELL", "TERM", "LANG", "LANGUAGE", "LC_*", "TZ",
-          "TMPDIR", "XDG_*", "http_proxy", "https_proxy", "no_proxy", "all_proxy", "HTTP_PROXY",
-          "HTTPS_PROXY", "NO_PROXY", "ALL_PROXY"};
+  return {"PATH",      "HOME",       "USER",        "LOGNAME",     "SHELL",
+          "TERM",      "LANG",       "LANGUAGE",    "LC_*",        "TZ",
+          "TMPDIR",    "XDG_*",      "http_proxy",  "https_proxy", "no_proxy",
+          "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY",    "ALL_PROXY"};
 }
 
 class StdioTransport final : public McpTransport {
@@ -118,7 +119,8 @@ class StdioTransport final : public McpTransport {
 
 }  // namespace
 
-std::optional<std::string> expand_folder_placeholder(const std::string& arg, const Folders* folders) {
+std::optional<std::string> expand_folder_placeholder(const std::string& arg,
+                                                     const Folders* folders) {
   if (!arg.starts_with(kUserProfile) || folders == nullptr) return arg;
   std::string rest = arg.substr(kUserProfile.size());
   for (char& c : rest) {

@@ -25,6 +25,7 @@ Result<std::unique_ptr<McpTransport>> start_stdio_transport(const McpServer& ser
 // folder (Documents, Desktop, Downloads as the desktop names them); none
 // when that folder does not exist. Other arguments unchanged. Nothing else
 // is expanded: no shell sees them.
-std::optional<std::string> expand_folder_placeholder(const std::string& arg, const Folders* folders);
+std::optional<std::string> expand_folder_placeholder(const std::string& arg,
+                                                     const Folders* folders);
 
 }  // namespace mentovo

@@ -30,7 +30,8 @@ std::string hash_hex(std::string_view text) {
 }  // namespace
 
 std::string tool_id_name(std::string_view name) {
-  if (!name.empty() && name.size() <= kToolIdNameMax && std::all_of(name.begin(), name.end(), is_id_char)) {
+  if (!name.empty() && name.size() <= kToolIdNameMax &&
+      std::all_of(name.begin(), name.end(), is_id_char)) {
     return std::string(name);
   }
   std::string kept;

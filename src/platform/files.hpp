@@ -55,15 +55,14 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& path);
 
 // Writes through a temporary file in the same folder, syncs and renames it
 // over `path`, then syncs the folder. The file gets `mode`.
-Status write_atomic(const std::filesystem::path& path, std::string_view data,
-                    unsigned mode = 0600);
+Status write_atomic(const std::filesystem::path& path, std::string_view data, unsigned mode = 0600);
 
 enum class NewFile { kWritten, kExists, kFailed };
 
 struct NewFileOutcome {
   NewFile kind = NewFile::kFailed;
-  std::string error;            // the system's text when kFailed
-  std::filesystem::path path;   // where the file went when kWritten
+  std::string error;           // the system's text when kFailed
+  std::filesystem::path path;  // where the file went when kWritten
 };
 
 // The n-th name to try (n from 1): one step inside the folder, not a path.

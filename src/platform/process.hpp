@@ -21,9 +21,9 @@
 namespace mentovo {
 
 enum class ProcessOutput {
-  inherit,  // our own standard output or error
-  discard,  // nowhere
-  capture,  // the pipe that wait() reads; standard error joins standard output
+  inherit,        // our own standard output or error
+  discard,        // nowhere
+  capture,        // the pipe that wait() reads; standard error joins standard output
   capture_apart,  // standard error only: a pipe of its own, kept in error_output
 };
 
@@ -67,12 +67,12 @@ struct ProcessOptions {
 enum class ProcessRead { data, ended, timed_out, failed };
 
 struct ProcessExit {
-  int code = -1;           // the exit code, or -1 when a signal ended it
-  int signal = 0;          // the signal that ended it, else 0
-  bool timed_out = false;  // the time limit ended its group
-  std::string output;      // what was captured, at most output_cap bytes
+  int code = -1;             // the exit code, or -1 when a signal ended it
+  int signal = 0;            // the signal that ended it, else 0
+  bool timed_out = false;    // the time limit ended its group
+  std::string output;        // what was captured, at most output_cap bytes
   std::string error_output;  // standard error captured apart, at most output_cap bytes
-  bool truncated = false;  // more output came than the cap keeps, on either pipe
+  bool truncated = false;    // more output came than the cap keeps, on either pipe
 };
 
 class Process {

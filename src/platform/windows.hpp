@@ -33,7 +33,7 @@ struct WindowSpec {
   double width = 800, height = 600;
   double min_width = 0, min_height = 0;
   std::optional<double> x{}, y{};  // unset: the shell places the window
-  bool centered = false;       // on the primary monitor
+  bool centered = false;           // on the primary monitor
   bool resizable = true;
   bool visible = true;
   bool transparent = false;

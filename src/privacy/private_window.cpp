@@ -5,18 +5,18 @@
 #include <string_view>
 
 #include "privacy/secret_text.hpp"
-#include "util/word_list.hpp"
 #include "util/utf8.hpp"
+#include "util/word_list.hpp"
 
 namespace mentovo {
 namespace {
 
 constexpr WordList<31> kPrivateWords{
-    "password",  "kata laluan", "bitwarden",   "1password",  "keepass",     "lastpass",
-    "dashlane",  "credential",  "sign in",     "sign-in",    "log in",      "login",
-    "log masuk", "maybank",     "m2u",         "cimb",       "rhb",         "public bank",
-    "hong leong", "ambank",     "bank islam",  "bsn",        "affin",       "paypal",
-    "touch 'n go", "touch n go", "tng",        "grabpay",    "metamask",    "binance",
+    "password",       "kata laluan", "bitwarden",  "1password", "keepass",  "lastpass",
+    "dashlane",       "credential",  "sign in",    "sign-in",   "log in",   "login",
+    "log masuk",      "maybank",     "m2u",        "cimb",      "rhb",      "public bank",
+    "hong leong",     "ambank",      "bank islam", "bsn",       "affin",    "paypal",
+    "touch 'n go",    "touch n go",  "tng",        "grabpay",   "metamask", "binance",
     "online banking",
 };
 

@@ -28,13 +28,23 @@ struct KeyForm {
 // After them, newer vendor forms whose bodies are plain letters and digits
 // (so identifiers such as "npm_config_cache" stay words) or long.
 constexpr std::array<KeyForm, 17> kKeyForms{{
-    {"sk-", 12}, {"pk-", 12}, {"rk-", 12},
-    {"AKIA", 10}, {"AIza", 10}, {"ghp_", 10},
-    {"xoxa-", 10}, {"xoxb-", 10}, {"xoxp-", 10}, {"xoxr-", 10},
-    {"sk_live_", 16, is_alnum}, {"rk_live_", 16, is_alnum},   // Stripe
-    {"github_pat_", 30}, {"gho_", 30, is_alnum},               // GitHub
-    {"glpat-", 20},                                            // GitLab
-    {"npm_", 30, is_alnum}, {"hf_", 30, is_alnum},             // npm, Hugging Face
+    {"sk-", 12},
+    {"pk-", 12},
+    {"rk-", 12},
+    {"AKIA", 10},
+    {"AIza", 10},
+    {"ghp_", 10},
+    {"xoxa-", 10},
+    {"xoxb-", 10},
+    {"xoxp-", 10},
+    {"xoxr-", 10},
+    {"sk_live_", 16, is_alnum},
+    {"rk_live_", 16, is_alnum},  // Stripe
+    {"github_pat_", 30},
+    {"gho_", 30, is_alnum},  // GitHub
+    {"glpat-", 20},          // GitLab
+    {"npm_", 30, is_alnum},
+    {"hf_", 30, is_alnum},  // npm, Hugging Face
 }};
 
 bool key_at(std::string_view text, std::size_t p) {

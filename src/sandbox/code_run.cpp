@@ -37,10 +37,12 @@ std::vector<std::string> interpreter_argv(SandboxFileKind kind, const std::strin
 std::string not_installed(SandboxFileKind kind) {
   switch (kind) {
     case SandboxFileKind::python:
-      return "The sandbox found no Python: it runs only the system's own python3, not one installed in your "
+      return "The sandbox found no Python: it runs only the system's own python3, not one "
+             "installed in your "
              "home folder (pyenv, conda). Install python3 with your system's package manager.";
     case SandboxFileKind::node:
-      return "The sandbox found no Node.js: it runs only the system's own node, not one installed in your "
+      return "The sandbox found no Node.js: it runs only the system's own node, not one installed "
+             "in your "
              "home folder (nvm). Install nodejs with your system's package manager.";
     default:
       return "PowerShell could not start.";
@@ -81,7 +83,8 @@ Result<json> run_sandbox_file(const CodeRunPlace& place, const std::string& file
                           .output_cap = kKeptBytes};
   IsolationFailure why = IsolationFailure::none;
   auto exit = place.isolation->run(program, &why);
-  if (!exit) return fail(why == IsolationFailure::program_missing ? not_installed(kind) : exit.error());
+  if (!exit)
+    return fail(why == IsolationFailure::program_missing ? not_installed(kind) : exit.error());
   if (exit->timed_out) return fail("Stopped after 20 seconds (the program took too long).");
   return json{{"code", exit->code ? json(*exit->code) : json(nullptr)},
               {"stdout", shown(exit->out)},

@@ -17,7 +17,7 @@ class Opener;
 inline constexpr std::chrono::milliseconds kCodeRunLimit{20000};
 
 struct CodeRunPlace {
-  std::filesystem::path folder;  // the sandbox folder
+  std::filesystem::path folder;    // the sandbox folder
   Isolation* isolation = nullptr;  // none: nothing is run, and the user is told why
   Opener* opener = nullptr;
   std::chrono::milliseconds time_limit = kCodeRunLimit;

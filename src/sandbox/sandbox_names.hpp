@@ -11,8 +11,8 @@ enum class SandboxFileKind {
   python,
   node,
   powershell,
-  html,     // opened in the browser, not run
-  no_run,   // kept and shown only
+  html,    // opened in the browser, not run
+  no_run,  // kept and shown only
 };
 
 // The name as the sandbox stores it ("MyScript.py" for " My Script!.PY "),

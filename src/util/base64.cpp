@@ -50,7 +50,6 @@ std::optional<std::string> base64_decode_strict(std::string_view text) {
   return out;
 }
 
-
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

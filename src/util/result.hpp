@@ -47,11 +47,11 @@ inline Status ok_status() { return Unit{}; }
 #define MENTOVO_TRY(var, ...) \
   auto var = (__VA_ARGS__);   \
   if (!var) return ::mentovo::fail(var.error())
-#define MENTOVO_TRY_STATUS(...)                                        \
-  do {                                                                 \
-    if (auto mentovo_try_ = (__VA_ARGS__); !mentovo_try_) {            \
-      return ::mentovo::fail(mentovo_try_.error());                    \
-    }                                                                  \
+#define MENTOVO_TRY_STATUS(...)                             \
+  do {                                                      \
+    if (auto mentovo_try_ = (__VA_ARGS__); !mentovo_try_) { \
+      return ::mentovo::fail(mentovo_try_.error());         \
+    }                                                       \
   } while (false)
 
 }  // namespace mentovo

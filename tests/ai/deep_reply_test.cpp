@@ -24,8 +24,8 @@ class DeepReplies : public StandinTest {};
 
 TEST_F(DeepReplies, AreRefusedOnEveryPath) {
   const std::string deep = nested_arrays();
-  const json empty_model = {{"say", nullptr}, {"title", nullptr}, {"topic", nullptr},
-                            {"model", nullptr}, {"raw", true}};
+  const json empty_model = {
+      {"say", nullptr}, {"title", nullptr}, {"topic", nullptr}, {"model", nullptr}, {"raw", true}};
   const struct Case {
     const char* name;
     const char* path;
@@ -35,24 +35,46 @@ TEST_F(DeepReplies, AreRefusedOnEveryPath) {
     json value;
     std::string error;
   } cases[] = {
-      {"model stream", "/model", {{"sse_deltas", {R"({"say":"hi","model":)" + deep + "}"}}},
-       [](ServerClient& s) { return stream_model(s, "n", "q", std::nullopt, nullptr); }, true,
-       empty_model, ""},
-      {"model plain", "/model", {{"body", R"({"model":)" + deep + "}"}},
-       [](ServerClient& s) { return stream_model(s, "n", "q", std::nullopt, nullptr); }, true,
-       json::object(), ""},
-      {"model refused", "/model", {{"status", 403}, {"body", R"({"error":"no","x":)" + deep + "}"}},
-       [](ServerClient& s) { return stream_model(s, "n", "q", std::nullopt, nullptr); }, false,
-       nullptr, "The AI service had a problem (403). Please try again."},
-      {"memory", "/memory", {{"body", R"({"items":)" + deep + "}"}},
-       [](ServerClient& s) { return post_memory(s, {{"action", "get"}}); }, false, nullptr,
+      {"model stream",
+       "/model",
+       {{"sse_deltas", {R"({"say":"hi","model":)" + deep + "}"}}},
+       [](ServerClient& s) { return stream_model(s, "n", "q", std::nullopt, nullptr); },
+       true,
+       empty_model,
+       ""},
+      {"model plain",
+       "/model",
+       {{"body", R"({"model":)" + deep + "}"}},
+       [](ServerClient& s) { return stream_model(s, "n", "q", std::nullopt, nullptr); },
+       true,
+       json::object(),
+       ""},
+      {"model refused",
+       "/model",
+       {{"status", 403}, {"body", R"({"error":"no","x":)" + deep + "}"}},
+       [](ServerClient& s) { return stream_model(s, "n", "q", std::nullopt, nullptr); },
+       false,
+       nullptr,
+       "The AI service had a problem (403). Please try again."},
+      {"memory",
+       "/memory",
+       {{"body", R"({"items":)" + deep + "}"}},
+       [](ServerClient& s) {
+         return post_memory(s, {{"action", "get"}});
+       },
+       false,
+       nullptr,
        "The server's reply is not valid JSON (nested deeper than 512 levels)."},
-      {"transcription", "/openai/v1/audio/transcriptions", {{"body", R"({"text":"hi","x":)" + deep + "}"}},
+      {"transcription",
+       "/openai/v1/audio/transcriptions",
+       {{"body", R"({"text":"hi","x":)" + deep + "}"}},
        [](ServerClient& s) -> Result<json> {
          MENTOVO_TRY(text, transcribe_audio(s, "AAAA", "audio/webm", 1.0, false));
          return json(*text);
        },
-       true, "", ""},
+       true,
+       "",
+       ""},
   };
   for (const auto& c : cases) {
     script(json::array({{{"path", c.path}, {"reply", c.reply}}}));

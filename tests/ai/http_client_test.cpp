@@ -41,8 +41,8 @@ TEST_F(HttpClientTest, AThrowingSinkStopsTheTransferAndItsExceptionComesBackAfte
     ThrowingSink::When when;
     const char* message;
   };
-  for (const auto& c : {Case{ThrowingSink::kOnHead, "head refused"},
-                        Case{ThrowingSink::kOnData, "body refused"}}) {
+  for (const auto& c :
+       {Case{ThrowingSink::kOnHead, "head refused"}, Case{ThrowingSink::kOnData, "body refused"}}) {
     ThrowingSink sink(c.when);
     try {
       client->perform(request, sink);

@@ -57,8 +57,13 @@ TEST(JsonFromReply, EveryLibraryFailureIsAFailureValue) {
   // syntax errors; none may escape as an exception.
   const std::string digits401 = "1" + std::string(400, '0');
   const std::string bodies[] = {
-      "1e400", "-1e400", R"({"content":[{"type":"text","text":"a"}],"n":1e400})",
-      "[" + digits401 + "]", "{\"memory\":{\"id\":" + digits401 + "}}", "<html>", "",
+      "1e400",
+      "-1e400",
+      R"({"content":[{"type":"text","text":"a"}],"n":1e400})",
+      "[" + digits401 + "]",
+      "{\"memory\":{\"id\":" + digits401 + "}}",
+      "<html>",
+      "",
   };
   for (const auto& body : bodies) {
     Result<json> parsed = fail("not run");

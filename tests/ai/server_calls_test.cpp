@@ -146,9 +146,9 @@ TEST(TranscriptionFields, SecondsAndMediaTypes) {
     EXPECT_FALSE(is_media_type(bad)) << bad;
   }
   const std::pair<const char*, const char*> kNames[] = {
-      {"audio/mp4", "voice.m4a"}, {"Audio/MP4;codecs=mp4a.40.2", "voice.m4a"},
+      {"audio/mp4", "voice.m4a"},   {"Audio/MP4;codecs=mp4a.40.2", "voice.m4a"},
       {"audio/x-m4a", "voice.m4a"}, {"audio/webm;codecs=opus", "voice.webm"},
-      {"audio/ogg", "voice.webm"}, {"video/mp4", "voice.webm"}};
+      {"audio/ogg", "voice.webm"},  {"video/mp4", "voice.webm"}};
   for (const auto& [mime, name] : kNames) EXPECT_EQ(upload_file_name(mime), name) << mime;
 }
 

@@ -89,8 +89,10 @@ TEST(SseReader, ByteByByteEqualsWhole) {
 TEST(SseReader, DeltaStartingWithAByteOrderMarkIsRead) {
   Collect c;
   SseReader r;
-  EXPECT_EQ(r.feed("data: \xEF\xBB\xBF{\"type\":\"content_block_delta\",\"delta\":{\"text\":\"hi\"}}\n", c),
-            SseReader::Step::kGoOn);
+  EXPECT_EQ(
+      r.feed("data: \xEF\xBB\xBF{\"type\":\"content_block_delta\",\"delta\":{\"text\":\"hi\"}}\n",
+             c),
+      SseReader::Step::kGoOn);
   EXPECT_EQ(c.pieces, std::vector<std::string>{"hi"});
 }
 

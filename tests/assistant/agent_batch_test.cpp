@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "../support/offline_core.hpp"
+#include "assistant/agent/agent_confirm.hpp"
+#include "assistant/agent/agent_keys.hpp"
 #include "core/core.hpp"
 #include "platform/fake/fake_app_launcher.hpp"
 #include "platform/fake/fake_opener.hpp"
 #include "platform/fake/fake_screen.hpp"
-#include "assistant/agent/agent_keys.hpp"
-#include "assistant/agent/agent_confirm.hpp"
 
 namespace mentovo {
 namespace {
@@ -100,7 +100,8 @@ TEST_F(AgentBatchTest, RiskyControlNamesAskFirst) {
   for (const Case& c : cases) {
     desk.events->clear();
     desk.input->clear();
-    const std::string reply = std::string(R"({"say":"","actions":[{"type":"click","id":")") + c.id + R"("}]})";
+    const std::string reply =
+        std::string(R"({"say":"","actions":[{"type":"click","id":")") + c.id + R"("}]})";
     if (c.asks) {
       const std::string question = batch_answering(reply, true);
       EXPECT_EQ(question, c.id == std::string("e0") ? "Can I press \"place order\"?"
@@ -129,15 +130,20 @@ TEST_F(AgentBatchTest, WhichActionsABatchCarriesOut) {
       {"a wait, then a failed key ends it",
        R"([{"type":"wait"},{"type":"key"},{"type":"type","text":"x"}])",
        {"2. waited", "2. FAILED key: no keys"}},
-      {"no Super-key shortcuts", R"([{"type":"key","keys":"win+r"}])",
+      {"no Super-key shortcuts",
+       R"([{"type":"key","keys":"win+r"}])",
        {"2. FAILED key: unknown key win"}},
-      {"a card number is never typed", R"([{"type":"type","text":"4111 1111 1111 1111"}])",
+      {"a card number is never typed",
+       R"([{"type":"type","text":"4111 1111 1111 1111"}])",
        {"2. FAILED type: I won't type passwords or card numbers."}},
-      {"a click with nothing to click", R"([{"type":"click","id":"e99"}])",
+      {"a click with nothing to click",
+       R"([{"type":"click","id":"e99"}])",
        {"2. FAILED click: I couldn't find where to click."}},
-      {"an unknown type", R"([{"type":"hover"}])",
+      {"an unknown type",
+       R"([{"type":"hover"}])",
        {"2. FAILED hover: I couldn't find where to click."}},
-      {"a site opens alone", R"([{"type":"open","target":"youtube"},{"type":"key","keys":"enter"}])",
+      {"a site opens alone",
+       R"([{"type":"open","target":"youtube"},{"type":"key","keys":"enter"}])",
        {"2. opened https://www.youtube.com/"}},
   };
   for (const Case& c : cases) {
@@ -146,10 +152,9 @@ TEST_F(AgentBatchTest, WhichActionsABatchCarriesOut) {
     EXPECT_EQ(std::vector<std::string>(run.done.begin(), run.done.end()), c.done) << c.what;
     EXPECT_FALSE(run.stop) << c.what;
   }
-  EXPECT_THAT(notes(), ElementsAre("no keys", "unknown key win",
-                                   "I won't type passwords or card numbers.",
-                                   "I couldn't find where to click.",
-                                   "I couldn't find where to click."));
+  EXPECT_THAT(notes(),
+              ElementsAre("no keys", "unknown key win", "I won't type passwords or card numbers.",
+                          "I couldn't find where to click.", "I couldn't find where to click."));
   EXPECT_THAT(desk.clipboard->writes(), ::testing::Not(::testing::Contains("4111 1111 1111 1111")));
 }
 
@@ -158,9 +163,13 @@ TEST_F(AgentBatchTest, ScrollNotchesAreWholeAndHeldToTwenty) {
     const char* amount;
     std::string wheel;
   };
-  const Case cases[] = {{"-2", "wheel -2"}, {"2.5", "wheel 3"}, {"null", "wheel 3"},
-                        {"\"4\"", "wheel 3"}, {"100000000000", "wheel 20"},
-                        {"-18446744073709551615", "wheel 3"}, {"20000000000000000000", "wheel 3"}};
+  const Case cases[] = {{"-2", "wheel -2"},
+                        {"2.5", "wheel 3"},
+                        {"null", "wheel 3"},
+                        {"\"4\"", "wheel 3"},
+                        {"100000000000", "wheel 20"},
+                        {"-18446744073709551615", "wheel 3"},
+                        {"20000000000000000000", "wheel 3"}};
   for (const Case& c : cases) {
     desk.input->clear();
     batch(std::string(R"({"say":"","actions":[{"type":"scroll","amount":)") + c.amount + "}]}");
@@ -172,9 +181,10 @@ TEST_F(AgentBatchTest, ScrollNotchesAreWholeAndHeldToTwenty) {
 }
 
 TEST_F(AgentBatchTest, RefusedOrUnansweredQuestionStopsTheRun) {
-  EXPECT_EQ(batch_answering(R"({"say":"Paying now","risky":true,"actions":[{"type":"key","keys":"enter"}]})",
-                            false),
-            "Paying now");
+  EXPECT_EQ(
+      batch_answering(
+          R"({"say":"Paying now","risky":true,"actions":[{"type":"key","keys":"enter"}]})", false),
+      "Paying now");
   EXPECT_TRUE(run.stop);
   EXPECT_THAT(desk.input->log(), IsEmpty());
 
@@ -194,7 +204,8 @@ TEST_F(AgentBatchTest, RefusedOrUnansweredQuestionStopsTheRun) {
 }
 
 TEST_F(AgentBatchTest, AskAndDoneEndTheRunWithTheirText) {
-  batch(R"({"say":"Need you","actions":[{"type":"ask","question":"Which account?"},{"type":"key","keys":"a"}]})");
+  batch(
+      R"({"say":"Need you","actions":[{"type":"ask","question":"Which account?"},{"type":"key","keys":"a"}]})");
   EXPECT_TRUE(run.stop);
   batch(R"({"say":"Finished","actions":[{"type":"done"}]})");
   EXPECT_TRUE(run.stop);
@@ -257,7 +268,8 @@ TEST(AgentReplyShape, ActionsAreTheFirstFourOrTheLoneAction) {
     std::size_t actions;
   };
   const Case cases[] = {
-      {R"({"actions":[{"type":"wait"},{"type":"wait"},{"type":"wait"},{"type":"wait"},{"type":"done"}]})", 4},
+      {R"({"actions":[{"type":"wait"},{"type":"wait"},{"type":"wait"},{"type":"wait"},{"type":"done"}]})",
+       4},
       {R"({"action":{"type":"click","id":"e1"}})", 1},
       {R"({"actions":[],"action":{"type":"done"}})", 1},
       {R"({"actions":"click","action":"click"})", 0},

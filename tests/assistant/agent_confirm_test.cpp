@@ -4,10 +4,10 @@
 
 #include <thread>
 
+#include "assistant/agent/agent_risk.hpp"
 #include "core/core.hpp"
 #include "core/stop_all.hpp"
 #include "platform/fake/fake_desktop.hpp"
-#include "assistant/agent/agent_risk.hpp"
 
 namespace mentovo {
 namespace {
@@ -64,11 +64,21 @@ TEST(AgentRisk, RiskyNamesMatchWholePiecesOrTheStart) {
     bool risky;
   };
   const Case cases[] = {
-      {"place order now", true}, {"order placed", false},     {"postcode", true},
-      {"send", true},            {"resend code", false},      {"save & send", true},
-      {"sign out", true},        {"not now, sign out", false}, {"hantar borang", true},
-      {"delete-account", true},  {"paypal", true},            {"display", false},
-      {"", false},               {"padam", true},             {"confirmed", true},
+      {"place order now", true},
+      {"order placed", false},
+      {"postcode", true},
+      {"send", true},
+      {"resend code", false},
+      {"save & send", true},
+      {"sign out", true},
+      {"not now, sign out", false},
+      {"hantar borang", true},
+      {"delete-account", true},
+      {"paypal", true},
+      {"display", false},
+      {"", false},
+      {"padam", true},
+      {"confirmed", true},
   };
   for (const Case& c : cases) EXPECT_EQ(risky_element_name(c.name), c.risky) << c.name;
 }

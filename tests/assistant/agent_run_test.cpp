@@ -11,9 +11,9 @@
 
 #include "../support/fake_services.hpp"
 #include "ask_fixture.hpp"
+#include "assistant/agent/agent_confirm.hpp"
 #include "core/stop_all.hpp"
 #include "lib/shortcuts.hpp"
-#include "assistant/agent/agent_confirm.hpp"
 
 namespace mentovo {
 namespace {
@@ -129,8 +129,9 @@ TEST_F(AgentRunTest, ClickTypeEnterBatchActsWithItsPausesAndRemembersEachStep) {
   EXPECT_EQ(body["output_config"]["effort"], "low");
   EXPECT_EQ(body["system"][0]["text"], with_platform_words(hands_text, desk.words));
   EXPECT_EQ(body["messages"][0]["content"][0]["source"]["media_type"], "image/jpeg");
-  EXPECT_EQ(round_text(0), "GOAL: search for cats\nDone so far:\n\nNow: app code, window \"Editor\", "
-                           "screenshot 800x600 px.\nELEMENTS:\n(none)");
+  EXPECT_EQ(round_text(0),
+            "GOAL: search for cats\nDone so far:\n\nNow: app code, window \"Editor\", "
+            "screenshot 800x600 px.\nELEMENTS:\n(none)");
 }
 
 TEST_F(AgentRunTest, RiskyBatchAsksFirstWhateverItsActionsAndNoStopsIt) {
@@ -149,8 +150,9 @@ TEST_F(AgentRunTest, RiskyBatchAsksFirstWhateverItsActionsAndNoStopsIt) {
 }
 
 TEST_F(AgentRunTest, StaleYesApprovesNothingAndOnlyTheCurrentQuestionIsAnswered) {
-  model_replies({R"({"say":"Deleting it","risky":true,"actions":[{"type":"key","keys":"delete"}]})",
-                 R"({"say":"Emptying the bin","risky":true,"actions":[{"type":"key","keys":"delete"}]})"});
+  model_replies(
+      {R"({"say":"Deleting it","risky":true,"actions":[{"type":"key","keys":"delete"}]})",
+       R"({"say":"Emptying the bin","risky":true,"actions":[{"type":"key","keys":"delete"}]})"});
   std::thread agent_thread([&] { run("clean up"); });
   const std::string first = wait_for_confirm_id(0);
   answer_confirm(*core, true, first);
@@ -179,9 +181,9 @@ TEST_F(AgentRunTest, GoodBatchAfterProseBringsTheQuickModelBack) {
   model_replies({"prose", "prose", "prose", R"({"say":"","actions":[{"type":"wait"}]})",
                  R"({"say":"ok","actions":[{"type":"done"}]})"});
   run();
-  EXPECT_EQ(models(), (std::vector<std::string>{"claude-haiku-5-5", "claude-haiku-5-5",
-                                                "claude-sonnet-5-5", "claude-sonnet-5-5",
-                                                "claude-haiku-5-5"}));
+  EXPECT_EQ(models(),
+            (std::vector<std::string>{"claude-haiku-5-5", "claude-haiku-5-5", "claude-sonnet-5-5",
+                                      "claude-sonnet-5-5", "claude-haiku-5-5"}));
 }
 
 TEST_F(AgentRunTest, ThirtyRoundsWithoutDoneEndStoppedSayingSo) {
@@ -258,13 +260,15 @@ TEST_F(AgentRunTest, EscapeMidBatchLetsTheActionFinishAndEndsTheRun) {
 }
 
 TEST_F(AgentRunTest, PrivateWindowAtStartIsRefusedBeforeAnythingMoves) {
-  core->active_window.replace(WindowInfo{7, "Maybank2u - Online Banking", 20, "firefox", {100, 50, 800, 600}});
+  core->active_window.replace(
+      WindowInfo{7, "Maybank2u - Online Banking", 20, "firefox", {100, 50, 800, 600}});
   ASSERT_TRUE(desk.windows->build(WindowSpec{.label = "panel"}).ok());
   model_replies({R"({"say":"","actions":[{"type":"done"}]})"});
   run();
-  EXPECT_THAT(trace(), ElementsAre("error:That window looks private (banking, passwords or sign-in), "
-                                   "so I won't take over there.",
-                                   "mood:idle"));
+  EXPECT_THAT(trace(),
+              ElementsAre("error:That window looks private (banking, passwords or sign-in), "
+                          "so I won't take over there.",
+                          "mood:idle"));
   EXPECT_FALSE(desk.windows->window("panel")->minimised);
   EXPECT_TRUE(requests_to(kChatPath).empty());
 }
@@ -283,7 +287,8 @@ TEST_F(AgentRunTest, DesktopLookOnlyWhenNoVisibleWindowIsPrivate) {
   };
   const Case cases[] = {
       {"nothing private", std::vector<WindowInfo>{{9, "Notes", 30, "gedit", {0, 0, 400, 300}}}, ""},
-      {"a bank behind", std::vector<WindowInfo>{{9, "PayPal: Log in", 30, "firefox", {0, 0, 400, 300}}},
+      {"a bank behind",
+       std::vector<WindowInfo>{{9, "PayPal: Log in", 30, "firefox", {0, 0, 400, 300}}},
        kAgentPrivateRound},
       {"windows cannot be listed", std::nullopt, kMinimisedText},
   };
@@ -300,7 +305,8 @@ TEST_F(AgentRunTest, DesktopLookOnlyWhenNoVisibleWindowIsPrivate) {
     run();
     EXPECT_EQ(requests_to(kChatPath).size(), c.ends_with.empty() ? 1u : 0u) << c.what;
     if (c.ends_with.empty()) {
-      EXPECT_THAT(round_text(0), ::testing::HasSubstr("Now: app explorer, window \"Desktop\"")) << c.what;
+      EXPECT_THAT(round_text(0), ::testing::HasSubstr("Now: app explorer, window \"Desktop\""))
+          << c.what;
     } else if (c.ends_with == kAgentPrivateRound) {
       ASSERT_GE(agent_events("agent").size(), 2u) << c.what;
       EXPECT_EQ(agent_events("agent")[1]["say"], kAgentPrivateRound) << c.what;
@@ -316,7 +322,8 @@ TEST_F(AgentRunTest, FileManagerInFrontGetsTheNoteUnlessTheGoalIsAboutFiles) {
   windows->put(7, fake::FakeWindow{"Home", 20, {100, 50, 800, 600}});
   model_replies({R"({"say":"ok","actions":[{"type":"done"}]})"});
   run("open youtube and play lofi");
-  EXPECT_THAT(round_text(0), ::testing::HasSubstr("Done so far:\n\nNOTE: this File Explorer window"));
+  EXPECT_THAT(round_text(0),
+              ::testing::HasSubstr("Done so far:\n\nNOTE: this File Explorer window"));
   server_->clear_requests();
   run("rename the report file");
   EXPECT_THAT(round_text(0), ::testing::Not(::testing::HasSubstr("NOTE:")));

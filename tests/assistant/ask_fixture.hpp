@@ -19,8 +19,7 @@ class AskTest : public StandinTest {
  protected:
   void SetUp() override {
     StandinTest::SetUp();
-    core = Core::create(desk.app(), {.server_base = server_->base_url(),
-                                     .access_key = "k"});
+    core = Core::create(desk.app(), {.server_base = server_->base_url(), .access_key = "k"});
     services.screen = ScreenServices{Desktop{windows, capture, own}, nullptr};
   }
 
@@ -28,8 +27,8 @@ class AskTest : public StandinTest {
 
   // The user works in window 7, "Editor" of app "code".
   void editor_in_front(bool minimised = false) {
-    windows->put(7, fake::FakeWindow{"Editor", 20, {100, 50, 800, 600}, WindowKind::normal,
-                                     minimised});
+    windows->put(
+        7, fake::FakeWindow{"Editor", 20, {100, 50, 800, 600}, WindowKind::normal, minimised});
     core->active_window.replace(WindowInfo{7, "Editor", 20, "code", {100, 50, 800, 600}});
   }
 

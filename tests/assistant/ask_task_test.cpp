@@ -16,8 +16,8 @@ namespace {
 using nlohmann::json;
 using Trace = std::vector<std::string>;
 
-const std::vector<std::string> kHello = {"<say>Hello ", "there.</say>",
-                                         "<json>{\"mode\":\"answer\",\"topic\":\"greeting\"}</json>"};
+const std::vector<std::string> kHello = {
+    "<say>Hello ", "there.</say>", "<json>{\"mode\":\"answer\",\"topic\":\"greeting\"}</json>"};
 
 bool has_image(const json& body) {
   for (const auto& block : body["messages"][0]["content"]) {
@@ -28,7 +28,9 @@ bool has_image(const json& body) {
 
 std::string user_text(const json& body) { return body["messages"][0]["content"].back()["text"]; }
 std::string system_text(const json& body) { return body["system"][0]["text"]; }
-bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool starts_with(const std::string& s, const std::string& prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 class AskTaskTest : public testing::AskTest {
  protected:
@@ -86,9 +88,10 @@ TEST_F(AskTaskTest, WithoutAKeyNothingIsLookedAtUntilTheKeyringHasOne) {
 }
 
 TEST_F(AskTaskTest, PrivateWindowIsNeverCapturedAndKeepsThePenCircle) {
-  windows->put(9, fake::FakeWindow{"Bitwarden vault of a very long title here", 30, {0, 0, 800, 600}});
-  core->active_window.replace(
-      WindowInfo{9, "Bitwarden vault of a very long title here", 30, "bitwarden", {0, 0, 800, 600}});
+  windows->put(9,
+               fake::FakeWindow{"Bitwarden vault of a very long title here", 30, {0, 0, 800, 600}});
+  core->active_window.replace(WindowInfo{
+      9, "Bitwarden vault of a very long title here", 30, "bitwarden", {0, 0, 800, 600}});
   core->pen_region.replace(PenRegion{desk.clock->now(), {10, 10, 50, 50}});
   chat_reply(kHello);
   ask("What should I do?");
@@ -230,16 +233,20 @@ TEST_F(AskTaskTest, AFaultInsideTheQuestionEndsItWithAnError) {
 
 TEST_F(AskTaskTest, ResearchQuestionGoesToTheWebWithTheWindowAsContext) {
   editor_in_front();
-  script(json::array({{{"path", "/research"},
-                       {"reply", {{"json", {{"answer", "  Rain tomorrow. "},
-                                            {"sources", {{{"url", "https://w.example"}}}}}}}}}}));
+  script(json::array(
+      {{{"path", "/research"},
+        {"reply",
+         {{"json",
+           {{"answer", "  Rain tomorrow. "}, {"sources", {{{"url", "https://w.example"}}}}}}}}}}));
   ask("Search the web for weather in Ipoh");
 
-  EXPECT_EQ(trace(), (Trace{"turn", "point", "mood:thinking", "status:Searching the web…",
-                            "say_done:Rain tomorrow.", "sources", "done:", "mood:idle", "status:"}));
+  EXPECT_EQ(trace(),
+            (Trace{"turn", "point", "mood:thinking", "status:Searching the web…",
+                   "say_done:Rain tomorrow.", "sources", "done:", "mood:idle", "status:"}));
   auto sent = requests_to("/research");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0]["body"], (json{{"q", "weather in Ipoh"}, {"context", "App: code | Window: Editor"}}));
+  EXPECT_EQ(sent[0]["body"],
+            (json{{"q", "weather in Ipoh"}, {"context", "App: code | Window: Editor"}}));
   EXPECT_TRUE(requests_to("/anthropic/v1/messages").empty());
   EXPECT_EQ(core->chat_history.copy(), (ChatHistory{{"weather in Ipoh", "Rain tomorrow."}}));
 }
@@ -265,8 +272,8 @@ TEST_F(AskTaskTest, AttachedFilesKeepDoItAndResearchQuestionsWithTheModel) {
 }
 
 TEST_F(AskTaskTest, ResearchThatEndsAfterANewerQuestionIsDropped) {
-  script(json::array({{{"path", "/research"},
-                       {"reply", {{"delay_ms", 300}, {"json", {{"answer", "Late."}}}}}}}));
+  script(json::array(
+      {{{"path", "/research"}, {"reply", {{"delay_ms", 300}, {"json", {{"answer", "Late."}}}}}}}));
   std::thread asking([&] { ask("Search the web for flour prices"); });
   wait_for_event("status");
   ++core->request_seq;
@@ -353,9 +360,10 @@ TEST_F(AskTaskTest, StopAllMidStreamSilencesTheQuestion) {
 
 TEST_F(AskTaskTest, ServerFailureMidStreamIsTheUsersMessage) {
   core->prefs.with([](Config& p) { p.see_screen = false; });
-  rules.push_back({{"path", "/anthropic/v1/messages"},
-                   {"reply", {{"sse_deltas", {"<say>Half an ans", "wer and"}},
-                              {"sse_error", "Overloaded right now"}}}});
+  rules.push_back(
+      {{"path", "/anthropic/v1/messages"},
+       {"reply",
+        {{"sse_deltas", {"<say>Half an ans", "wer and"}}, {"sse_error", "Overloaded right now"}}}});
   script(rules);
   ask("Tell me a story");
 
@@ -369,12 +377,13 @@ TEST_F(AskTaskTest, ServerFailureMidStreamIsTheUsersMessage) {
 
 TEST_F(AskTaskTest, UnreachableServerIsTheUsersMessage) {
   core->prefs.with([](Config& p) { p.see_screen = false; });
-  rules.push_back({{"path", "/anthropic/v1/messages"},
-                   {"reply", {{"status", 500}, {"body", "oops"}}}});
+  rules.push_back(
+      {{"path", "/anthropic/v1/messages"}, {"reply", {{"status", 500}, {"body", "oops"}}}});
   script(rules);
   ask("Hello");
   EXPECT_EQ(trace().back(), "mood:idle");
-  EXPECT_EQ(trace()[trace().size() - 2], "error:The AI service had a problem (500). Please try again.");
+  EXPECT_EQ(trace()[trace().size() - 2],
+            "error:The AI service had a problem (500). Please try again.");
 }
 
 TEST_F(AskTaskTest, AQuestionAfterUsageSharingIsTurnedOffSendsNoUsageReport) {

@@ -66,9 +66,11 @@ TEST_F(CodeSandboxTest, AProgramInTheAnswerIsShownOnACardAndRuns) {
 
   EXPECT_TRUE(events_of("note").empty()) << events_of("note").front().dump();
   ASSERT_EQ(events_of("code").size(), 1u);
-  EXPECT_EQ(events_of("code")[0],
-            (json{{"type", "code"}, {"file", "hello.py"}, {"lang", "python"},
-                  {"content", "print('hello from the sandbox')\n"}, {"warn", nullptr}}));
+  EXPECT_EQ(events_of("code")[0], (json{{"type", "code"},
+                                        {"file", "hello.py"},
+                                        {"lang", "python"},
+                                        {"content", "print('hello from the sandbox')\n"},
+                                        {"warn", nullptr}}));
   EXPECT_TRUE(std::filesystem::exists(folder / "hello.py"));
 
   auto ran = call("code_run", {{"file", "hello.py"}});

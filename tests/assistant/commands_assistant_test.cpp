@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ai/ping.hpp"
 #include "../support/fake_services.hpp"
+#include "ai/ping.hpp"
 #include "ask_fixture.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"

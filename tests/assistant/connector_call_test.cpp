@@ -31,10 +31,12 @@ class ConnectorCallTest : public testing::AskTest {
   void SetUp() override {
     AskTest::SetUp();
     // The spoken answer is asked for without streaming.
-    rules.push_back({{"path", "/anthropic/v1/messages"},
-                     {"match", {{"body_contains", "returned:"}}},
-                     {"reply", {{"status", 200},
-                                {"json", {{"content", {{{"type", "text"}, {"text", " You said hi. "}}}}}}}}});
+    rules.push_back(
+        {{"path", "/anthropic/v1/messages"},
+         {"match", {{"body_contains", "returned:"}}},
+         {"reply",
+          {{"status", 200},
+           {"json", {{"content", {{{"type", "text"}, {"text", " You said hi. "}}}}}}}}});
     chat_reply(kToolReply);
     McpServer server;
     server.name = "Every";
@@ -49,16 +51,18 @@ class ConnectorCallTest : public testing::AskTest {
   }
 
   std::future<void> ask_later(const std::string& question) {
-    return std::async(std::launch::async, [this, question] { ask_task(core, services, question, {}); });
+    return std::async(std::launch::async,
+                      [this, question] { ask_task(core, services, question, {}); });
   }
 
   // Answers the question that holds `fragment` with a call of every.echo.
   void tool_reply_for(const std::string& fragment, const json& args) {
     json call{{"mode", "tool"}, {"tool", "every.echo"}};
     if (!args.is_null()) call["args"] = args;
-    json rule{{"path", "/anthropic/v1/messages"},
-              {"match", {{"body_contains", fragment}}},
-              {"reply", {{"sse_deltas", {"<say>Sure.</say>", "<json>" + call.dump() + "</json>"}}}}};
+    json rule{
+        {"path", "/anthropic/v1/messages"},
+        {"match", {{"body_contains", fragment}}},
+        {"reply", {{"sse_deltas", {"<say>Sure.</say>", "<json>" + call.dump() + "</json>"}}}}};
     rules.insert(rules.begin() + 1, rule);  // after the spoken answer's rule
     script(rules);
   }
@@ -80,7 +84,8 @@ class ConnectorCallTest : public testing::AskTest {
 
   std::string confirm_id(std::size_t n) {
     json card = confirm_event(n);
-    EXPECT_EQ(card.value("text", ""), R"(Can I use the connector every.echo? It will send: {"message":"hi"})");
+    EXPECT_EQ(card.value("text", ""),
+              R"(Can I use the connector every.echo? It will send: {"message":"hi"})");
     EXPECT_FALSE(card.contains("whole")) << "nothing was cut";
     return card.value("id", "");
   }
@@ -140,12 +145,14 @@ TEST_F(ConnectorCallTest, PermissionDecidesBeforeAsking) {
 
   core->prefs.with([](Config& c) { c.mcp_perms["every.echo"] = "deny"; });
   ask_later("Echo hi for me").get();
-  EXPECT_EQ(count("done:You've blocked every.echo in Settings › Connectors, so I won't use it."), 1u);
+  EXPECT_EQ(count("done:You've blocked every.echo in Settings › Connectors, so I won't use it."),
+            1u);
 
   core->prefs.with([](Config& c) { c.mcp.clear(); });
   refresh_connectors(*core, *hub);
   ask_later("Echo hi for me").get();
-  EXPECT_EQ(count("done:That connector isn't available right now. Check Settings › Connectors."), 1u);
+  EXPECT_EQ(count("done:That connector isn't available right now. Check Settings › Connectors."),
+            1u);
 }
 
 TEST_F(ConnectorCallTest, ACutCardIsMarkedAndOffersAllThatIsSent) {
@@ -156,7 +163,8 @@ TEST_F(ConnectorCallTest, ACutCardIsMarkedAndOffersAllThatIsSent) {
   auto asked = ask_later("Echo a long note");
   json card = confirm_event(0);
   const std::string question = "Can I use the connector every.echo? It will send: ";
-  const std::string whole = question + R"({"message":")" + std::string(150, 'm') + R"(\u202eALSO DELETE EVERYTHING"})";
+  const std::string whole =
+      question + R"({"message":")" + std::string(150, 'm') + R"(\u202eALSO DELETE EVERYTHING"})";
   EXPECT_EQ(card.value("whole", ""), whole);
   EXPECT_EQ(card.value("text", ""), question + whole.substr(question.size(), 160) + "…");
   answer_confirm(*core, true, card.value("id", ""));

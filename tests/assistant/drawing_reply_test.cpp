@@ -54,10 +54,10 @@ TEST_F(DrawingReplyTest, CanvasFollowsWhetherTheScreenWasSeen) {
     bool mapped;
   };
   const Case cases[] = {
-      {"screen", true, "screen", true},      {"screen", false, "board", false},
-      {"overlay3d", true, "3d", true},       {"overlay3d", false, "3d", false},
-      {"3d", true, "3d", false},             {"3d", false, "3d", false},
-      {"foo", true, "board", false},         {"episode", false, "episode", false},
+      {"screen", true, "screen", true}, {"screen", false, "board", false},
+      {"overlay3d", true, "3d", true},  {"overlay3d", false, "3d", false},
+      {"3d", true, "3d", false},        {"3d", false, "3d", false},
+      {"foo", true, "board", false},    {"episode", false, "episode", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.asked) + (c.look ? " with a look" : " without"));
@@ -109,14 +109,15 @@ TEST_F(DrawingReplyTest, HistoryNoteNamesTheCanvasAndTheBestLabel) {
 
 TEST_F(DrawingReplyTest, ModelJobStreamsAndEndsWithTheFinalScene) {
   const std::string text = json{{"title", "Human heart"},
-                                 {"say", "Four chambers."},
-                                 {"topic", "biology"},
-                                 {"model", {{"parts", {{{"id", "p1"}}}}}}}
-                                .dump();
-  script(json::array({{{"path", "/model"},
-                       {"reply", {{"sse_deltas", {text.substr(0, 20), text.substr(20)}}}}}}));
-  draw({{"mode", "draw"}, {"scene", {{"canvas", "model"}, {"object", "heart"}, {"on_screen", true},
-                                     {"focus", "the valves"}}}},
+                                {"say", "Four chambers."},
+                                {"topic", "biology"},
+                                {"model", {{"parts", {{{"id", "p1"}}}}}}}
+                               .dump();
+  script(json::array(
+      {{{"path", "/model"}, {"reply", {{"sse_deltas", {text.substr(0, 20), text.substr(20)}}}}}}));
+  draw({{"mode", "draw"},
+        {"scene",
+         {{"canvas", "model"}, {"object", "heart"}, {"on_screen", true}, {"focus", "the valves"}}}},
        true, true);
 
   auto sent = requests_to("/model");
@@ -153,7 +154,9 @@ TEST_F(DrawingReplyTest, ModelFailures) {
   };
   const Case cases[] = {
       {"no parts", {{"json", {{"model", {{"parts", json::array()}}}}}}, false, kModelIncomplete},
-      {"server error", {{"status", 503}, {"json", {{"error", "Model service down"}}}}, false,
+      {"server error",
+       {{"status", 503}, {"json", {{"error", "Model service down"}}}},
+       false,
        "Model service down"},
       {"stale", {{"status", 503}, {"json", {{"error", "late"}}}, {"delay_ms", 300}}, true, nullptr},
   };
@@ -197,7 +200,8 @@ TEST_F(DrawingReplyTest, EpisodeWithAMissingChapterGoesToThePlayer) {
     played.push_back(request);
   };
   draw({{"mode", "draw"},
-        {"scene", {{"canvas", "episode"}, {"chapters", {{{"scene", json::object()}}, {{"title", "2"}}}}}}},
+        {"scene",
+         {{"canvas", "episode"}, {"chapters", {{{"scene", json::object()}}, {{"title", "2"}}}}}}},
        false);
   EXPECT_EQ(played, std::vector<std::uint64_t>{42});
   EXPECT_TRUE(of_type("scene").empty());

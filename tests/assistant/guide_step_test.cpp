@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "brain/prompt_builders.hpp"
 #include "brain/prompt_texts.hpp"
@@ -51,7 +51,8 @@ TEST_F(GuideStepTest, ThreeStepsPointByLabelWithoutTheServerAndEndDone) {
   show(0);
   // The pipeline found the first target on its own screenshot: no search.
   EXPECT_EQ(tree->calls(), 0);
-  EXPECT_EQ(events(), (std::vector<json>{step_event(0, 3, "Open Format.", "click"), kHide,
+  EXPECT_EQ(events(), (std::vector<json>{step_event(0, 3, "Open Format.", "click"),
+                                         kHide,
                                          {{"type", "status"}, {"text", ""}},
                                          {{"type", "mood"}, {"mood", "pointing"}},
                                          point(first, "snapped", "Open Format.")}));
@@ -65,9 +66,8 @@ TEST_F(GuideStepTest, ThreeStepsPointByLabelWithoutTheServerAndEndDone) {
   desk.events->clear();
   show(0);
   const UiElement format = listed("Format");
-  EXPECT_EQ(shown_points(),
-            (std::vector<json>{point({format.x, format.y, format.w, format.h}, "element",
-                                     "Open Format.")}));
+  EXPECT_EQ(shown_points(), (std::vector<json>{point({format.x, format.y, format.w, format.h},
+                                                     "element", "Open Format.")}));
   EXPECT_EQ(core->guide.copy().target->id, format.id);
 
   desk.events->clear();
@@ -75,13 +75,13 @@ TEST_F(GuideStepTest, ThreeStepsPointByLabelWithoutTheServerAndEndDone) {
   show(2);
   const UiElement save = listed("Save");
   const UiElement open = listed("Open");
-  EXPECT_EQ(of_type("step"), (std::vector<json>{step_event(1, 3, "Click Save.", "click"),
-                                                step_event(2, 3, "That is the Open button.",
-                                                           "info")}));
+  EXPECT_EQ(of_type("step"),
+            (std::vector<json>{step_event(1, 3, "Click Save.", "click"),
+                               step_event(2, 3, "That is the Open button.", "info")}));
   EXPECT_EQ(shown_points(),
-            (std::vector<json>{point({save.x, save.y, save.w, save.h}, "element", "Click Save."),
-                               point({open.x, open.y, open.w, open.h}, "element",
-                                     "That is the Open button.")}));
+            (std::vector<json>{
+                point({save.x, save.y, save.w, save.h}, "element", "Click Save."),
+                point({open.x, open.y, open.w, open.h}, "element", "That is the Open button.")}));
   EXPECT_TRUE(of_type("note").empty());
 
   desk.events->clear();
@@ -104,12 +104,13 @@ TEST_F(GuideStepTest, WithoutALabelHitTheQuickModelLooksAtTheWindow) {
   model_says(R"(Sure: {"found":true,"id":"e1","box":[300,200,60,24]})");
   show(0);
 
-  EXPECT_EQ(trace(), (std::vector<std::string>{"step", "point", "status:Looking for it…",
-                                               "mood:looking", "status:", "mood:pointing",
-                                               "point"}));
+  EXPECT_EQ(trace(),
+            (std::vector<std::string>{"step", "point", "status:Looking for it…", "mood:looking",
+                                      "status:", "mood:pointing", "point"}));
   const UiElement save = listed("Save");
-  EXPECT_EQ(shown_points(), (std::vector<json>{point({save.x, save.y, save.w, save.h}, "element",
-                                                     "Click Export.")}));
+  EXPECT_EQ(
+      shown_points(),
+      (std::vector<json>{point({save.x, save.y, save.w, save.h}, "element", "Click Export.")}));
   json body = only_chat_body();
   EXPECT_EQ(body["model"], "claude-haiku-5-5");
   EXPECT_EQ(body["max_tokens"], 200);
@@ -145,8 +146,8 @@ TEST_F(GuideStepTest, EveryFailureEndsInTheOneNote) {
        }},
       {"minimised window", nullptr,
        [this] {
-         windows->put(kEditor, fake::FakeWindow{"Editor", 20, kEditorFrame,
-                                                  WindowKind::normal, true});
+         windows->put(kEditor,
+                      fake::FakeWindow{"Editor", 20, kEditorFrame, WindowKind::normal, true});
        }},
       {"not found", R"({"found":false,"id":"","box":null})", nullptr},
       {"unreadable reply", "I could not tell.", nullptr},
@@ -178,9 +179,9 @@ TEST_F(GuideStepTest, AStepOfAnOlderQuestionShowsOnlyItsStep) {
   for (bool first_target : {false, true}) {
     SCOPED_TRACE(first_target);
     desk.events->clear();
-    start_guide({step("Click Save.", "Save")},
-                first_target ? std::optional(PointTarget{{1, 2, 30, 40}, "screen", {}, {}})
-                             : std::nullopt);
+    start_guide(
+        {step("Click Save.", "Save")},
+        first_target ? std::optional(PointTarget{{1, 2, 30, 40}, "screen", {}, {}}) : std::nullopt);
     show(0, kRequest - 1);
     EXPECT_EQ(trace(), (std::vector<std::string>{"step", "point"}));
     EXPECT_TRUE(shown_points().empty());
@@ -208,8 +209,8 @@ TEST_F(GuideStepTest, TheStepFollowsTheUserToTheApplicationInFront) {
 }
 
 TEST_F(GuideStepTest, ASearchOvertakenByANewerStepShowsNothing) {
-  start_guide({step("Open Format.", "Format"), step("Click Save.", "Save"),
-               step("Click Open.", "Open")});
+  start_guide(
+      {step("Open Format.", "Format"), step("Click Save.", "Save"), step("Click Open.", "Open")});
   tree->stall();
   start_guide_step(core, screen, 1, kRequest);
   while (tree->calls() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -7,9 +7,9 @@
 #include <future>
 #include <thread>
 
+#include "../support/eventually.hpp"
 #include "assistant/guide/guide_step.hpp"
 #include "assistant/guide/guide_tick_thread.hpp"
-#include "../support/eventually.hpp"
 #include "guide_fixture.hpp"
 
 namespace mentovo {
@@ -27,7 +27,9 @@ class GuideWatchdogTest : public testing::GuideTest {
     desk.runtime->tasks.wait_idle();
   }
 
-  void tick() { guide_tick(*core, screen, [this] { ++board_placements; }); }
+  void tick() {
+    guide_tick(*core, screen, [this] { ++board_placements; });
+  }
 
   // Events of the last tick, as "type" or "type:detail".
   std::vector<std::string> tick_trace() {
@@ -53,9 +55,8 @@ TEST_F(GuideWatchdogTest, AClickUpTo8PixelsOffTheTargetShowsTheNextStep450msLate
     bool advances;
   };
   const Case cases[] = {
-      {392, 260, true},  {391, 260, false}, {468, 260, true},  {469, 260, false},
-      {430, 242, true},  {430, 241, false}, {430, 282, true},  {430, 283, false},
-      {392, 242, true},  {430, 262, true},
+      {392, 260, true},  {391, 260, false}, {468, 260, true},  {469, 260, false}, {430, 242, true},
+      {430, 241, false}, {430, 282, true},  {430, 283, false}, {392, 242, true},  {430, 262, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
@@ -96,20 +97,16 @@ TEST_F(GuideWatchdogTest, WhichPressesCount) {
       {"click step, elsewhere", "click", 10, 10, nullptr, false},
       {"info step, on our panel's Next", "info", 1600, 600, nullptr, false},
       {"on the target under our panel", "click", 1600, 600,
-       [this] {
-         core->guide.with([](GuideState& g) { g.target->rect = {1590, 590, 40, 20}; });
-       },
+       [this] { core->guide.with([](GuideState& g) {
+                  g.target->rect = {1590, 590, 40, 20};
+                }); },
        false},
-      {"info step, in pen mode", "info", 10, 10,
-       [this] { core->pen_mode = true; }, false},
-      {"away", "info", 430, 260,
-       [this] { core->guide.with([](GuideState& g) { g.away = true; }); },
+      {"info step, in pen mode", "info", 10, 10, [this] { core->pen_mode = true; }, false},
+      {"away", "info", 430, 260, [this] { core->guide.with([](GuideState& g) { g.away = true; }); },
        false},
       {"no target yet", "info", 430, 260,
-       [this] { core->guide.with([](GuideState& g) { g.target.reset(); }); },
-       false},
-      {"no guide", "info", 430, 260,
-       [this] { core->guide.replace(GuideState{}); }, false},
+       [this] { core->guide.with([](GuideState& g) { g.target.reset(); }); }, false},
+      {"no guide", "info", 430, 260, [this] { core->guide.replace(GuideState{}); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,8 +133,8 @@ TEST_F(GuideWatchdogTest, AwayAndBackOnceEachAndOurPanelChangesNothing) {
   windows->put(11, fake::FakeWindow{"Mentovo", 1, {1500, 100, 300, 600}}, false);
 
   windows->set_foreground(kBrowser);
-  EXPECT_EQ(tick_trace(), (std::vector<std::string>{"point:none", "mood:idle",
-                                                    "guide_away:firefox"}));
+  EXPECT_EQ(tick_trace(),
+            (std::vector<std::string>{"point:none", "mood:idle", "guide_away:firefox"}));
   EXPECT_TRUE(tick_trace().empty());
   windows->set_foreground(11);
   EXPECT_TRUE(tick_trace().empty());
@@ -145,8 +142,7 @@ TEST_F(GuideWatchdogTest, AwayAndBackOnceEachAndOurPanelChangesNothing) {
   EXPECT_TRUE(of_type("step").empty());
 
   windows->set_foreground(kEditor);
-  EXPECT_EQ(tick_trace(),
-            (std::vector<std::string>{"point:shown", "mood:pointing", "guide_back"}));
+  EXPECT_EQ(tick_trace(), (std::vector<std::string>{"point:shown", "mood:pointing", "guide_back"}));
   EXPECT_EQ(events().front()["label"], "First");
   EXPECT_TRUE(tick_trace().empty());
   windows->set_foreground(11);
@@ -246,7 +242,8 @@ TEST_F(GuideWatchdogTest, TheWatchTicksOnlyOnceItHasWorkAndStopsPromptly) {
     std::atomic<int> ticks{0};
     std::promise<void> ended;
     std::jthread watch([&](std::stop_token stop) {
-      guide_tick_thread(*core, [&] { ++ticks; }, stop);
+      guide_tick_thread(
+          *core, [&] { ++ticks; }, stop);
       ended.set_value();
     });
     c.give_work(*core);

@@ -25,10 +25,11 @@ TEST_F(NotesMakeTest, TooLittleSpeechSendsNothing) {
 }
 
 TEST_F(NotesMakeTest, SendsTheCutTranscriptAndPassesTheReplyOn) {
-  script(json::array({{{"path", "/anthropic/v1/messages"},
-                       {"reply", {{"status", 200},
-                                  {"json", {{"content", {{{"type", "text"},
-                                                          {"text", "**Summary**\nShort."}}}}}}}}}}));
+  script(json::array(
+      {{{"path", "/anthropic/v1/messages"},
+        {"reply",
+         {{"status", 200},
+          {"json", {{"content", {{{"type", "text"}, {"text", "**Summary**\nShort."}}}}}}}}}}));
   std::string transcript(150000, 'w');
   auto notes = notes_make(*core, transcript);
   ASSERT_TRUE(notes.ok()) << notes.error();
@@ -43,8 +44,8 @@ TEST_F(NotesMakeTest, SendsTheCutTranscriptAndPassesTheReplyOn) {
 }
 
 TEST_F(NotesMakeTest, ServerFailureIsTheUsersMessage) {
-  script(json::array({{{"path", "/anthropic/v1/messages"},
-                       {"reply", {{"status", 500}, {"body", "oops"}}}}}));
+  script(json::array(
+      {{{"path", "/anthropic/v1/messages"}, {"reply", {{"status", 500}, {"body", "oops"}}}}}));
   auto notes = notes_make(*core, std::string(50, 'a'));
   ASSERT_FALSE(notes.ok());
   EXPECT_EQ(notes.error(), "The AI service had a problem (500). Please try again.");

@@ -73,23 +73,35 @@ TEST_F(ReplyDispatchTest, ModesThatEndHere) {
     Trace expected;
   };
   const Case cases[] = {
-      {"answer with topic", {{"mode", "answer"}, {"topic", "Excel"}}, false,
+      {"answer with topic",
+       {{"mode", "answer"}, {"topic", "Excel"}},
+       false,
        {"topic", "done:", "mood:idle", "status:"}},
       {"unknown mode", {{"mode", "sing"}}, false, done_with("")},
-      {"lesson without topic", {{"mode", "lesson"}}, false, {"lesson", "done:", "mood:idle", "status:"}},
-      {"agent without a screenshot", {{"mode", "agent"}, {"topic", "Fix it"}}, false,
+      {"lesson without topic",
+       {{"mode", "lesson"}},
+       false,
+       {"lesson", "done:", "mood:idle", "status:"}},
+      {"agent without a screenshot",
+       {{"mode", "agent"}, {"topic", "Fix it"}},
+       false,
        {"topic", "done:", "mood:idle", "status:"}},
       {"agent not there yet", {{"mode", "agent"}}, true, done_with(kAgentNotYet)},
       {"guide without steps", {{"mode", "guide"}, {"steps", json::array()}}, true, done_with("")},
-      {"guide not there yet", {{"mode", "guide"}, {"steps", {{{"say", "Click Save"}}}}}, true,
+      {"guide not there yet",
+       {{"mode", "guide"}, {"steps", {{{"say", "Click Save"}}}}},
+       true,
        done_with(kGuideNotYet)},
       {"tool without a tool", {{"mode", "tool"}, {"tool", ""}}, false, done_with("")},
-      {"tool without connectors", {{"mode", "tool"}, {"tool", "files.read"}}, false,
+      {"tool without connectors",
+       {{"mode", "tool"}, {"tool", "files.read"}},
+       false,
        done_with(kConnectorUnavailable)},
       {"draw without a scene", {{"mode", "draw"}}, false, done_with("")},
       {"episode not there yet",
        {{"mode", "draw"}, {"scene", {{"canvas", "episode"}, {"chapters", {{{"title", "One"}}}}}}},
-       false, done_with(kEpisodeNotYet)},
+       false,
+       done_with(kEpisodeNotYet)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,7 +123,8 @@ TEST_F(ReplyDispatchTest, SayTextPrefersWhatWasStreamed) {
   const Case cases[] = {
       {"no tags and no json", "", ""},
       {"<say> Whole </say>", "", "Whole"},
-      {"<say>Streamed but never closed", "  Streamed but never closed ", "Streamed but never closed"},
+      {"<say>Streamed but never closed", "  Streamed but never closed ",
+       "Streamed but never closed"},
   };
   for (const Case& c : cases) {
     desk.events->clear();
@@ -157,8 +170,11 @@ TEST_F(ReplyDispatchTest, CodeFile) {
   };
   desk.events->clear();
   dispatch(tagged("Here.", decision));
-  EXPECT_EQ(last("code"), (json{{"type", "code"}, {"file", "hello.py"}, {"lang", "python"},
-                                {"content", "print(1)"}, {"warn", nullptr}}));
+  EXPECT_EQ(last("code"), (json{{"type", "code"},
+                                {"file", "hello.py"},
+                                {"lang", "python"},
+                                {"content", "print(1)"},
+                                {"warn", nullptr}}));
 
   desk.events->clear();
   std::string big = "# rm -rf\n" + std::string(25000, 'x');
@@ -188,7 +204,8 @@ TEST_F(ReplyDispatchTest, GuideStartsWithTheFirstTargetLocated) {
     shown.push_back(index);
   };
   json steps = json::array();
-  for (int i = 0; i < 10; ++i) steps.push_back({{"say", "Step " + std::to_string(i)}, {"id", "e1"}});
+  for (int i = 0; i < 10; ++i)
+    steps.push_back({{"say", "Step " + std::to_string(i)}, {"id", "e1"}});
   steps[2] = {{"kind", "type"}};
   dispatch(tagged("Let me show you.", {{"mode", "guide"}, {"steps", steps}}), true);
 
@@ -209,7 +226,9 @@ TEST_F(ReplyDispatchTest, GuideGoesSilentWhenANewerQuestionStartsWhileLocating) 
     ++core->request_seq;
     return std::optional<PointTarget>();
   };
-  services.run_guide_step = [&](const std::shared_ptr<Core>&, std::size_t, std::uint64_t) { ran = true; };
+  services.run_guide_step = [&](const std::shared_ptr<Core>&, std::size_t, std::uint64_t) {
+    ran = true;
+  };
   dispatch(tagged("Let me show you.", {{"mode", "guide"}, {"steps", {{{"say", "Click"}}}}}), true);
   EXPECT_FALSE(ran);
   EXPECT_TRUE(ending().empty());

@@ -20,8 +20,8 @@ class SkillLearningTest : public testing::StandinTest {
   std::shared_ptr<fake::FakeScreenCapture> capture = std::make_shared<fake::FakeScreenCapture>();
   std::shared_ptr<fake::FakeOwnWindows> own = std::make_shared<fake::FakeOwnWindows>();
   ScreenServices screen{Desktop{windows, capture, own}, nullptr};
-  std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = server_->base_url(), .access_key = "k"});
+  std::shared_ptr<Core> core =
+      Core::create(desktop.app(), {.server_base = server_->base_url(), .access_key = "k"});
 
   void SetUp() override {
     StandinTest::SetUp();
@@ -77,8 +77,8 @@ TEST_F(SkillLearningTest, LearnSendsFramesAndNoteAndReadsTheReply) {
       {json{{"status", 200}, {"body", "not json"}}, std::nullopt, json::object()},
       {json{{"status", 500}, {"json", {{"error", "Too many frames"}}}}, "Too many frames", json()},
       {json{{"status", 500}, {"body", "<html>"}}, kSkillNotWritten, json()},
-      {json{{"status", 500}, {"json", {{"error", "Too\xE2\x81\xA6 many\r frames"}}}}, "Too many frames",
-       json()},  // shown without controls
+      {json{{"status", 500}, {"json", {{"error", "Too\xE2\x81\xA6 many\r frames"}}}},
+       "Too many frames", json()},  // shown without controls
   };
 
   for (const auto& c : cases) {

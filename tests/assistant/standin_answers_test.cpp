@@ -56,8 +56,9 @@ class StandinAnswersTest : public testing::GuideTest {
 
 TEST_F(StandinAnswersTest, AQuestionGetsAPlainAnswer) {
   ask("What is a leaf?");
-  EXPECT_EQ(said(),
-            "This is a development answer from the local stand-in server; no language model was asked.");
+  EXPECT_EQ(
+      said(),
+      "This is a development answer from the local stand-in server; no language model was asked.");
   EXPECT_EQ(of_type("done").size(), 1u);
   EXPECT_TRUE(of_type("scene").empty());
   expect_no_markup();

@@ -24,13 +24,14 @@ class StartupTest : public testing::StandinTest {
   std::shared_ptr<Core> start(std::optional<std::string> base = std::nullopt) {
     // Each run is a fresh process as far as the ping spacing goes.
     desktop.clock->advance(std::chrono::minutes(1));
-    return Core::create(desktop.app(), {.server_base = base.value_or(server_->base_url()),
-                                        .access_key = "key-1"});
+    return Core::create(desktop.app(),
+                        {.server_base = base.value_or(server_->base_url()), .access_key = "key-1"});
   }
 
   std::vector<std::string> paths() {
     std::vector<std::string> out;
-    for (const auto& r : requests()) out.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>());
+    for (const auto& r : requests())
+      out.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>());
     return out;
   }
 
@@ -42,7 +43,8 @@ class StartupTest : public testing::StandinTest {
 
 TEST_F(StartupTest, StepsRunInOrderAndTheUploadHappensOnce) {
   script(json::array({
-      {{"path", "/memory"}, {"match", {{"body_contains", "\"get\""}}},
+      {{"path", "/memory"},
+       {"match", {{"body_contains", "\"get\""}}},
        {"reply", {{"status", 200}, {"json", {{"summary", "Likes tea."}}}}}},
       {{"path", "/memory"}, {"reply", {{"status", 200}, {"json", {{"ok", true}}}}}},
       {{"path", "/skills.json"},
@@ -106,7 +108,8 @@ TEST_F(StartupTest, ServerDownChangesNothingAndFinishes) {
 
 TEST_F(StartupTest, AForgetDuringStartUpStaysForgotten) {
   script(json::array({
-      {{"path", "/memory"}, {"match", {{"body_contains", "\"get\""}}},
+      {{"path", "/memory"},
+       {"match", {{"body_contains", "\"get\""}}},
        {"reply", {{"status", 200}, {"delay_ms", 300}, {"json", {{"summary", "Old summary."}}}}}},
       {{"path", "/memory"}, {"reply", {{"status", 200}, {"json", {{"ok", true}}}}}},
   }));

@@ -76,9 +76,11 @@ TEST_F(FakeBlenderBuild, ReadsTheMarkersAndTheModel) {
        "Blender couldn't build it: profile point 0 is not a list (line 120)"},
       {"marker without a file", "echo 'QEV_OK 1'", false, kBlenderNoModelText},
       {"file without a marker", "printf GLB > \"$7\"", false, kBlenderNoModelText},
-      {"foreign bytes", "printf 'caf\\351\\n'; printf GLB > \"$7\"; echo 'QEV_OK 1'", false, "ok 1"},
+      {"foreign bytes", "printf 'caf\\351\\n'; printf GLB > \"$7\"; echo 'QEV_OK 1'", false,
+       "ok 1"},
       // Standard input reads nothing: a Blender waiting on it would hang.
-      {"stdin", "if read line; then echo 'QEV_ERR stdin'; else printf GLB > \"$7\"; echo 'QEV_OK 1'; fi",
+      {"stdin",
+       "if read line; then echo 'QEV_ERR stdin'; else printf GLB > \"$7\"; echo 'QEV_OK 1'; fi",
        false, "ok 1"},
   };
   for (const auto& c : cases) {
@@ -100,7 +102,8 @@ TEST_F(FakeBlenderBuild, ReadsTheMarkersAndTheModel) {
 
 TEST_F(FakeBlenderBuild, PassesThePreviewPathOnlyWhenAskedAndReturnsThePicture) {
   // The model holds the command line, one argument a line.
-  fake_blender("printf '%s\\n' \"$@\" > \"$7\"; [ $# -eq 8 ] && printf PNG > \"$8\"; echo 'QEV_OK 1'");
+  fake_blender(
+      "printf '%s\\n' \"$@\" > \"$7\"; [ $# -eq 8 ] && printf PNG > \"$8\"; echo 'QEV_OK 1'");
   for (bool preview : {false, true}) {
     const auto built = build(recipe(), preview);
     ASSERT_TRUE(built) << built.error();

@@ -31,7 +31,8 @@ class BlenderCommands : public StandinCoreTest {
 };
 
 TEST_F(BlenderCommands, DesignSendsTheNameAndReturnsTheServersReply) {
-  const json recipe = {{"recipe", {{"title", "Fan"}, {"parts", {{{"id", "blade"}}}}}}, {"say", "Here"}};
+  const json recipe = {{"recipe", {{"title", "Fan"}, {"parts", {{{"id", "blade"}}}}}},
+                       {"say", "Here"}};
   struct Case {
     json args;
     json reply;
@@ -40,16 +41,31 @@ TEST_F(BlenderCommands, DesignSendsTheNameAndReturnsTheServersReply) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {{{"name", "fan"}}, {{"status", 200}, {"json", recipe}},
-       {{"name", "fan"}, {"q", ""}, {"create", false}}, recipe, ""},
-      {{{"name", "scooter"}, {"q", "electric"}, {"create", true}}, {{"status", 200}, {"body", "<html>"}},
-       {{"name", "scooter"}, {"q", "electric"}, {"create", true}}, json::object(), ""},
-      {{{"name", "fan"}}, {{"status", 422}, {"json", {{"error", "Name a real object."}}}},
-       {{"name", "fan"}, {"q", ""}, {"create", false}}, nullptr, "Name a real object."},
-      {{{"name", "fan"}}, {{"status", 500}, {"json", {{"error", 7}}}},
-       {{"name", "fan"}, {"q", ""}, {"create", false}}, nullptr, kBlenderDesignFailedText},
-      {{{"name", "fan"}}, {{"status", 503}, {"body", "down"}},
-       {{"name", "fan"}, {"q", ""}, {"create", false}}, nullptr, kBlenderDesignFailedText},
+      {{{"name", "fan"}},
+       {{"status", 200}, {"json", recipe}},
+       {{"name", "fan"}, {"q", ""}, {"create", false}},
+       recipe,
+       ""},
+      {{{"name", "scooter"}, {"q", "electric"}, {"create", true}},
+       {{"status", 200}, {"body", "<html>"}},
+       {{"name", "scooter"}, {"q", "electric"}, {"create", true}},
+       json::object(),
+       ""},
+      {{{"name", "fan"}},
+       {{"status", 422}, {"json", {{"error", "Name a real object."}}}},
+       {{"name", "fan"}, {"q", ""}, {"create", false}},
+       nullptr,
+       "Name a real object."},
+      {{{"name", "fan"}},
+       {{"status", 500}, {"json", {{"error", 7}}}},
+       {{"name", "fan"}, {"q", ""}, {"create", false}},
+       nullptr,
+       kBlenderDesignFailedText},
+      {{{"name", "fan"}},
+       {{"status", 503}, {"body", "down"}},
+       {{"name", "fan"}, {"q", ""}, {"create", false}},
+       nullptr,
+       kBlenderDesignFailedText},
   };
   for (const auto& c : cases) {
     server_->clear_requests();
@@ -72,7 +88,8 @@ TEST_F(BlenderCommands, DesignSendsTheNameAndReturnsTheServersReply) {
 
 TEST_F(BlenderCommands, DesignNeedsANameAndSaysWhenTheServerIsOutOfReach) {
   EXPECT_FALSE(call("blender_design", json::object()));
-  auto offline = Core::create(desktop.app(), {.server_base = "https://127.0.0.1:1", .access_key = "k"});
+  auto offline =
+      Core::create(desktop.app(), {.server_base = "https://127.0.0.1:1", .access_key = "k"});
   Dispatcher other(make_command_table(), testing::no_desktop_services());
   other.manage(offline);
   std::promise<CommandReply> got;
@@ -84,7 +101,8 @@ TEST_F(BlenderCommands, DesignNeedsANameAndSaysWhenTheServerIsOutOfReach) {
 }
 
 TEST_F(BlenderCommands, BuildRefusesAnEmptyDesignWithoutStartingAnything) {
-  for (const json& args : {json::object(), json{{"recipe", nullptr}}, json{{"recipe", {{"parts", json::array()}}}}}) {
+  for (const json& args :
+       {json::object(), json{{"recipe", nullptr}}, json{{"recipe", {{"parts", json::array()}}}}}) {
     const CommandReply reply = call("blender_build", args);
     ASSERT_FALSE(reply) << args.dump();
     EXPECT_TRUE(reply.error().starts_with("The 3D design")) << reply.error();

@@ -42,13 +42,10 @@ TEST(BlenderVersionKey, OrdersByTheFirstDifferenceAndPrefixesFirst) {
     bool less;
   };
   const std::vector<Case> cases = {
-      {"Blender 3.6", "Blender 4.2", true},
-      {"Blender 4.2", "Blender 3.6", false},
+      {"Blender 3.6", "Blender 4.2", true},   {"Blender 4.2", "Blender 3.6", false},
       {"Blender", "Blender 4.2", true},  // a Steam copy's empty key is the lowest
-      {"Blender 4.2", "Blender 4.2.1", true},
-      {"Blender 4.2", "blender-4.2", false},  // equal keys
-      {"Blender 10.0", "Blender 9.9", false},
-      {"Blender 007", "Blender 8", true},
+      {"Blender 4.2", "Blender 4.2.1", true}, {"Blender 4.2", "blender-4.2", false},  // equal keys
+      {"Blender 10.0", "Blender 9.9", false}, {"Blender 007", "Blender 8", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(blender_version_less(in(c.a), in(c.b)), c.less) << c.a << " < " << c.b;
@@ -68,7 +65,8 @@ class BlenderTree : public ::testing::Test {
     const fs::path p = root / relative;
     fs::create_directories(p.parent_path());
     std::ofstream(p) << "#!/bin/sh\n";
-    fs::permissions(p, runnable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(
+        p, runnable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
     return p;
   }
 
@@ -103,8 +101,8 @@ TEST_F(BlenderTree, AmongEqualKeysTheOneFoundLaterWins) {
 }
 
 TEST_F(BlenderTree, OnlyRunnableFilesCount) {
-  fs::create_directories(root / "a/Blender 4.2");                // no program inside
-  fs::create_directories(root / "a/Blender 5.0/blender");        // a folder named like it
+  fs::create_directories(root / "a/Blender 4.2");          // no program inside
+  fs::create_directories(root / "a/Blender 5.0/blender");  // a folder named like it
   program("a/Blender 6.0/blender", /*runnable=*/false);
   fs::create_symlink(root / "a/Blender 5.0/blender", root / "link-to-folder");
   fs::create_directories(root / "a/Blender 7.0");
@@ -125,7 +123,8 @@ TEST_F(BlenderTree, PathIsSearchedOnlyWhenNothingElseIsFound) {
                            (root / "tools-3.5").string();
   EXPECT_EQ(found({.path_list = path}), fs::path("tools-3.6/blender"));
   program("a/Blender 2.8/blender");
-  EXPECT_EQ(found({.install_roots = {root / "a"}, .path_list = path}), fs::path("a/Blender 2.8/blender"));
+  EXPECT_EQ(found({.install_roots = {root / "a"}, .path_list = path}),
+            fs::path("a/Blender 2.8/blender"));
 }
 
 TEST_F(BlenderTree, EmptyAndRelativePathEntriesAreNeverSearched) {
@@ -134,7 +133,8 @@ TEST_F(BlenderTree, EmptyAndRelativePathEntriesAreNeverSearched) {
   const fs::path relative = fs::relative(root / "here", fs::current_path());
   ASSERT_TRUE(relative.is_relative());
   ASSERT_TRUE(fs::exists(relative / "blender"));
-  for (const std::string& path : {relative.string(), "::" + relative.string() + ":", std::string()}) {
+  for (const std::string& path :
+       {relative.string(), "::" + relative.string() + ":", std::string()}) {
     EXPECT_EQ(found({.path_list = path}), std::nullopt) << path;
   }
 }

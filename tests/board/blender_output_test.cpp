@@ -52,11 +52,13 @@ TEST(BlenderOutput, KeepsMarkersAfterAFloodOfOtherOutput) {
 
 TEST(BlenderOutput, CountsOnlyWholeNumbers) {
   const std::vector<std::pair<std::string, std::uint32_t>> cases = {
-      {" 12", 12},         {"+7", 7},   {" 4294967295", 4294967295u}, {" 4294967296", 0},
-      {" many", 0},        {"", 0},     {" -3", 0},                    {" 12abc", 0},
-      {" +", 0},           {"++1", 0},  {"\t 40 \t", 40},
+      {" 12", 12},        {"+7", 7},        {" 4294967295", 4294967295u},
+      {" 4294967296", 0}, {" many", 0},     {"", 0},
+      {" -3", 0},         {" 12abc", 0},    {" +", 0},
+      {"++1", 0},         {"\t 40 \t", 40},
   };
-  for (const auto& [text, count] : cases) EXPECT_EQ(marker_count(text), count) << "[" << text << "]";
+  for (const auto& [text, count] : cases)
+    EXPECT_EQ(marker_count(text), count) << "[" << text << "]";
 }
 
 }  // namespace

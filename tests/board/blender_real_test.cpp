@@ -54,9 +54,11 @@ std::vector<double> translation(const json& node) {
                                       : std::vector<double>{0, 0, 0};
 }
 
-void expect_near(const std::vector<double>& got, const std::vector<double>& want, const std::string& what) {
+void expect_near(const std::vector<double>& got, const std::vector<double>& want,
+                 const std::string& what) {
   ASSERT_EQ(got.size(), want.size()) << what;
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-5) << what << " [" << i << "]";
+  for (std::size_t i = 0; i < got.size(); ++i)
+    EXPECT_NEAR(got[i], want[i], 1e-5) << what << " [" << i << "]";
 }
 
 int material_of(const json& gltf, const json& node) {
@@ -85,41 +87,71 @@ std::size_t triangles(const json& gltf) {
 
 TEST(RealBlender, BuildsARecipeIntoNamedPlacedNodes) {
   const BlenderBuildOptions options = default_blender_build_options();
-  ASSERT_TRUE(find_blender(options.places)) << "Blender is not installed (tools/setup.sh installs it)";
+  ASSERT_TRUE(find_blender(options.places))
+      << "Blender is not installed (tools/setup.sh installs it)";
 
   // The id table the studio page is checked against comes first, so that
   // the parts keep its indices.
   const json ids = fixture("blender_node_ids.json");
   json parts = ids["parts"];
   const json made = json::array({
-      {{"id", "body"}, {"label", "Body"}, {"info", "Holds it all"}, {"explode", {1, 2, 3}},
-       {"pos", {0, 10, 0}}, {"size", {4, 2, 6}}, {"material", {{"preset", "metal"}, {"color", "#ff0000"}}}},
-      {{"id", "twin"}, {"pos", {8, 10, 0}}, {"material", {{"preset", "metal"}, {"color", "#FF0000"}}}},
+      {{"id", "body"},
+       {"label", "Body"},
+       {"info", "Holds it all"},
+       {"explode", {1, 2, 3}},
+       {"pos", {0, 10, 0}},
+       {"size", {4, 2, 6}},
+       {"material", {{"preset", "metal"}, {"color", "#ff0000"}}}},
+      {{"id", "twin"},
+       {"pos", {8, 10, 0}},
+       {"material", {{"preset", "metal"}, {"color", "#FF0000"}}}},
       {{"id", "grey"}, {"material", {{"color", "red"}}}},
-      {{"id", "vase"}, {"shape", "lathe"}, {"profile", {{0, 0}, {3, 0}, {4, 5}, {2, 10}}}, {"pos", {10, 0, 0}}},
+      {{"id", "vase"},
+       {"shape", "lathe"},
+       {"profile", {{0, 0}, {3, 0}, {4, 5}, {2, 10}}},
+       {"pos", {10, 0, 0}}},
       // Points around "pos" are model coordinates; points around the origin move to "pos".
-      {{"id", "hose"}, {"shape", "pipe"}, {"path", {{20, 0, 0}, {25, 5, 0}, {30, 5, 5}}}, {"pos", {25, 3, 2}}},
+      {{"id", "hose"},
+       {"shape", "pipe"},
+       {"path", {{20, 0, 0}, {25, 5, 0}, {30, 5, 5}}},
+       {"pos", {25, 3, 2}}},
       {{"id", "tube"}, {"shape", "pipe"}, {"path", {{0, 0, 0}, {0, 5, 0}}}, {"pos", {-20, 0, 0}}},
-      {{"id", "plate"}, {"size", {10, 1, 10}}, {"pos", {0, -5, 0}},
+      {{"id", "plate"},
+       {"size", {10, 1, 10}},
+       {"pos", {0, -5, 0}},
        {"mods", {{{"hole", {{"shape", "cylinder"}, {"size", {3, 4, 3}}, {"pos", {0, -5, 0}}}}}}}},
       // Only the first 8 modifiers count: the array after them adds no copies.
-      {{"id", "tenmods"}, {"size", {2, 2, 2}}, {"pos", {0, 0, -30}},
-       {"mods", {{{"smooth", true}}, {{"smooth", true}}, {{"smooth", true}}, {{"smooth", true}},
-                 {{"smooth", true}}, {{"smooth", true}}, {{"smooth", true}}, {{"smooth", true}},
-                 {{"array", {{"count", 3}, {"offset", {10, 0, 0}}}}}}}},
+      {{"id", "tenmods"},
+       {"size", {2, 2, 2}},
+       {"pos", {0, 0, -30}},
+       {"mods",
+        {{{"smooth", true}},
+         {{"smooth", true}},
+         {{"smooth", true}},
+         {{"smooth", true}},
+         {{"smooth", true}},
+         {{"smooth", true}},
+         {{"smooth", true}},
+         {{"smooth", true}},
+         {{"array", {{"count", 3}, {"offset", {10, 0, 0}}}}}}}},
       // One entry is one modifier: the bevel, not the subdivision beside it.
       {{"id", "bevelled"}, {"pos", {0, 0, 30}}, {"mods", {{{"bevel", 0.1}, {"subsurf", 3}}}}},
       // Names of the wrong JSON type fall back to the defaults instead of failing the build.
-      {{"id", "odd"}, {"shape", {"box"}}, {"pos", {0, 0, 40}}, {"material", {{"preset", {{"x", 1}}}}},
+      {{"id", "odd"},
+       {"shape", {"box"}},
+       {"pos", {0, 0, 40}},
+       {"material", {{"preset", {{"x", 1}}}}},
        {"mods", {{{"mirror", {1}}}, {{"radial", {{"axis", json::array()}}}}}}},
       // Asks for hundreds of millions of faces; the face budget brings it down.
-      {{"id", "swarm"}, {"shape", "sphere"},
+      {{"id", "swarm"},
+       {"shape", "sphere"},
        {"mods", {{{"subsurf", 3}}, {{"array", {{"count", 64}}}}, {{"radial", {{"count", 64}}}}}}},
   });
   for (const json& part : made) parts.push_back(part);
   const auto built = build_with_blender(json{{"title", "test"}, {"parts", parts}}, false, options);
   ASSERT_TRUE(built) << built.error();
-  const std::size_t objects = std::count_if(parts.begin(), parts.end(), [](const json& p) { return p.is_object(); });
+  const std::size_t objects =
+      std::count_if(parts.begin(), parts.end(), [](const json& p) { return p.is_object(); });
   EXPECT_EQ((*built)["parts"], objects);
   const json gltf = glb_json(*base64_decode_strict((*built)["glb"].get<std::string>()));
   ASSERT_TRUE(gltf.is_object());
@@ -149,8 +181,8 @@ TEST(RealBlender, BuildsARecipeIntoNamedPlacedNodes) {
 
   EXPECT_EQ(material_of(gltf, *body), material_of(gltf, *node_named(gltf, "twin")));
   const json& grey = gltf["materials"][material_of(gltf, *node_named(gltf, "grey"))];
-  expect_near(grey["pbrMetallicRoughness"]["baseColorFactor"].get<std::vector<double>>(), {0.8, 0.8, 0.8, 1},
-              "grey");
+  expect_near(grey["pbrMetallicRoughness"]["baseColorFactor"].get<std::vector<double>>(),
+              {0.8, 0.8, 0.8, 1}, "grey");
   // The script's budget is 500,000 faces, two triangles each at most.
   EXPECT_LT(triangles(gltf), 1'100'000u);
 }
@@ -163,10 +195,13 @@ TEST(RealBlender, TheScriptReportsThroughMarkersAndExitCodes) {
   auto made = files::make_unique_dir(fs::temp_directory_path(), "mentovo-blender-script-");
   ASSERT_TRUE(made) << made.error();
   const fs::path dir = *made;
-  ASSERT_EQ(files::write_new(dir / "qev_build.py", blender_build_script()).kind, files::NewFile::kWritten);
-  ASSERT_EQ(files::write_new(dir / "list.json", "[1, 2]").kind, files::NewFile::kWritten);
-  ASSERT_EQ(files::write_new(dir / "broken.json", R"({"parts": [{"shape": "lathe", "profile": [[1]]}]})").kind,
+  ASSERT_EQ(files::write_new(dir / "qev_build.py", blender_build_script()).kind,
             files::NewFile::kWritten);
+  ASSERT_EQ(files::write_new(dir / "list.json", "[1, 2]").kind, files::NewFile::kWritten);
+  ASSERT_EQ(
+      files::write_new(dir / "broken.json", R"({"parts": [{"shape": "lathe", "profile": [[1]]}]})")
+          .kind,
+      files::NewFile::kWritten);
   auto path = [&](const char* name) { return (dir / name).string(); };
   struct Case {
     std::string name;
@@ -175,10 +210,16 @@ TEST(RealBlender, TheScriptReportsThroughMarkersAndExitCodes) {
     std::string marker;  // the start of the one marker line
   };
   const std::vector<Case> cases = {
-      {"no --", {path("list.json"), path("a.glb")}, 2, "QEV_ERR usage: -- recipe.json out.glb [preview.png]"},
+      {"no --",
+       {path("list.json"), path("a.glb")},
+       2,
+       "QEV_ERR usage: -- recipe.json out.glb [preview.png]"},
       // Not a recipe object: nothing is built, and no preview is made of nothing.
       {"nothing built", {"--", path("list.json"), path("b.glb"), path("b.png")}, 0, "QEV_OK 0"},
-      {"broken", {"--", path("broken.json"), path("c.glb")}, 1, "QEV_ERR profile point 0 is not a list"},
+      {"broken",
+       {"--", path("broken.json"), path("c.glb")},
+       1,
+       "QEV_ERR profile point 0 is not a list"},
   };
   std::vector<Process> running;
   for (const auto& c : cases) {

@@ -22,8 +22,9 @@ json chat_rule(const json& card) {
   return {{"path", kMessages},
           {"reply",
            {{"status", 200},
-            {"json", {{"content", json::array({{{"type", "text"}, {"text", card.dump()}}})},
-                      {"stop_reason", "end_turn"}}}}}};
+            {"json",
+             {{"content", json::array({{{"type", "text"}, {"text", card.dump()}}})},
+              {"stop_reason", "end_turn"}}}}}};
 }
 
 class DailyCard : public StandinCoreTest {
@@ -94,8 +95,10 @@ TEST_F(DailyCard, TellsTheModelAppsQuestionsAndMemory) {
   ASSERT_TRUE(card) << card.error();
   EXPECT_EQ(user_text(),
             "Apps used most: excel, word, chrome, zoom, slack\n"
-            "Recent questions: " + std::string(80, 'x') + " | q6 | q5 | q4 | q3 | q2\n"
-            "What we remember: Works in sales.");
+            "Recent questions: " +
+                std::string(80, 'x') +
+                " | q6 | q5 | q4 | q3 | q2\n"
+                "What we remember: Works in sales.");
   json body = requests_to(kMessages)[0]["body"];
   EXPECT_EQ(body["model"], "claude-haiku-5-5");
   EXPECT_EQ(body["max_tokens"], 500);

@@ -43,13 +43,18 @@ class DrawnSceneTest : public testing::AskTest {
 };
 
 TEST_F(DrawnSceneTest, DrawnAnswerReachesThePagesTheStoreAndALateWhiteboard) {
-  const json scene{
-      {"canvas", "board"},
-      {"title", "The heart"},
-      {"steps",
-       {{{"say", "Blood comes in at the top."},
-         {"shapes", {{{"t", "box"}, {"x", 100}, {"y", 80}, {"w", 220}, {"h", 120},
-                      {"text", "Right atrium"}, {"c", "cyan"}}}}}}}};
+  const json scene{{"canvas", "board"},
+                   {"title", "The heart"},
+                   {"steps",
+                    {{{"say", "Blood comes in at the top."},
+                      {"shapes",
+                       {{{"t", "box"},
+                         {"x", 100},
+                         {"y", 80},
+                         {"w", 220},
+                         {"h", 120},
+                         {"text", "Right atrium"},
+                         {"c", "cyan"}}}}}}}};
   const json answer{{"mode", "draw"}, {"topic", "biology"}, {"scene", scene}};
   chat_reply({"<say>Let me draw it.</say>", "<json>" + answer.dump() + "</json>"});
 
@@ -59,8 +64,11 @@ TEST_F(DrawnSceneTest, DrawnAnswerReachesThePagesTheStoreAndALateWhiteboard) {
   wait_for_event("done");
   wait_for_studio();
 
-  const json expected{{"type", "scene"},   {"scene", scene}, {"canvas", "board"},
-                      {"map", nullptr},    {"topic", "biology"}};
+  const json expected{{"type", "scene"},
+                      {"scene", scene},
+                      {"canvas", "board"},
+                      {"map", nullptr},
+                      {"topic", "biology"}};
   std::vector<json> scenes;
   for (const auto& e : events()) {
     if (e["type"] == "scene") scenes.push_back(e);

@@ -143,12 +143,14 @@ TEST_F(EpisodeTest, ALaterChapterWaitsForTheFirstAndAFailedOneGetsTheBoardFallba
 
   const json late = of_type("episode_chapter").at(0);
   EXPECT_EQ(late["index"], 1);
-  EXPECT_EQ(late["chapter"]["scene"],
-            json({{"canvas", "board"},
-                  {"title", "Ash"},
-                  {"steps", {{{"say", "Clouds of ash."},
-                              {"shapes", {{{"t", "text"}, {"x", 120}, {"y", 280},
-                                           {"text", "Ash"}, {"size", 36}}}}}}}}));
+  EXPECT_EQ(
+      late["chapter"]["scene"],
+      json({{"canvas", "board"},
+            {"title", "Ash"},
+            {"steps",
+             {{{"say", "Clouds of ash."},
+               {"shapes",
+                {{{"t", "text"}, {"x", 120}, {"y", 280}, {"text", "Ash"}, {"size", 36}}}}}}}}));
 
   ASSERT_EQ(chapter_calls(), 3u);
   const json body = requests_to(kMessages).at(1)["body"];
@@ -160,16 +162,20 @@ TEST_F(EpisodeTest, ALaterChapterWaitsForTheFirstAndAFailedOneGetsTheBoardFallba
 
 TEST_F(EpisodeTest, OnlyChapterZeroToWriteShowsTheSceneWithNoPlayingText) {
   chapter_reply("1. Fire", "{\"steps\":[]}");
-  ask_for(plan_of(json::array({{{"title", "Fire"}}, {{"title", "Ash"}, {"scene", board_scene("a")}}})));
-  EXPECT_EQ(episode_trace(), (Trace{"status:Writing your episode: 2 chapters\u2026", "mood:thinking",
-                                    "scene", "status:", "done:", "mood:idle", "status:"}));
+  ask_for(
+      plan_of(json::array({{{"title", "Fire"}}, {{"title", "Ash"}, {"scene", board_scene("a")}}})));
+  EXPECT_EQ(episode_trace(),
+            (Trace{"status:Writing your episode: 2 chapters\u2026", "mood:thinking", "scene",
+                   "status:", "done:", "mood:idle", "status:"}));
   EXPECT_EQ(chapter_calls(), 1u);
 }
 
 TEST_F(EpisodeTest, ANewerQuestionEndsTheEpisodesEvents) {
   chapter_reply("1. Fire", "{\"steps\":[]}");
   chapter_reply("2. Ash", "{\"steps\":[]}", 1500);
-  std::thread asking([&] { ask_for(plan_of(json::array({{{"title", "Fire"}}, {{"title", "Ash"}}}))); });
+  std::thread asking([&] {
+    ask_for(plan_of(json::array({{{"title", "Fire"}}, {{"title", "Ash"}}})));
+  });
   wait_for_event("scene");
   core->request_seq.fetch_add(1);
   asking.join();

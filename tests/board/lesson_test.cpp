@@ -22,7 +22,8 @@ json question(json answer, int options = 4) {
 json lesson_of(std::size_t cards, std::size_t questions, json answer = 0) {
   json out = {{"title", "Basics"}, {"cards", json::array()}, {"quiz", json::array()}};
   for (std::size_t i = 0; i < cards; ++i) {
-    out["cards"].push_back({{"title", "c" + std::to_string(i)}, {"body", "b"}, {"visual", nullptr}});
+    out["cards"].push_back(
+        {{"title", "c" + std::to_string(i)}, {"body", "b"}, {"visual", nullptr}});
   }
   for (std::size_t i = 0; i < questions; ++i) out["quiz"].push_back(question(answer));
   return out;

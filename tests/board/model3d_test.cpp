@@ -122,7 +122,8 @@ TEST_F(Model3dTest, UsageNamesHowTheModelWasAskedFor) {
       {{{"name", "cog"}}, "name", ""},
       {{{"image", "data:image/jpeg;base64,/9j/AA"}, {"q", "what is it"}}, "picture", "what is it"},
       {{{"create", true}}, "create", "[create]"},
-      {{{"create", true}, {"image", "data:image/jpeg;base64,/9j/AA"}, {"q", "a lamp"}}, "create",
+      {{{"create", true}, {"image", "data:image/jpeg;base64,/9j/AA"}, {"q", "a lamp"}},
+       "create",
        "[create]a lamp"},
   };
   for (const auto& c : cases) {
@@ -150,8 +151,9 @@ TEST_F(Model3dTest, UsageNamesHowTheModelWasAskedFor) {
 }
 
 TEST_F(Model3dTest, AFailedStreamIsTheServersText) {
-  script(json::array({{{"path", "/model"},
-                       {"reply", {{"status", 429}, {"json", {{"error", "Too many models today."}}}}}}}));
+  script(json::array(
+      {{{"path", "/model"},
+        {"reply", {{"status", 429}, {"json", {{"error", "Too many models today."}}}}}}}));
   auto reply = call({{"name", "cog"}, {"req", "r1"}});
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error(), "Too many models today.");

@@ -53,26 +53,40 @@ TEST_F(PlaceBoardWindowTest, MovesOnlyAWantedDockedBoardBesideAReadableApplicati
       {"no whiteboard wanted", [this] { core->studio_wanted = false; }, {}},
       {"undocked", [this] { core->board_docked = false; }, {}},
       {"no board window", [this] { windows().destroy("board"); }, {}},
-      {"no application remembered",
-       [this] { core->active_window.replace(std::nullopt); }, {}},
+      {"no application remembered", [this] { core->active_window.replace(std::nullopt); }, {}},
       {"application minimised",
-       [this] { apps.put(7, fake::FakeWindow{"Editor", 20, {100, 50, 1000, 700},
-                                                    WindowKind::normal, true}); },
+       [this] {
+         apps.put(7,
+                  fake::FakeWindow{"Editor", 20, {100, 50, 1000, 700}, WindowKind::normal, true});
+       },
        {}},
       {"application too small",
-       [this] { apps.put(7, fake::FakeWindow{"Editor", 20, {100, 50, 299, 700}}); }, {}},
+       [this] {
+         apps.put(7, fake::FakeWindow{"Editor", 20, {100, 50, 299, 700}});
+       },
+       {}},
       {"already there within a pixel",
-       [this] { windows().set_outer("board", Rect{485, 333, 601, 400}); }, {}},
-      {"somewhere else", [this] { windows().set_outer("board", Rect{0, 0, 600, 400}); },
+       [this] {
+         windows().set_outer("board", Rect{485, 333, 601, 400});
+       },
+       {}},
+      {"somewhere else",
+       [this] {
+         windows().set_outer("board", Rect{0, 0, 600, 400});
+       },
        kCorner},
       {"the application moved",
-       [this] { apps.put(7, fake::FakeWindow{"Editor", 20, {200, 50, 1000, 700}}); },
+       [this] {
+         apps.put(7, fake::FakeWindow{"Editor", 20, {200, 50, 1000, 700}});
+       },
        {"physical_size board 600 400", "position board 584 334"}},
       {"size preference read",
        [this] { core->prefs.with([](Config& c) { c.board_size = "l"; }); },
        {"physical_size board 960 620", "position board 124 114"}},
       {"the board's scale factor",
-       [this] { windows().set_outer("board", Rect{0, 0, 10, 10}, 0.5); },
+       [this] {
+         windows().set_outer("board", Rect{0, 0, 10, 10}, 0.5);
+       },
        {"physical_size board 300 200", "position board 792 542"}},
       {"panel on screen over the board",
        [this] {
@@ -97,8 +111,7 @@ TEST_F(PlaceBoardWindowTest, MovesOnlyAWantedDockedBoardBesideAReadableApplicati
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     desktop.windows = std::make_shared<fake::FakeWindows>();
-    core = Core::create(desktop.app(), {.server_base = "https://127.0.0.1:9",
-                                        .access_key = ""});
+    core = Core::create(desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = ""});
     SetUp();
     c.setup();
     EXPECT_EQ(placed(), c.log);

@@ -20,7 +20,9 @@ class SlowBuildWindows final : public Windows {
   }
   bool exists(std::string_view l) const override { return inner_->exists(l); }
   std::vector<std::string> labels() const override { return inner_->labels(); }
-  std::optional<bool> is_visible(std::string_view l) const override { return inner_->is_visible(l); }
+  std::optional<bool> is_visible(std::string_view l) const override {
+    return inner_->is_visible(l);
+  }
   std::optional<bool> is_minimised(std::string_view l) const override {
     return inner_->is_minimised(l);
   }
@@ -39,7 +41,9 @@ class SlowBuildWindows final : public Windows {
   void set_physical_size(std::string_view l, double w, double h) override {
     inner_->set_physical_size(l, w, h);
   }
-  std::optional<Rect> outer_rect(std::string_view l) const override { return inner_->outer_rect(l); }
+  std::optional<Rect> outer_rect(std::string_view l) const override {
+    return inner_->outer_rect(l);
+  }
   std::optional<double> scale_factor(std::string_view l) const override {
     return inner_->scale_factor(l);
   }

@@ -22,8 +22,8 @@ const std::string kPng = "data:image/png;base64,";
 
 // The base64 text of a PNG header declaring w x h.
 std::string png_header(std::uint32_t w, std::uint32_t h) {
-  std::vector<std::uint8_t> b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13,
-                              'I',  'H', 'D', 'R'};
+  std::vector<std::uint8_t> b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+                              0,    0,   0,   13,  'I',  'H',  'D',  'R'};
   for (std::uint32_t v : {w, h}) {
     for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
   }
@@ -32,12 +32,12 @@ std::string png_header(std::uint32_t w, std::uint32_t h) {
 }
 
 json replying(const std::string& text) {
-  return json::array(
-      {{{"path", kMessages},
-        {"reply",
-         {{"status", 200},
-          {"json", {{"content", json::array({{{"type", "text"}, {"text", text}}})},
-                    {"stop_reason", "end_turn"}}}}}}});
+  return json::array({{{"path", kMessages},
+                       {"reply",
+                        {{"status", 200},
+                         {"json",
+                          {{"content", json::array({{{"type", "text"}, {"text", text}}})},
+                           {"stop_reason", "end_turn"}}}}}}});
 }
 
 class StudioExplain : public StandinCoreTest {
@@ -58,7 +58,9 @@ TEST_F(StudioExplain, SendsThePictureAndTheQuestion) {
   const std::string data = png_header(640, 360);
   auto reply = studio_explain(*core, kPng + data, "  why 90 degrees?  ");
   ASSERT_TRUE(reply) << reply.error();
-  EXPECT_EQ(*reply, json({{"say", "A triangle."}, {"title", "Shapes"}, {"steps", json::array()},
+  EXPECT_EQ(*reply, json({{"say", "A triangle."},
+                          {"title", "Shapes"},
+                          {"steps", json::array()},
                           {"model", nullptr}}));
   ASSERT_EQ(asked(), 1u);
   const json sent = body();
@@ -67,8 +69,9 @@ TEST_F(StudioExplain, SendsThePictureAndTheQuestion) {
   EXPECT_NE(sent.dump().find("\"low\""), std::string::npos) << "effort low";
   EXPECT_NE(sent["system"].dump().find("Mentovo Studio"), std::string::npos);
   const json image = sent["messages"][0]["content"][0];
-  EXPECT_EQ(image, json({{"type", "image"},
-                         {"source", {{"type", "base64"}, {"media_type", "image/png"}, {"data", data}}}}));
+  EXPECT_EQ(image,
+            json({{"type", "image"},
+                  {"source", {{"type", "base64"}, {"media_type", "image/png"}, {"data", data}}}}));
   EXPECT_EQ(user_text(),
             "Picture: 640x360 px of the user's whiteboard.\nThe user asks: why 90 degrees?");
   auto usage = events();
@@ -114,22 +117,30 @@ TEST_F(StudioExplain, PicturesAndQuestionsAtTheirLimits) {
 
 TEST(StudioExplanation, KeepsWhatThePageCanUse) {
   json twenty = json::array();
-  for (int i = 0; i < 20; ++i) twenty.push_back({{"say", std::to_string(i)}, {"shapes", json::array()}});
+  for (int i = 0; i < 20; ++i)
+    twenty.push_back({{"say", std::to_string(i)}, {"shapes", json::array()}});
   struct Case {
     const char* what;
     json reply;
     json expected;
   } cases[] = {
-      {"20 steps keep 16", {{"say", "s"}, {"steps", twenty}},
-       {{"say", "s"}, {"title", nullptr}, {"steps", json(std::vector<json>(twenty.begin(), twenty.begin() + 16))},
+      {"20 steps keep 16",
+       {{"say", "s"}, {"steps", twenty}},
+       {{"say", "s"},
+        {"title", nullptr},
+        {"steps", json(std::vector<json>(twenty.begin(), twenty.begin() + 16))},
         {"model", nullptr}}},
-      {"steps that are not a list", {{"steps", "none"}, {"title", 7}},
+      {"steps that are not a list",
+       {{"steps", "none"}, {"title", 7}},
        {{"say", ""}, {"title", 7}, {"steps", json::array()}, {"model", nullptr}}},
-      {"a blank model", {{"model", "   "}, {"say", 3}},
+      {"a blank model",
+       {{"model", "   "}, {"say", 3}},
        {{"say", ""}, {"title", nullptr}, {"steps", json::array()}, {"model", nullptr}}},
-      {"a model name", {{"model", "jet engine"}},
+      {"a model name",
+       {{"model", "jet engine"}},
        {{"say", ""}, {"title", nullptr}, {"steps", json::array()}, {"model", "jet engine"}}},
-      {"not an object", json::array({1}),
+      {"not an object",
+       json::array({1}),
        {{"say", ""}, {"title", nullptr}, {"steps", json::array()}, {"model", nullptr}}},
   };
   for (const auto& c : cases) EXPECT_EQ(studio_explanation(c.reply), c.expected) << c.what;
@@ -144,8 +155,9 @@ TEST_F(StudioExplain, AReplyWithoutJsonIsSaid) {
 }
 
 TEST_F(StudioExplain, AFailedRequestRepliesItsMessage) {
-  script(json::array({{{"path", kMessages},
-                       {"reply", {{"status", 500}, {"json", {{"error", {{"message", "Busy"}}}}}}}}}));
+  script(
+      json::array({{{"path", kMessages},
+                    {"reply", {{"status", 500}, {"json", {{"error", {{"message", "Busy"}}}}}}}}}));
   auto reply = studio_explain(*core, kJpeg + "AAAA", "");
   ASSERT_FALSE(reply);
   EXPECT_FALSE(reply.error().empty());
@@ -199,13 +211,21 @@ TEST(HandwritingReading, KeepsOnlyReadableText) {
     std::string reply;
     json expected;
   } cases[] = {
-      {"blank text is no text", R"({"isText": true, "text": "  "})", {{"isText", false}, {"text", ""}}},
-      {"a drawing", R"({"isText": false, "text": "circle"})", {{"isText", false}, {"text", "circle"}}},
+      {"blank text is no text",
+       R"({"isText": true, "text": "  "})",
+       {{"isText", false}, {"text", ""}}},
+      {"a drawing",
+       R"({"isText": false, "text": "circle"})",
+       {{"isText", false}, {"text", "circle"}}},
       {"no JSON", "I can't tell.", {{"isText", false}, {"text", ""}}},
-      {"isText as text", R"({"isText": "true", "text": "hi"})", {{"isText", false}, {"text", "hi"}}},
-      {"controls dropped, lines kept", "{\"isText\": true, \"text\": \" a\\u0007b\\nc \"}",
+      {"isText as text",
+       R"({"isText": "true", "text": "hi"})",
+       {{"isText", false}, {"text", "hi"}}},
+      {"controls dropped, lines kept",
+       "{\"isText\": true, \"text\": \" a\\u0007b\\nc \"}",
        {{"isText", true}, {"text", "ab\nc"}}},
-      {"cut to 400", R"({"isText": true, "text": ")" + std::string(450, 'z') + R"("})",
+      {"cut to 400",
+       R"({"isText": true, "text": ")" + std::string(450, 'z') + R"("})",
        {{"isText", true}, {"text", std::string(400, 'z')}}},
   };
   for (const auto& c : cases) EXPECT_EQ(handwriting_reading(c.reply), c.expected) << c.what;

@@ -19,20 +19,23 @@ json image(std::string data, std::string name = "p.png", json extra = json::obje
 std::vector<std::string> texts(const std::vector<json>& blocks) {
   std::vector<std::string> out;
   for (const auto& b : blocks) {
-    out.push_back(b["type"] == "text" ? b["text"].get<std::string>() : b["type"].get<std::string>());
+    out.push_back(b["type"] == "text" ? b["text"].get<std::string>()
+                                      : b["type"].get<std::string>());
   }
   return out;
 }
 
 TEST(Attachments, LooksAtSixFilesAndAcceptsThreeImages) {
-  std::vector<json> files{image(""),                       // empty data: skipped, not counted
+  std::vector<json> files{image(""),                           // empty data: skipped, not counted
                           image(std::string(3'500'000, 'A')),  // too long: not counted
-                          image("AAAA", "a"), image("AAAA", "b"), image("AAAA", "c"),
-                          image("AAAA", "d"),               // a fourth acceptable image
+                          image("AAAA", "a"),
+                          image("AAAA", "b"),
+                          image("AAAA", "c"),
+                          image("AAAA", "d"),  // a fourth acceptable image
                           {{"kind", "text"}, {"text", "seventh file"}}};
   EXPECT_EQ(texts(attachment_blocks(files)),
-            (std::vector<std::string>{"Attached picture: a", "image", "Attached picture: b", "image",
-                                      "Attached picture: c", "image"}));
+            (std::vector<std::string>{"Attached picture: a", "image", "Attached picture: b",
+                                      "image", "Attached picture: c", "image"}));
 }
 
 TEST(Attachments, ImageBlockShapeAndTypes) {
@@ -52,10 +55,12 @@ TEST(Attachments, ImageBlockShapeAndTypes) {
   for (const auto& c : cases) {
     auto blocks = attachment_blocks({image("QUJD", "shot", c.extra)});
     ASSERT_EQ(blocks.size(), 2u) << c.extra;
-    EXPECT_EQ(blocks[0], (json{{"type", "text"}, {"text", std::string("Attached ") + c.label + ": shot"}}));
-    EXPECT_EQ(blocks[1], (json{{"type", "image"},
-                               {"source",
-                                {{"type", "base64"}, {"media_type", c.media_type}, {"data", "QUJD"}}}}))
+    EXPECT_EQ(blocks[0],
+              (json{{"type", "text"}, {"text", std::string("Attached ") + c.label + ": shot"}}));
+    EXPECT_EQ(
+        blocks[1],
+        (json{{"type", "image"},
+              {"source", {{"type", "base64"}, {"media_type", c.media_type}, {"data", "QUJD"}}}}))
         << c.extra;
   }
 }
@@ -116,15 +121,16 @@ TEST(Attachments, NamesAndOddFiles) {
   std::string cut_name;
   for (int i = 0; i < 80; ++i) cut_name += "\u00e9";
   auto blocks = attachment_blocks({
-      {{"kind", "text"}, {"text", "a"}},                       // no name
-      {{"kind", "text"}, {"name", 7}, {"text", "b"}},          // name not a string
+      {{"kind", "text"}, {"text", "a"}},               // no name
+      {{"kind", "text"}, {"name", 7}, {"text", "b"}},  // name not a string
       {{"kind", "text"}, {"name", long_name}, {"text", "c"}},
       {{"kind", "zip"}, {"data", "AAAA"}},
       {{"kind", 1}, {"data", "AAAA"}},
       "not an object",
   });
-  EXPECT_EQ(texts(blocks), (std::vector<std::string>{"Attached file file:\na", "Attached file file:\nb",
-                                                     "Attached file " + cut_name + ":\nc"}));
+  EXPECT_EQ(texts(blocks),
+            (std::vector<std::string>{"Attached file file:\na", "Attached file file:\nb",
+                                      "Attached file " + cut_name + ":\nc"}));
   EXPECT_TRUE(attachment_blocks({}).empty());
 }
 

@@ -15,7 +15,6 @@ using nlohmann::json;
 
 class BrainStateTest : public OfflineCoreTest {
  protected:
-
   void set(float pace, float warmth) {
     core->prefs.with([&](Config& c) {
       c.read_pace = pace;

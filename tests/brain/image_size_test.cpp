@@ -26,8 +26,8 @@ std::string encode(const std::vector<unsigned char>& bytes) {
 }
 
 std::vector<unsigned char> png(std::uint32_t w, std::uint32_t h) {
-  std::vector<unsigned char> b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13,
-                               'I',  'H', 'D', 'R'};
+  std::vector<unsigned char> b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+                               0,    0,   0,   13,  'I',  'H',  'D',  'R'};
   for (std::uint32_t v : {w, h}) {
     for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<unsigned char>(v >> s));
   }
@@ -37,8 +37,8 @@ std::vector<unsigned char> png(std::uint32_t w, std::uint32_t h) {
 
 // SOI, an APP0 segment, then a start-of-frame segment with the given marker.
 std::vector<unsigned char> jpeg(unsigned char sof, std::uint16_t w, std::uint16_t h) {
-  std::vector<unsigned char> b{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0,
-                               1,    1,    0,    0,    1,    0,    1,   0,   0};
+  std::vector<unsigned char> b{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F',
+                               0,    1,    1,    0,    0,    1,    0,   1,   0,   0};
   b.insert(b.end(), {0xFF, sof, 0x00, 0x11, 8, static_cast<unsigned char>(h >> 8),
                      static_cast<unsigned char>(h), static_cast<unsigned char>(w >> 8),
                      static_cast<unsigned char>(w), 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
@@ -76,7 +76,11 @@ TEST(ImageSize, ScanStopsOnSegmentsRunningPastTheEnd) {
   // Segment lengths of 0, 1 and 0xFFFF, and bytes that are all 0xFF: every
   // read stays inside the data and the scan ends.
   for (std::uint16_t len : {0, 1, 0xFFFF}) {
-    std::vector<unsigned char> b{0xFF, 0xD8, 0xFF, 0xE1, static_cast<unsigned char>(len >> 8),
+    std::vector<unsigned char> b{0xFF,
+                                 0xD8,
+                                 0xFF,
+                                 0xE1,
+                                 static_cast<unsigned char>(len >> 8),
                                  static_cast<unsigned char>(len)};
     b.resize(40, 0x00);
     EXPECT_EQ(image_size_from_header(encode(b)), std::nullopt) << len;

@@ -14,13 +14,18 @@ struct BoolCase {
 
 TEST(Intent, DoIt) {
   const BoolCase cases[] = {
-      {"Can you do my homework?", true},  {"Open Spotify", true},
-      {"opened files", false},            {"  LAUNCH excel", true},
-      {"\u3000start the timer", true},    // ideographic space is trimmed
-      {"please open excel", false},       // openings only count at the start
-      {"TAKE OVER from here", true},      {"buka youtube", true},
-      {"Do It For Me: book a table", true}, {"open", false},
-      {"open ", true},                    {"tell me about ovens", false},
+      {"Can you do my homework?", true},
+      {"Open Spotify", true},
+      {"opened files", false},
+      {"  LAUNCH excel", true},
+      {"\u3000start the timer", true},  // ideographic space is trimmed
+      {"please open excel", false},     // openings only count at the start
+      {"TAKE OVER from here", true},
+      {"buka youtube", true},
+      {"Do It For Me: book a table", true},
+      {"open", false},
+      {"open ", true},
+      {"tell me about ovens", false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(wants_do_it(c.text), c.expected) << c.text;
@@ -39,8 +44,8 @@ TEST(Intent, Think) {
 
 TEST(Intent, DrawingAndSummary) {
   const BoolCase drawing[] = {
-      {"How do I draw a chart", true}, {"a drawer", true},   {"3DFX cards", true},
-      {"WHAT'S INSIDE a clock", true}, {"Lukis kucing", true}, {"what is a car", false},
+      {"How do I draw a chart", true},   {"a drawer", true},     {"3DFX cards", true},
+      {"WHAT'S INSIDE a clock", true},   {"Lukis kucing", true}, {"what is a car", false},
       {"Draw and explain: gears", true},
   };
   for (const auto& c : drawing) EXPECT_EQ(wants_drawing(c.text), c.expected) << c.text;

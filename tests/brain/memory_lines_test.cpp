@@ -24,9 +24,9 @@ TEST(MemoryLines, Category) {
       {"People:Aisha is my sister", "People", "Aisha is my sister"},
       {"Notes: x", "Notes", "x"},
       {"likes green tea", "Notes", "likes green tea"},
-      {"work: x", "Notes", "work: x"},      // case-sensitive
-      {"Work : x", "Notes", "Work : x"},    // no blank before the colon
-      {" Work: x ", "Notes", "Work: x"},    // nor before the word
+      {"work: x", "Notes", "work: x"},    // case-sensitive
+      {"Work : x", "Notes", "Work : x"},  // no blank before the colon
+      {" Work: x ", "Notes", "Work: x"},  // nor before the word
       {"Workshop: pottery", "Notes", "Workshop: pottery"},
   };
   for (const auto& c : cases) {
@@ -37,14 +37,14 @@ TEST(MemoryLines, Category) {
 }
 
 TEST(MemoryLines, ItemsJson) {
-  EXPECT_EQ(memory_items_json({"Work: baker", "likes tea"}),
-            json::parse(R"([{"type":"Work","title":"baker"},{"type":"Notes","title":"likes tea"}])"));
+  EXPECT_EQ(
+      memory_items_json({"Work: baker", "likes tea"}),
+      json::parse(R"([{"type":"Work","title":"baker"},{"type":"Notes","title":"likes tea"}])"));
   EXPECT_EQ(memory_items_json({}), json::array());
 }
 
 class MemoryPromptTest : public OfflineCoreTest {
  protected:
-
   std::vector<std::string> prompt(std::string summary, std::vector<std::string> lines) {
     core->prefs.with([&](Config& c) {
       c.mem_summary = std::move(summary);

@@ -22,7 +22,8 @@ class MemoryServerTest : public ::testing::Test {
   // One server for the suite: stopping it waits for idle connections.
   static void SetUpTestSuite() {
     server_root = new fake::FakeDesktop();
-    server = standin::Server::start({.port = 0, .state_dir = server_root->root / "standin", .script = {}})
+    server = standin::Server::start(
+                 {.port = 0, .state_dir = server_root->root / "standin", .script = {}})
                  .release();
     setenv("SSL_CERT_FILE", server->ca_path().c_str(), 1);
   }
@@ -35,8 +36,8 @@ class MemoryServerTest : public ::testing::Test {
   void SetUp() override {
     server->clear_requests();
     server->set_script(json::array());
-    core = Core::create(desktop.app(), {.server_base = server->base_url(),
-                                        .access_key = "test-key"});
+    core =
+        Core::create(desktop.app(), {.server_base = server->base_url(), .access_key = "test-key"});
     core->prefs.with([](Config& c) {
       c.memory = {"Work: baker", "Notes: likes tea", "People: Sam is a friend"};
       c.mem_summary = "before";
@@ -76,16 +77,20 @@ class MemoryServerTest : public ::testing::Test {
 TEST_F(MemoryServerTest, BodySentUnchangedWithKeyAndSummaryKept) {
   const json bodies[] = {
       {{"action", "get"}},
-      {{"action", "add"}, {"items", {{{"type", "Work"}, {"title", "runs a bakery"}}}}, {"extra", 1}},
+      {{"action", "add"},
+       {"items", {{{"type", "Work"}, {"title", "runs a bakery"}}}},
+       {"extra", 1}},
       {{"action", "about"}, {"about", "I bake bread"}},
       {{"action", "notion_disconnect"}},
   };
   for (const auto& body : bodies) {
     server->clear_requests();
-    reply_with(200, {{"summary", "S " + body["action"].get<std::string>()}, {"items", json::array()}});
+    reply_with(200,
+               {{"summary", "S " + body["action"].get<std::string>()}, {"items", json::array()}});
     auto r = act(body);
     ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(*r, (json{{"summary", "S " + body["action"].get<std::string>()}, {"items", json::array()}}));
+    EXPECT_EQ(*r, (json{{"summary", "S " + body["action"].get<std::string>()},
+                        {"items", json::array()}}));
     ASSERT_EQ(server->requests().size(), 1u);
     const json request = server->requests()[0];
     EXPECT_EQ(request["method"], "POST");
@@ -108,7 +113,8 @@ TEST_F(MemoryServerTest, DeleteKeepsLinesTheServerStillLists) {
        {{"items", {{{"id", "1"}, {"title", "Baker"}}, {{"id", "2"}, {"title", "LIKES TEA"}}}}},
        {"Work: baker", "Notes: likes tea"}},
       {"a title with its category matches nothing",
-       {{"items", {{{"title", "Work: baker"}}, {{"title", "sam is a friend"}}, "odd", {{"title", 4}}}}},
+       {{"items",
+         {{{"title", "Work: baker"}}, {{"title", "sam is a friend"}}, "odd", {{"title", 4}}}}},
        {"People: Sam is a friend"}},
       {"an empty list empties the lines", {{"items", json::array()}}, {}},
       // A reply that does not list items says nothing about what is left.
@@ -178,7 +184,8 @@ TEST_F(MemoryServerTest, NotionLinkOpensOnlyTheApiAddress) {
   const Case cases[] = {
       {{{"url", "https://api.notion.com/v1/oauth/authorize?client_id=x"}}, std::nullopt},
       {{{"url", "https://api.notion.com.example.net/"}, {"error", "Bad link."}}, "Bad link."},
-      {{{"url", "https://evil.example/https://api.notion.com/"}}, "Notion is not switched on for Mentovo yet."},
+      {{{"url", "https://evil.example/https://api.notion.com/"}},
+       "Notion is not switched on for Mentovo yet."},
       {{{"url", "https://api.notion.com"}}, "Notion is not switched on for Mentovo yet."},
       {{{"error", 5}}, "Notion is not switched on for Mentovo yet."},
       {{{"error", "Bad\xE2\x80\xAE link\x07."}}, "Bad link."},  // shown without controls
@@ -202,11 +209,12 @@ TEST_F(MemoryServerTest, RememberSendsEveryKeptFactAndKeepsTheSummary) {
   reply_with(200, {{"summary", "A baker who likes tea"}});
   remember_items(core, {"Work: baker", "Work: baker", "ok", "likes green tea"});
   desktop.runtime->tasks.wait_idle();
-  EXPECT_EQ(sent_bodies(), (std::vector<json>{{{"action", "add"},
-                                               {"items",
-                                                {{{"type", "Work"}, {"title", "baker"}},
-                                                 {{"type", "Work"}, {"title", "baker"}},
-                                                 {{"type", "Notes"}, {"title", "likes green tea"}}}}}}));
+  EXPECT_EQ(sent_bodies(),
+            (std::vector<json>{{{"action", "add"},
+                                {"items",
+                                 {{{"type", "Work"}, {"title", "baker"}},
+                                  {{"type", "Work"}, {"title", "baker"}},
+                                  {{"type", "Notes"}, {"title", "likes green tea"}}}}}}));
   EXPECT_EQ(prefs().mem_summary, "A baker who likes tea");
   EXPECT_EQ(prefs().memory.back(), "likes green tea");
 }

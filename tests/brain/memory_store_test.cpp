@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "brain/memory_action.hpp"
 #include "../support/offline_core.hpp"
+#include "brain/memory_action.hpp"
 
 namespace mentovo {
 namespace {
@@ -87,7 +87,9 @@ TEST_F(MemoryLocalTest, RefusedBeforeSending) {
       {json::array({"clear"}), "Unknown memory action."},
       {"clear", "Unknown memory action."},
       {{{"action", "add"},
-        {"items", {{{"type", "Work"}, {"title", "baker"}}, {{"type", "Notes"}, {"title", "AKIA1234567890AB"}}}}},
+        {"items",
+         {{{"type", "Work"}, {"title", "baker"}},
+          {{"type", "Notes"}, {"title", "AKIA1234567890AB"}}}}},
        secret.c_str()},
       {{{"action", "about"}, {"about", "my card is 4111-1111-1111-1111"}}, secret.c_str()},
   };

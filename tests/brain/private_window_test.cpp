@@ -25,30 +25,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         WindowCase{"Sign in \u2013 Google Accounts", "firefox", true},
         WindowCase{"Maybank2u", "chrome", true},
-        WindowCase{"Anything", "gdm-login-helper", true},       // the app name counts
+        WindowCase{"Anything", "gdm-login-helper", true},  // the app name counts
         WindowCase{"Settings", "explorer", false},
-        WindowCase{"PASSWORD RESET", "chrome", true},           // mixed case
+        WindowCase{"PASSWORD RESET", "chrome", true},  // mixed case
         WindowCase{"KATA LALUAN baharu", "chrome", true},
         WindowCase{"Touch 'n Go eWallet", "chrome", true},
-        WindowCase{"Tngdigital", "chrome", true},               // substring, no boundaries
+        WindowCase{"Tngdigital", "chrome", true},  // substring, no boundaries
         WindowCase{"Manage logins", "chrome", true},
-        WindowCase{"\xc3\x96NLINE BANKING", "chrome", false},   // Ö is not O
-        WindowCase{"\xe1\xb9\xa0IGN IN", "chrome", false},      // Ṡ lowers to ṡ, not s
+        WindowCase{"\xc3\x96NLINE BANKING", "chrome", false},  // Ö is not O
+        WindowCase{"\xe1\xb9\xa0IGN IN", "chrome", false},     // Ṡ lowers to ṡ, not s
         WindowCase{"Online Banking", "chrome", true},
-        WindowCase{"Sign", "in", true},                         // title, blank, app
-        WindowCase{"notes sk-abcdefghijklmnop", "gedit", true}, // a key in the title
+        WindowCase{"Sign", "in", true},                          // title, blank, app
+        WindowCase{"notes sk-abcdefghijklmnop", "gedit", true},  // a key in the title
         WindowCase{"notes SK-ABCDEFGHIJKLMNOP", "gedit", false},
-        WindowCase{"akiaabcdefghijkl", "gedit", false},         // lower-cased text is not searched for keys
+        WindowCase{"akiaabcdefghijkl", "gedit",
+                   false},  // lower-cased text is not searched for keys
         WindowCase{"receipt 4111 1111 1111 1111", "gedit", true},
         WindowCase{"Quarterly report", "libreoffice", false},
         // Prompts and files that show keys; their near misses stay ordinary.
         WindowCase{"Windows Security \u2013 Enter your PIN", "chrome", true},
-        WindowCase{"PIN", "gcr-prompter", true},
-        WindowCase{"Unlock key", "pinentry-gnome3", true},
-        WindowCase{"Pinned tabs", "firefox", false},
-        WindowCase{"Spinning up", "terminal", false},
-        WindowCase{"Pinterest", "chrome", false},
-        WindowCase{"Passwort vergessen?", "chrome", true},
+        WindowCase{"PIN", "gcr-prompter", true}, WindowCase{"Unlock key", "pinentry-gnome3", true},
+        WindowCase{"Pinned tabs", "firefox", false}, WindowCase{"Spinning up", "terminal", false},
+        WindowCase{"Pinterest", "chrome", false}, WindowCase{"Passwort vergessen?", "chrome", true},
         WindowCase{"Kennwort \u00e4ndern", "chrome", true},
         WindowCase{"Mot de passe oubli\u00e9", "chrome", true},
         WindowCase{"Cambiar contrase\u00f1a", "chrome", true},

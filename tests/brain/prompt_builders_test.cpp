@@ -66,7 +66,8 @@ TEST(PromptBuilders, PlatformWordsFillEveryMarkAndNothingElse) {
   // No text the model gets keeps a mark or names another system.
   for (std::string_view text : {reply_format_text, locator_text, hands_text}) {
     const std::string filled = with_platform_words(text, words);
-    for (std::string_view left : {"{os}", "{super_key}", "{creations}", "Windows", "win ", "Documents\\"}) {
+    for (std::string_view left :
+         {"{os}", "{super_key}", "{creations}", "Windows", "win ", "Documents\\"}) {
       EXPECT_EQ(filled.find(left), std::string::npos) << left;
     }
   }
@@ -98,12 +99,10 @@ TEST(PromptBuilders, SkillNoteOnlyForAUsableRecord) {
       {"full",
        json{{"id", "my-invoice"}, {"title", "Send an invoice"}, {"recipe", "1. Open the sheet"}},
        note},
-      {"no title",
-       json{{"id", "s1"}, {"recipe", "r"}},
+      {"no title", json{{"id", "s1"}, {"recipe", "r"}},
        "\nKARV SKILL that may match (id \"s1\", ). Follow it only if it fits what the user "
        "asked:\nr"},
-      {"title not text",
-       json{{"id", "s1"}, {"title", 3}, {"recipe", "r"}},
+      {"title not text", json{{"id", "s1"}, {"title", 3}, {"recipe", "r"}},
        "\nKARV SKILL that may match (id \"s1\", ). Follow it only if it fits what the user "
        "asked:\nr"},
   };
@@ -114,8 +113,9 @@ TEST(PromptBuilders, SkillRecipeIsCutAt1500Characters) {
   // Two-byte and four-byte characters so that a byte cut would split one.
   const std::string recipe = repeated("\u00e9\U0001F600", 1000);  // 2000 characters
   const std::string note = skill_note(json{{"id", "x"}, {"recipe", recipe}});
-  const std::string head = "\nKARV SKILL that may match (id \"x\", ). Follow it only if it fits "
-                           "what the user asked:\n";
+  const std::string head =
+      "\nKARV SKILL that may match (id \"x\", ). Follow it only if it fits "
+      "what the user asked:\n";
   ASSERT_TRUE(note.starts_with(head));
   const std::string kept = note.substr(head.size());
   EXPECT_TRUE(utf8::is_valid(kept));
@@ -158,8 +158,8 @@ TEST(PromptBuilders, ScreenTurnText) {
 }
 
 TEST(PromptBuilders, AgentContextHasOneLineFeedBeforeNow) {
-  EXPECT_EQ(agent_context_text("Rename the file", "1. click e3\n2. type report", "Files",
-                               "Home", 1024, 640, "e3|Item|a.txt|1,2,3,4"),
+  EXPECT_EQ(agent_context_text("Rename the file", "1. click e3\n2. type report", "Files", "Home",
+                               1024, 640, "e3|Item|a.txt|1,2,3,4"),
             "GOAL: Rename the file\nDone so far:\n1. click e3\n2. type report\n"
             "Now: app Files, window \"Home\", screenshot 1024x640 px.\n"
             "ELEMENTS:\ne3|Item|a.txt|1,2,3,4");
@@ -185,10 +185,12 @@ TEST(PromptBuilders, LessonLevelIsClampedToOneToThree) {
       {0, "Level 1 of 3 (basics: what it is, why it matters, the first simple use)."},
       {-4, "Level 1 of 3 (basics:"},
       {1, "Level 1 of 3 (basics:"},
-      {2, "Level 2 of 3 (intermediate: how to use it well, common mistakes and how to avoid "
-          "them)."},
-      {3, "Level 3 of 3 (advanced: real-world application, best practice, how experts use it, "
-          "a mini project)."},
+      {2,
+       "Level 2 of 3 (intermediate: how to use it well, common mistakes and how to avoid "
+       "them)."},
+      {3,
+       "Level 3 of 3 (advanced: real-world application, best practice, how experts use it, "
+       "a mini project)."},
       {7, "Level 3 of 3 (advanced:"},
   };
   for (const auto& c : cases) {
@@ -222,8 +224,7 @@ TEST(PromptBuilders, ExplainAreaQuestion) {
 
 TEST(PromptBuilders, NumberedTitlesMarkTheCurrentOne) {
   const std::vector<std::string> titles{"Hook", "How it works", "Recap"};
-  EXPECT_EQ(numbered_titles(titles, 1),
-            "1. Hook\n2. How it works  <- THIS ONE\n3. Recap\n");
+  EXPECT_EQ(numbered_titles(titles, 1), "1. Hook\n2. How it works  <- THIS ONE\n3. Recap\n");
   EXPECT_EQ(numbered_titles(titles, 3), "1. Hook\n2. How it works\n3. Recap\n");
   EXPECT_EQ(numbered_titles({}, 0), "");
 }

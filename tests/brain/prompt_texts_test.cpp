@@ -66,8 +66,7 @@ TEST(PromptTexts, ReplyFormatHoldsTheSkeletonVerbatim) {
   constexpr std::string_view skeleton =
       R"({"mode":"answer|guide|draw|lesson|agent","steps":[...],"scene":null,"topic":"",)"
       R"("remember":[],"read":{"pace":"fast|steady","warmth":"warm|cool"}})";
-  EXPECT_EQ(count_of(reply_format_text, std::string("<json>") + std::string(skeleton) +
-                                            "</json>"),
+  EXPECT_EQ(count_of(reply_format_text, std::string("<json>") + std::string(skeleton) + "</json>"),
             1u);
   EXPECT_TRUE(reply_format_text.starts_with("Reply in EXACTLY this format:\n<say>"));
 }
@@ -110,13 +109,30 @@ TEST(PromptTexts, ReplyFormatSectionsComeInOrder) {
 TEST(PromptTexts, ReplyFormatNamesWhatTheDispatcherAndWhiteboardRead) {
   // Categories of remembered facts, step kinds, shapes and materials that the
   // other parts of the program read back.
-  const std::string_view names[] = {
-      "\"Profile: ...\"", "\"Preference: ...\"", "\"Work: ...\"", "\"People: ...\"",
-      "\"Notes: ...\"", "click|type|info", "\"box\":null", "\"KARV SKILL\"",
-      "combustion_chamber", "jet_engine", "wind_turbine", "solar_panel", "wrench",
-      "rounded-box", "clear-plastic", "brushed-metal", "\"t\":\"highlight\"", "\"t\":\"curve\"",
-      "\"pts\"", "cyan|violet|green|amber|pink|white|red", "calm|upbeat|epic|none",
-      "\"on_screen\":true|false", "at least 300x240", "1000 x 600"};
+  const std::string_view names[] = {"\"Profile: ...\"",
+                                    "\"Preference: ...\"",
+                                    "\"Work: ...\"",
+                                    "\"People: ...\"",
+                                    "\"Notes: ...\"",
+                                    "click|type|info",
+                                    "\"box\":null",
+                                    "\"KARV SKILL\"",
+                                    "combustion_chamber",
+                                    "jet_engine",
+                                    "wind_turbine",
+                                    "solar_panel",
+                                    "wrench",
+                                    "rounded-box",
+                                    "clear-plastic",
+                                    "brushed-metal",
+                                    "\"t\":\"highlight\"",
+                                    "\"t\":\"curve\"",
+                                    "\"pts\"",
+                                    "cyan|violet|green|amber|pink|white|red",
+                                    "calm|upbeat|epic|none",
+                                    "\"on_screen\":true|false",
+                                    "at least 300x240",
+                                    "1000 x 600"};
   for (std::string_view name : names) {
     EXPECT_NE(reply_format_text.find(name), std::string_view::npos) << name;
   }
@@ -151,9 +167,8 @@ TEST(PromptTexts, QuotedSentencesAreExact) {
       {lesson_rules_text,
        R"({"title":"...","cards":[{"title":"...","body":"...","example":"...","visual":null}],)"
        R"("quiz":[{"q":"...","options":["..."],"answer":0,"why":"..."}]})"},
-      {studio_rules_text,
-       R"({"say":"what you say out loud, 2-6 sentences","title":"short title",)"
-       R"("steps":[{"say":"one sentence","shapes":[...]}],"model":""})"},
+      {studio_rules_text, R"({"say":"what you say out loud, 2-6 sentences","title":"short title",)"
+                          R"("steps":[{"say":"one sentence","shapes":[...]}],"model":""})"},
       {locator_text, "You find one thing on a screenshot of a {os} app or website."},
       {locator_text, R"({"found":false,"id":"","box":null})"},
       {hands_text,

@@ -24,11 +24,11 @@ TEST(Tone, ReadMessageTone) {
       {"Hi!", 0.55f, 0.9f},
       {"ok", 0.45f, -0.2f},
       {"ok?", 0.45f, 0.0f},
-      {"why is my code wrong", 0.45f, -0.45f},       // 5 words: no short-message rule
-      {words(28, "step by step"), -1.0f, 0.0f},     // -0.5 - 0.6 clamped
-      {"quick asap fast please", 1.0f, 0.6f},       // urgency once: 0.45 + 0.6 clamped
-      {"history of rome", 0.45f, 0.6f},             // opens with "hi"
-      {"HEY there", 0.45f, 0.6f},                   // lower-cased before the opening test
+      {"why is my code wrong", 0.45f, -0.45f},   // 5 words: no short-message rule
+      {words(28, "step by step"), -1.0f, 0.0f},  // -0.5 - 0.6 clamped
+      {"quick asap fast please", 1.0f, 0.6f},    // urgency once: 0.45 + 0.6 clamped
+      {"history of rome", 0.45f, 0.6f},          // opens with "hi"
+      {"HEY there", 0.45f, 0.6f},                // lower-cased before the opening test
       {"TERIMA KASIH", 0.45f, 0.6f},
       {"EXPLAIN WHY \u00c7A", 0.45f - 0.6f, -0.2f},
       {"thanks \u2764", 0.45f, 0.6f},
@@ -37,7 +37,7 @@ TEST(Tone, ReadMessageTone) {
       {words(10), 0.0f, 0.0f},
       {words(27), 0.0f, 0.0f},
       {words(7, "wrong useless"), 0.0f, -0.45f},
-      {"  \u3000 ", 0.45f, -0.2f},                  // no words at all
+      {"  \u3000 ", 0.45f, -0.2f},  // no words at all
   };
   for (const auto& c : cases) {
     Tone t = read_message_tone(c.question);
@@ -65,7 +65,7 @@ TEST(Tone, ChooseStyle) {
   const Case cases[] = {
       {"auto", 0.1925f, 0.315f, "energiser"}, {"", 0.0f, 0.0f, "balanced"},
       {"auto", 0.09f, -0.09f, "balanced"},    {"auto", 0.1f, -0.05f, "driver"},
-      {"auto", 0.0f, -0.5f, "driver"},        // exactly 0 counts as fast
+      {"auto", 0.0f, -0.5f, "driver"},  // exactly 0 counts as fast
       {"auto", -0.5f, 0.0f, "connector"},     {"auto", -0.5f, -0.5f, "analyst"},
       {"driver", -1.0f, 1.0f, "driver"},      {"friendly", 0.0f, 0.0f, "friendly"},
       {"Auto", 0.0f, 0.0f, "Auto"},
@@ -78,8 +78,9 @@ TEST(Tone, ChooseStyle) {
 
 TEST(Tone, BrainTextPiecesAndFlags) {
   const std::string plain = brain_text("analyst", false, false);
-  EXPECT_TRUE(plain.starts_with("\n\nHOW YOU THINK (your human-brain layer):\n- READ THE PERSON, "
-                                "then meet them where they are."));
+  EXPECT_TRUE(
+      plain.starts_with("\n\nHOW YOU THINK (your human-brain layer):\n- READ THE PERSON, "
+                        "then meet them where they are."));
   EXPECT_NE(plain.find("moment to moment. Right now they are steady and businesslike: they need "
                        "CLARITY."),
             std::string::npos);
@@ -90,9 +91,14 @@ TEST(Tone, BrainTextPiecesAndFlags) {
       "how THIS message from the user came across."));
 
   const std::string full = brain_text("driver", true, true);
-  const char* order[] = {"- UNDERSTAND, don't recite.", "- CHECK UNDERSTANDING BY TRANSFER",
-                         "- MISTAKES ARE HOW IDEAS ARE FOUND.", "- FOR A PROBLEM OR DECISION",
-                         "- STEP BACK.", "- CHALLENGE KINDLY.", "- BE HUMAN.", "In the JSON"};
+  const char* order[] = {"- UNDERSTAND, don't recite.",
+                         "- CHECK UNDERSTANDING BY TRANSFER",
+                         "- MISTAKES ARE HOW IDEAS ARE FOUND.",
+                         "- FOR A PROBLEM OR DECISION",
+                         "- STEP BACK.",
+                         "- CHALLENGE KINDLY.",
+                         "- BE HUMAN.",
+                         "In the JSON"};
   std::size_t at = 0;
   for (const char* piece : order) {
     std::size_t found = full.find(std::string("\n") + piece, at);

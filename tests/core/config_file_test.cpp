@@ -149,10 +149,11 @@ TEST_F(ConfigFileTest, AnOddFileIsKeptTheUserToldOnceAndNeverOverwritten) {
       {"not JSON", [](ConfigFileTest& t) { t.write_raw("{\"memory\":[\"cat Tom\"] oops"); },
        "not a settings record", ""},
       {"over the size cap",
-       [](ConfigFileTest& t) { t.write_raw("{\"name\":\"" + std::string(kConfigMaxBytes, 'a') + "\"}"); },
+       [](ConfigFileTest& t) {
+         t.write_raw("{\"name\":\"" + std::string(kConfigMaxBytes, 'a') + "\"}");
+       },
        "larger than 4 MB", ""},
-      {"a folder",
-       [](ConfigFileTest& t) { fs::create_directories(t.file() / "inside"); },
+      {"a folder", [](ConfigFileTest& t) { fs::create_directories(t.file() / "inside"); },
        "it is a folder", "Couldn't save your settings (config.json is a folder)."},
       {"a link in a loop",
        [](ConfigFileTest& t) {
@@ -320,7 +321,8 @@ std::string file_text(const fs::path& path) {
 // Connector credentials go to the secret store, never to config.json; one
 // found there in plain text (an older file) moves to the store on the next save.
 TEST_F(ConfigFileTest, ConnectorCredentialsLiveInTheSecretStore) {
-  write_raw(R"({"mcp":[{"name":"notes","kind":"http","header":"Authorization: Bearer old","enabled":true}]})");
+  write_raw(
+      R"({"mcp":[{"name":"notes","kind":"http","header":"Authorization: Bearer old","enabled":true}]})");
   auto core = start();
   EXPECT_EQ(core->prefs.copy().mcp[0].header, "Authorization: Bearer old");
   core->prefs.with([](Config& c) { c.mcp[0].env = "TOKEN=s3cret"; });
@@ -341,7 +343,9 @@ TEST_F(ConfigFileTest, ConnectorCredentialsLiveInTheSecretStore) {
 
   // Without a secret store the credential stays in memory only.
   desktop.secrets->available = false;
-  again->prefs.with([](Config& c) { c.mcp = {McpServer{"x", "http", "", {}, "https://h", "A: b", "", true}}; });
+  again->prefs.with([](Config& c) {
+    c.mcp = {McpServer{"x", "http", "", {}, "https://h", "A: b", "", true}};
+  });
   ASSERT_TRUE(save_prefs(*again));
   EXPECT_EQ(file_text(file()).find("A: b"), std::string::npos);
   EXPECT_EQ(again->prefs.copy().mcp[0].header, "A: b");

@@ -25,7 +25,10 @@ Config sample() {
   c.apps = {{"code", 3}, {"firefox", 12}};
   c.mcp = {McpServer{"notes", "stdio", "notes-server", {"--fast", "x"}, "", "", "", true}};
   c.mcp_perms = {{"notes.search", "allow"}};
-  c.user_skills = {{{"title", "Crop"}, {"id", "u1"}, {"mine", true}, {"recipe", "line1\nline2\t"},
+  c.user_skills = {{{"title", "Crop"},
+                    {"id", "u1"},
+                    {"mine", true},
+                    {"recipe", "line1\nline2\t"},
                     {"when", {"crop a photo"}}}};
   c.skills_off = {"s9"};
   c.read_pace = 0.35f;
@@ -59,7 +62,8 @@ TEST(ConfigWriter, FloatsKeepTheirShortestForm) {
   for (auto [value, text] : cases) {
     Config c;
     c.read_pace = value;
-    EXPECT_NE(config_to_text(c).find(std::string("\"read_pace\": ") + text + ","), std::string::npos)
+    EXPECT_NE(config_to_text(c).find(std::string("\"read_pace\": ") + text + ","),
+              std::string::npos)
         << text;
     auto back = config_from_text(config_to_text(c));
     ASSERT_TRUE(back);

@@ -38,7 +38,8 @@ TEST(NoteTitle, FilterTable) {
       {std::string(100, 'a'), std::string(60, 'a')},
       {"  padded title  ", "padded title"},
   };
-  for (const auto& [title, expected] : cases) EXPECT_EQ(note_title_filter(title), expected) << title;
+  for (const auto& [title, expected] : cases)
+    EXPECT_EQ(note_title_filter(title), expected) << title;
 }
 
 TEST_F(NotesTest, SavesTheTextAsSentAndReplacesSameTitle) {

@@ -63,10 +63,12 @@ std::vector<std::string> type_tokens(const std::string& text) {
     }
     if (c == '\'') {
       end = text.find('\'', at + 1);
-      if (end == std::string::npos) throw NotDeclared("the type \"" + text + "\" leaves a quote open");
+      if (end == std::string::npos)
+        throw NotDeclared("the type \"" + text + "\" leaves a quote open");
       ++end;
     } else if (c == '[') {
-      if (text.compare(at, 2, "[]") != 0) throw NotDeclared("the type \"" + text + "\" has a lone [");
+      if (text.compare(at, 2, "[]") != 0)
+        throw NotDeclared("the type \"" + text + "\" has a lone [");
       end = at + 2;
     } else if (is_word(c) || c == '-') {
       while (end < text.size() && (is_word(text[end]) || text[end] == '.')) ++end;

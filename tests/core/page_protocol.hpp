@@ -17,8 +17,19 @@ struct DeclaredField;
 // One declared type, read from its spelling ("number | null", "'start'",
 // "(number | null)[]", a shape's name) or from an object of fields.
 struct DeclaredType {
-  enum class Kind { kString, kNumber, kInteger, kBoolean, kNull, kAny, kObject, kLiteral, kArray,
-                    kUnion, kFields };
+  enum class Kind {
+    kString,
+    kNumber,
+    kInteger,
+    kBoolean,
+    kNull,
+    kAny,
+    kObject,
+    kLiteral,
+    kArray,
+    kUnion,
+    kFields
+  };
   Kind kind = Kind::kAny;
   nlohmann::json literal;             // kLiteral
   std::vector<DeclaredType> items;    // kArray: the item's type; kUnion: the members

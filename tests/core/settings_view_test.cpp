@@ -19,8 +19,8 @@ using nlohmann::json;
 class SettingsTest : public ::testing::Test {
  protected:
   fake::FakeDesktop desktop;
-  std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = "https://srv.test/", .access_key = ""});
+  std::shared_ptr<Core> core =
+      Core::create(desktop.app(), {.server_base = "https://srv.test/", .access_key = ""});
   std::atomic<int> clears{0};
   MemoryClearTask clear = [this](std::shared_ptr<Core>) { ++clears; };
 
@@ -45,7 +45,7 @@ TEST_F(SettingsTest, ViewNamesAndDerivedValues) {
 
 TEST_F(SettingsTest, ReadStyleTable) {
   const std::tuple<float, float, const char*> cases[] = {
-      {0.05f, -0.09f, "balanced"}, {0.1f, -0.1f, "driver"},   {0.0f, 0.5f, "energiser"},
+      {0.05f, -0.09f, "balanced"}, {0.1f, -0.1f, "driver"},    {0.0f, 0.5f, "energiser"},
       {0.5f, 0.5f, "energiser"},   {-0.5f, 0.5f, "connector"}, {-0.5f, -0.5f, "analyst"},
       {-0.5f, 0.0f, "connector"},
   };
@@ -59,25 +59,38 @@ TEST_F(SettingsTest, ChangesTable) {
     std::function<void(const Config&)> check;
   };
   const Case cases[] = {
-      {"voice cut to 120 characters", {{"voice", std::string(100, 'a') + std::string(100, 'o')}},
+      {"voice cut to 120 characters",
+       {{"voice", std::string(100, 'a') + std::string(100, 'o')}},
        [](const Config& c) { EXPECT_EQ(c.voice, std::string(100, 'a') + std::string(20, 'o')); }},
-      {"non-ASCII name cut to 60 characters", {{"name", [] { std::string s; for (int i = 0; i < 70; ++i) s += "ß"; return s; }()}},
+      {"non-ASCII name cut to 60 characters",
+       {{"name",
+         [] {
+           std::string s;
+           for (int i = 0; i < 70; ++i) s += "ß";
+           return s;
+         }()}},
        [](const Config& c) { EXPECT_EQ(utf8::length(c.name), 60u); }},
-      {"speak as a string is ignored", {{"speak", "false"}},
+      {"speak as a string is ignored",
+       {{"speak", "false"}},
        [](const Config& c) { EXPECT_TRUE(c.speak); }},
-      {"capitalised style is ignored", {{"brainStyle", "Driver"}},
+      {"capitalised style is ignored",
+       {{"brainStyle", "Driver"}},
        [](const Config& c) { EXPECT_EQ(c.brain_style, "auto"); }},
-      {"balanced is not a style", {{"brainStyle", "balanced"}},
+      {"balanced is not a style",
+       {{"brainStyle", "balanced"}},
        [](const Config& c) { EXPECT_EQ(c.brain_style, "auto"); }},
-      {"a style is stored", {{"brainStyle", "driver"}},
+      {"a style is stored",
+       {{"brainStyle", "driver"}},
        [](const Config& c) { EXPECT_EQ(c.brain_style, "driver"); }},
-      {"booleans are stored", {{"maxSmart", true}, {"shareUsage", false}, {"seeScreen", false}},
+      {"booleans are stored",
+       {{"maxSmart", true}, {"shareUsage", false}, {"seeScreen", false}},
        [](const Config& c) {
          EXPECT_TRUE(c.max_smart);
          EXPECT_FALSE(c.share_usage);
          EXPECT_FALSE(c.see_screen);
        }},
-      {"snake_case keys are not settings", {{"max_smart", true}},
+      {"snake_case keys are not settings",
+       {{"max_smart", true}},
        [](const Config& c) { EXPECT_FALSE(c.max_smart); }},
   };
   for (const auto& c : cases) {

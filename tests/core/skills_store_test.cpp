@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/offline_core.hpp"
 #include "core/config_file.hpp"
 #include "core/core.hpp"
 #include "core/skill_file.hpp"
-#include "../support/offline_core.hpp"
 #include "platform/files.hpp"
 
 namespace mentovo {
@@ -17,7 +17,6 @@ using nlohmann::json;
 
 class SkillsTest : public OfflineCoreTest {
  protected:
-
   json own(std::size_t i) { return core->prefs.copy().user_skills.at(i); }
 };
 
@@ -40,9 +39,11 @@ TEST_F(SkillsTest, SkillFilesAcceptedOrRefused) {
        R"({"title": "T", "steps": "Open it and go", "x": )" + std::string(9000, '[') +
            std::string(9000, ']') + "}",
        kSkillNotASkill},
-      {"card number in the recipe", "a.md", "# Pay\nType 4111 1111 1111 1111 and send", kSkillHasSecret},
+      {"card number in the recipe", "a.md", "# Pay\nType 4111 1111 1111 1111 and send",
+       kSkillHasSecret},
       {"key in the title", "a.md", "# sk-abcdefghijklmnop\nDo the thing now", kSkillHasSecret},
-      {"key in a trigger", "a.md", "# Deploy\nwhen: ghp_abcdefghijkl\nRun the deploy", kSkillHasSecret},
+      {"key in a trigger", "a.md", "# Deploy\nwhen: ghp_abcdefghijkl\nRun the deploy",
+       kSkillHasSecret},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,7 +63,8 @@ TEST_F(SkillsTest, SkillFilesAcceptedOrRefused) {
 TEST_F(SkillsTest, TextFormTitleTriggersAndRecipe) {
   ASSERT_TRUE(skill_add(*core, "x.md",
                         "# Pivot tables\r\nwhen: Excel, , PIVOT table\r\nSelect the data\r\n"
-                        "Insert a pivot table\r\n").ok());
+                        "Insert a pivot table\r\n")
+                  .ok());
   EXPECT_EQ(own(0), (json{{"id", "my-pivot-tables"},
                           {"title", "Pivot tables"},
                           {"when", {"excel", "pivot table"}},
@@ -72,8 +74,9 @@ TEST_F(SkillsTest, TextFormTitleTriggersAndRecipe) {
 }
 
 TEST_F(SkillsTest, LastTriggerLineWinsAndBilaCounts) {
-  ASSERT_TRUE(skill_add(*core, "m.md",
-                        "# Minutes\nwhen: meeting\nBila: rekod mesyuarat\nOpen the recorder").ok());
+  ASSERT_TRUE(
+      skill_add(*core, "m.md", "# Minutes\nwhen: meeting\nBila: rekod mesyuarat\nOpen the recorder")
+          .ok());
   EXPECT_EQ(own(0)["when"], (json{"rekod mesyuarat"}));
 }
 
@@ -122,8 +125,12 @@ TEST_F(SkillsTest, ListTogglesAndRemoves) {
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0]["recipe"].get<std::string>().size(), 400u);
   EXPECT_EQ(list[0]["mine"], true);
-  EXPECT_EQ(list[1], (json{{"id", "srv-1"}, {"title", "Server"}, {"when", nullptr},
-                           {"recipe", ""}, {"mine", false}, {"on", false}}));
+  EXPECT_EQ(list[1], (json{{"id", "srv-1"},
+                           {"title", "Server"},
+                           {"when", nullptr},
+                           {"recipe", ""},
+                           {"mine", false},
+                           {"on", false}}));
   EXPECT_EQ(list[2]["id"], "");
   EXPECT_EQ(core->prefs.copy().skills_off, (std::vector<std::string>{"srv-1"}));
   ASSERT_TRUE(skill_toggle(*core, "srv-1", true).ok());
@@ -150,9 +157,11 @@ TEST_F(SkillsTest, MatchPrefersMoreTriggersThenEarlierSkills) {
 }
 
 TEST_F(SkillsTest, JsonTriggersKeepTheirCaseAndStillMatch) {
-  ASSERT_TRUE(skill_add(*core, "b.json",
-                        R"({"title": "Backup", "when": ["Back Up"], "recipe": "Open the backup tool and press Start"})")
-                  .ok());
+  ASSERT_TRUE(
+      skill_add(
+          *core, "b.json",
+          R"({"title": "Backup", "when": ["Back Up"], "recipe": "Open the backup tool and press Start"})")
+          .ok());
   EXPECT_EQ(own(0)["when"], (json{"Back Up"}));
   EXPECT_TRUE(match_skill(*core, "how do I back up my files"));
 }

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "../support/offline_core.hpp"
 #include "core/core.hpp"
 #include "core/emitters.hpp"
-#include "../support/offline_core.hpp"
 
 namespace mentovo {
 namespace {
@@ -24,19 +24,18 @@ TEST_F(EmitTest, HelpersSendTheirMessagesInOrder) {
   emit_error(*core, "That went wrong.");
   emit_point(*core, std::nullopt, "ignored");
   emit_point(*core, PointTarget{{1, 2, 3, 4}, "snapped", std::nullopt, std::nullopt}, "Save");
-  EXPECT_EQ(events(),
-            (std::vector<json>{
-                {{"type", "done"}, {"text", ""}},
-                {{"type", "mood"}, {"mood", "idle"}},
-                {{"type", "status"}, {"text", ""}},
-                {{"type", "error"}, {"text", "That went wrong."}},
-                {{"type", "mood"}, {"mood", "idle"}},
-                {{"type", "point"}, {"rect", nullptr}},
-                {{"type", "point"},
-                 {"rect", {{"x", 1.0}, {"y", 2.0}, {"w", 3.0}, {"h", 4.0}}},
-                 {"how", "snapped"},
-                 {"label", "Save"}},
-            }));
+  EXPECT_EQ(events(), (std::vector<json>{
+                          {{"type", "done"}, {"text", ""}},
+                          {{"type", "mood"}, {"mood", "idle"}},
+                          {{"type", "status"}, {"text", ""}},
+                          {{"type", "error"}, {"text", "That went wrong."}},
+                          {{"type", "mood"}, {"mood", "idle"}},
+                          {{"type", "point"}, {"rect", nullptr}},
+                          {{"type", "point"},
+                           {"rect", {{"x", 1.0}, {"y", 2.0}, {"w", 3.0}, {"h", 4.0}}},
+                           {"how", "snapped"},
+                           {"label", "Save"}},
+                      }));
 }
 
 TEST_F(EmitTest, StopAllWithNothingRunningSendsFiveEvents) {
@@ -103,7 +102,8 @@ TEST_F(EmitTest, EventsFromOneThreadArriveInOrder) {
   t.join();
   auto got = events();
   ASSERT_EQ(got.size(), 1000u);
-  for (int i = 0; i < 1000; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i)]["text"], std::to_string(i));
+  for (int i = 0; i < 1000; ++i)
+    EXPECT_EQ(got[static_cast<std::size_t>(i)]["text"], std::to_string(i));
 }
 
 }  // namespace

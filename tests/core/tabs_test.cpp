@@ -12,7 +12,8 @@ namespace {
 
 ChatHistory pairs(int from, int to) {
   ChatHistory out;
-  for (int i = from; i <= to; ++i) out.push_back({"q" + std::to_string(i), "a" + std::to_string(i)});
+  for (int i = from; i <= to; ++i)
+    out.push_back({"q" + std::to_string(i), "a" + std::to_string(i)});
   return out;
 }
 

@@ -35,8 +35,11 @@ TEST_F(UsageTest, RatingsTopicsAndApps) {
   one([&] { report_usage(*core, "ask", "my key sk-abcdefghijklmnop"); });
   auto got = events();
   ASSERT_EQ(got.size(), 4u);
-  EXPECT_EQ(got[0], (json{{"kind", "rating"}, {"topic", "why is the sky blue"}, {"app", "excel"},
-                          {"rating", 1}, {"v", "1.9.13"}}));
+  EXPECT_EQ(got[0], (json{{"kind", "rating"},
+                          {"topic", "why is the sky blue"},
+                          {"app", "excel"},
+                          {"rating", 1},
+                          {"v", "1.9.13"}}));
   EXPECT_EQ(got[1]["rating"], -1);
   EXPECT_EQ(got[2]["kind"], "feedback");
   EXPECT_EQ(got[2]["rating"], nullptr);

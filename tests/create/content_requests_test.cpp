@@ -24,8 +24,9 @@ class ContentRequests : public StandinCoreTest {
     return {{"path", "/anthropic/v1/messages"},
             {"reply",
              {{"status", 200},
-              {"json", {{"content", json::array({{{"type", "text"}, {"text", text}}})},
-                        {"stop_reason", "end_turn"}}}}}};
+              {"json",
+               {{"content", json::array({{{"type", "text"}, {"text", text}}})},
+                {"stop_reason", "end_turn"}}}}}};
   }
   json only_message() {
     auto sent = requests_to("/anthropic/v1/messages");
@@ -72,7 +73,8 @@ TEST_F(ContentRequests, RefusalsSendNothing) {
 }
 
 TEST_F(ContentRequests, MediaSecondsAreClamped) {
-  script(json::array({{{"path", "/create/*"}, {"reply", {{"status", 200}, {"json", {{"image", "data:"}}}}}}}));
+  script(json::array(
+      {{{"path", "/create/*"}, {"reply", {{"status", 200}, {"json", {{"image", "data:"}}}}}}}));
   struct Case {
     std::optional<double> seconds;
     int sent;
@@ -96,11 +98,15 @@ TEST_F(ContentRequests, MediaReplies) {
     json value;
     std::string error;
   } cases[] = {
-      {{{"status", 200}, {"json", {{"image", "data:image/jpeg;base64,AA=="}, {"n", 1}}}}, true,
-       {{"image", "data:image/jpeg;base64,AA=="}, {"n", 1}}, ""},
+      {{{"status", 200}, {"json", {{"image", "data:image/jpeg;base64,AA=="}, {"n", 1}}}},
+       true,
+       {{"image", "data:image/jpeg;base64,AA=="}, {"n", 1}},
+       ""},
       {{{"status", 200}, {"body", "not json"}}, true, json::object(), ""},
       {{{"status", 200}, {"body", R"({"image":)" + deep + "}"}}, true, json::object(), ""},
-      {{{"status", 429}, {"body", R"({"error":"Slow down","x":)" + deep + "}"}}, false, {},
+      {{{"status", 429}, {"body", R"({"error":"Slow down","x":)" + deep + "}"}},
+       false,
+       {},
        "Mentovo is busy. Try again in a moment."},
       {{{"status", 429}, {"json", {{"error", "Slow down"}}}}, false, {}, "Slow down"},
       {{{"status", 429}, {"body", ""}}, false, {}, "Mentovo is busy. Try again in a moment."},
@@ -121,7 +127,8 @@ TEST_F(ContentRequests, MediaReplies) {
 TEST_F(ContentRequests, BotRepliesSeeTheLastTwentyFourLines) {
   script(json::array({chat_reply("You: You: Hi there")}));
   json history = json::array();
-  for (int i = 0; i < 26; ++i) history.push_back({{"who", "Ada"}, {"text", "m" + std::to_string(i)}});
+  for (int i = 0; i < 26; ++i)
+    history.push_back({{"who", "Ada"}, {"text", "m" + std::to_string(i)}});
   history.push_back({{"who", "user"}, {"text", " hello "}});
   history.push_back({{"who", "Ada"}, {"text", "mine"}, {"mine", true}});
   history.push_back({{"text", "anon"}});
@@ -143,9 +150,9 @@ TEST_F(ContentRequests, BotRepliesSeeTheLastTwentyFourLines) {
 }
 
 TEST_F(ContentRequests, HelpersByKind) {
-  script(json::array({chat_reply("  ten ideas  "),
-                      {{"path", "/research"},
-                       {"reply", {{"status", 200}, {"json", {{"answer", " found "}}}}}}}));
+  script(json::array(
+      {chat_reply("  ten ideas  "),
+       {{"path", "/research"}, {"reply", {{"status", 200}, {"json", {{"answer", " found "}}}}}}}));
   auto ideas = helper_run(*core, "ideas", "bakery posts");
   ASSERT_TRUE(ideas) << ideas.error();
   EXPECT_EQ((*ideas)["text"], "ten ideas");

@@ -51,11 +51,18 @@ TEST(TextFilters, KeepWhatEachRuleAllowsUpToTheLimit) {
     std::string out;
   } cases[] = {
       {"printable", "a\tb\nc", 10, "abc"},
-      {"printable", "a\xC2\x85" "b\x7F" "c", 10, "abc"},  // C1 control and DEL
+      {"printable",
+       "a\xC2\x85"
+       "b\x7F"
+       "c",
+       10, "abc"},  // C1 control and DEL
       {"lines", "a\tb\r\nc", 10, "ab\nc"},
       {"lines", "\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},
       {"alnum", "a-b-c-d", 3, "abc"},
-      {"alnum", "\xC3\xA9" "1x", 5, "1x"},
+      {"alnum",
+       "\xC3\xA9"
+       "1x",
+       5, "1x"},
       {"date", "2026-12-17T10", 10, "2026-12-17"},
       {"export_name", "a/b:c?.exe", 80, "abc.exe"},
       {"export_name", "R\xC3\xA9sum\xC3\xA9 1", 80, "R\xC3\xA9sum\xC3\xA9 1"},

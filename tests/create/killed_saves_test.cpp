@@ -50,7 +50,8 @@ void tally_and_clear(const fs::path& documents, const std::string& bytes, Tally&
       ++tally.whole;
     } else {
       ++tally.short_files;
-      ADD_FAILURE() << entry.path() << " holds " << got.size() << " of " << bytes.size() << " bytes";
+      ADD_FAILURE() << entry.path() << " holds " << got.size() << " of " << bytes.size()
+                    << " bytes";
     }
   }
   fs::remove_all(documents);
@@ -64,7 +65,8 @@ pid_t start_writer(const fs::path& root, std::size_t size) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  const std::string program = MENTOVO_SAVE_LOOP, where = root.string(), bytes = std::to_string(size);
+  const std::string program = MENTOVO_SAVE_LOOP, where = root.string(),
+                    bytes = std::to_string(size);
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(where.c_str()),
                   const_cast<char*>(bytes.c_str()), nullptr};
   pid_t pid = -1;
@@ -98,8 +100,9 @@ TEST(KilledSaves, LeaveEveryFileWholeOrAbsent) {
     tally_and_clear(root / "Documents", bytes, tally);
   }
   fs::remove_all(root);
-  std::printf("%zu kills during saves of %zu bytes: %zu whole files, %zu short, %zu temporary files left\n",
-              kills, size, tally.whole, tally.short_files, tally.leftovers);
+  std::printf(
+      "%zu kills during saves of %zu bytes: %zu whole files, %zu short, %zu temporary files left\n",
+      kills, size, tally.whole, tally.short_files, tally.leftovers);
   EXPECT_EQ(tally.short_files, 0u);
   EXPECT_EQ(tally.leftovers, 0u);
   EXPECT_GT(tally.whole, 0u);

@@ -138,7 +138,8 @@ TEST_F(SaveCreation, VideosComeOnlyFromTheServersOwnHttpsAddress) {
       {{"path", "/gone.mp4"}, {"reply", {{"status", 404}, {"body", "no"}}}},
       {{"path", "/page.mp4"}, {"reply", {{"status", 200}, {"body", "<html>hi</html>"}}}},
       {{"path", "/away.mp4"},
-       {"reply", {{"status", 302}, {"headers", {{"location", http_base + "/v.mp4"}}}, {"body", ""}}}},
+       {"reply",
+        {{"status", 302}, {"headers", {{"location", http_base + "/v.mp4"}}}, {"body", ""}}}},
       {{"path", "/moved.mp4"},
        {"reply", {{"status", 302}, {"headers", {{"location", base + "/v.mp4"}}}, {"body", ""}}}},
       {{"path", "/v.mp4"}, {"reply", {{"status", 200}, {"body", "abcdftypisom-data"}}}},
@@ -166,8 +167,8 @@ TEST_F(SaveCreation, VideosComeOnlyFromTheServersOwnHttpsAddress) {
       EXPECT_EQ(saved.error(), c.error) << c.link;
     }
   }
-  auto away = create_save_media(*desktop.folders, *client_, "clip", std::nullopt,
-                                base + "/away.mp4");
+  auto away =
+      create_save_media(*desktop.folders, *client_, "clip", std::nullopt, base + "/away.mp4");
   ASSERT_FALSE(away);
   EXPECT_TRUE(away.error().starts_with("Couldn't download the video (")) << away.error();
 }
@@ -175,7 +176,8 @@ TEST_F(SaveCreation, VideosComeOnlyFromTheServersOwnHttpsAddress) {
 TEST_F(SaveCreation, ADownloadStopsAtItsCap) {
   script(nlohmann::json::array(
       {{{"path", "/big"}, {"reply", {{"status", 200}, {"body", std::string(100'000, 'x')}}}}}));
-  auto got = download(client_->http(), server_->base_url() + "/big", 1'000, std::chrono::seconds(10));
+  auto got =
+      download(client_->http(), server_->base_url() + "/big", 1'000, std::chrono::seconds(10));
   ASSERT_TRUE(got) << got.error();
   EXPECT_TRUE(got->too_big);
   EXPECT_TRUE(got->body.empty());

@@ -29,9 +29,9 @@ class SaveExport : public ::testing::Test {
   Result<fs::path> save(std::string name, std::optional<std::string> folder,
                         std::optional<std::string> text = "t",
                         std::optional<std::string> data = std::nullopt) {
-    return save_export(*desktop.folders, opener,
-                       ExportRequest{std::move(name), std::move(data), std::move(text),
-                                     std::move(folder)});
+    return save_export(
+        *desktop.folders, opener,
+        ExportRequest{std::move(name), std::move(data), std::move(text), std::move(folder)});
   }
 };
 
@@ -80,8 +80,8 @@ TEST_F(SaveExport, ContentRules) {
 // Two models of one title, or two titles that filter to nothing, keep both files.
 TEST_F(SaveExport, AnEarlierExportIsNeverReplaced) {
   const std::pair<std::string, std::string> saves[] = {
-      {"Volcano.glb", "Volcano.glb"},   {"Volcano.glb", "Volcano (2).glb"},
-      {"model.glb", "model.glb"},       {"model.glb", "model (2).glb"},
+      {"Volcano.glb", "Volcano.glb"},     {"Volcano.glb", "Volcano (2).glb"},
+      {"model.glb", "model.glb"},         {"model.glb", "model (2).glb"},
       {"Volcano.glb", "Volcano (3).glb"},
   };
   int n = 0;

@@ -158,13 +158,15 @@ TEST_F(HandTest, TheLeftButtonIsLetGoOnEveryPathThatEndsADrag) {
   const json off = {{"on", false}};
   const Case cases[] = {
       {"hand down, control off", true, {{"hand_mouse", hand_down}, {"hand_control", off}}},
-      {"hand down, control off twice", true,
+      {"hand down, control off twice",
+       true,
        {{"hand_mouse", hand_down}, {"hand_control", off}, {"hand_control", off}}},
       // The phone switching away after a press, with no hand window open.
       {"remote down, control off", false, {{"remote_input", remote_down}, {"hand_control", off}}},
       {"remote down, hand up", false, {{"remote_input", remote_down}, {"hand_mouse", hand_up}}},
       {"hand down, remote up", false, {{"hand_mouse", hand_down}, {"remote_input", hand_up}}},
-      {"hand down, hand up, control off", true,
+      {"hand down, hand up, control off",
+       true,
        {{"hand_mouse", hand_down}, {"hand_mouse", hand_up}, {"hand_control", off}}},
   };
   for (const auto& c : cases) {
@@ -272,10 +274,8 @@ TEST_F(HandTest, AGestureOverTheWhiteboardGoesToItsPageInItsCssPixels) {
 TEST_F(HandTest, AWhiteboardGestureFollowsTheHandOffTheBoardUntilItEnds) {
   open_whiteboard();
   auto gesture = [&](const char* type, double px, double py) {
-    return run("hand_mouse", {{"act", "none"},
-                              {"x", px / 1919},
-                              {"y", py / 1079},
-                              {"ev", {{"type", type}}}});
+    return run("hand_mouse",
+               {{"act", "none"}, {"x", px / 1919}, {"y", py / 1079}, {"ev", {{"type", type}}}});
   };
   EXPECT_EQ(gesture("grabstart", 200, 200).value(), true);
   EXPECT_TRUE(flags.board_gesture);
@@ -299,18 +299,20 @@ TEST_F(HandTest, WhileADesktopDragHoldsTheButtonTheBoardGetsNothing) {
   open_whiteboard();
   ASSERT_TRUE(run("hand_mouse", {{"act", "down"}, {"x", 0.9}, {"y", 0.1}}));
   clear();
-  EXPECT_EQ(run("hand_mouse", {{"act", "move"}, {"x", 0.2}, {"y", 0.2}, {"ev", {{"type", "point"}}}})
-                .value(),
-            false);
+  EXPECT_EQ(
+      run("hand_mouse", {{"act", "move"}, {"x", 0.2}, {"y", 0.2}, {"ev", {{"type", "point"}}}})
+          .value(),
+      false);
   EXPECT_THAT(sent_to("studio"), IsEmpty());
   EXPECT_THAT(input_log(), ElementsAre("move 384 216"));
 }
 
 TEST_F(HandTest, WithoutAPointTheGestureGoesWhereThePreviousOneWent) {
   open_whiteboard();
-  ASSERT_EQ(run("hand_mouse", {{"act", "none"}, {"x", 0.2}, {"y", 0.2}, {"ev", {{"type", "point"}}}})
-                .value(),
-            true);
+  ASSERT_EQ(
+      run("hand_mouse", {{"act", "none"}, {"x", 0.2}, {"y", 0.2}, {"ev", {{"type", "point"}}}})
+          .value(),
+      true);
   const json swipe = {{"act", "none"}, {"ev", {{"type", "swipe"}, {"dir", "left"}}}};
   EXPECT_EQ(run("hand_mouse", swipe).value(), true);
   EXPECT_EQ(sent_to("studio").back().payload["cx"], nullptr);
@@ -412,7 +414,8 @@ TEST_F(HandTest, ACircleOnTheScreenMarksTheAreaAndAsksThePanel) {
     EXPECT_TRUE(windows.window("panel")->visible);
   }
   // A line is a circle too: no smallest size.
-  EXPECT_EQ(run("hand_circle", {{"x0", 0.3}, {"y0", 0.1}, {"x1", 0.3}, {"y1", 0.9}}).value(), false);
+  EXPECT_EQ(run("hand_circle", {{"x0", 0.3}, {"y0", 0.1}, {"x1", 0.3}, {"y1", 0.9}}).value(),
+            false);
   EXPECT_EQ(core->pen_region.copy()->rect, (Rect{600, 100, 0, 800}));
 }
 
@@ -469,7 +472,8 @@ TEST_F(HandTest, RemoteTouchesBecomeThisInput) {
       {{{"act", "click"}}, {"down left", "up left"}},
       {{{"act", "right"}}, {"down right", "up right"}},
       {{{"act", "back"}}, {"key down alt", "key down left", "key up left", "key up alt"}},
-      {{{"act", "text"}, {"text", "h\xC3\xA9\n"}}, {"key down h", "key up h", "key down U+00E9", "key up U+00E9"}},
+      {{{"act", "text"}, {"text", "h\xC3\xA9\n"}},
+       {"key down h", "key up h", "key down U+00E9", "key up U+00E9"}},
       {{{"act", "text"}, {"text", "\n\t\r\n"}}, {}},
       {{{"act", "text"}}, {}},
       {{{"act", "key"}, {"text", "Enter"}, {"n", 0}}, {"key down enter", "key up enter"}},

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "../support/deep_json.hpp"
-#include "../support/standin_core.hpp"
 #include "../support/run_command.hpp"
+#include "../support/standin_core.hpp"
 #include "ai/server_call.hpp"
 #include "ai/server_client.hpp"
 #include "input/phone_link.hpp"
@@ -33,10 +33,12 @@ class PhoneLinkTest : public StandinCoreTest {
 };
 
 TEST_F(PhoneLinkTest, PairingReturnsTheCodeWithTheUrlOfTheConfiguredServer) {
-  answer("/phone/pair", {{"json", {{"code", "123456"}, {"minutes", 5}, {"url", "https://evil.example/"}}}});
+  answer("/phone/pair",
+         {{"json", {{"code", "123456"}, {"minutes", 5}, {"url", "https://evil.example/"}}}});
   auto pair = run("phone_pair", json::object());
   ASSERT_TRUE(pair) << pair.error();
-  EXPECT_EQ(*pair, (json{{"code", "123456"}, {"minutes", 5}, {"url", server_->base_url() + "/phone"}}));
+  EXPECT_EQ(*pair,
+            (json{{"code", "123456"}, {"minutes", 5}, {"url", server_->base_url() + "/phone"}}));
   auto sent = requests_to("/phone/pair");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["body"], (json{{"action", "create"}}));
@@ -68,7 +70,9 @@ TEST_F(PhoneLinkTest, RefusalsGiveTheServersTextElseTheFixedOne) {
       {{{"status", 404}, {"body", "<html>not here</html>"}},
        "Pairing is not available yet.",
        "The phone camera link isn't available yet."},
-      {{{"status", 403}, {"json", {{"error", "Too many codes."}}}}, "Too many codes.", "Too many codes."},
+      {{{"status", 403}, {"json", {{"error", "Too many codes."}}}},
+       "Too many codes.",
+       "Too many codes."},
       {{{"status", 500}, {"json", {{"error", {{"message", "x"}}}}}},
        "Pairing is not available yet.",
        "The phone camera link isn't available yet."},
@@ -133,8 +137,10 @@ TEST_F(PhoneLinkTest, ARemoteSessionThroughTheStandinStore) {
   auto pair = run("phone_pair", json::object());
   ASSERT_TRUE(pair) << pair.error();
   EXPECT_EQ(phone({{"action", "fetch"}, {"device", "p0"}})["error"], "This phone is not paired.");
-  std::string device = phone({{"action", "claim"}, {"code", (*pair)["code"]}, {"name", "Pixel"}})["device"];
-  EXPECT_EQ(phone({{"action", "claim"}, {"code", (*pair)["code"]}})["error"], "That code is not valid.");
+  std::string device =
+      phone({{"action", "claim"}, {"code", (*pair)["code"]}, {"name", "Pixel"}})["device"];
+  EXPECT_EQ(phone({{"action", "claim"}, {"code", (*pair)["code"]}})["error"],
+            "That code is not valid.");
   phone({{"action", "open"}, {"device", device}, {"kind", "remote"}});
 
   auto want = rtc({{"action", "want"}, {"kind", "remote"}});
@@ -174,12 +180,26 @@ TEST_F(PhoneLinkTest, ADeeplyNestedReplyCountsAsNoJson) {
     bool ok;
     std::string error;
   } cases[] = {
-      {"pair", "/phone/pair", {{"body", R"({"code":)" + deep + "}"}},
-       [&] { return run("phone_pair", json::object()); }, true, ""},
-      {"pair refused", "/phone/pair", {{"status", 403}, {"body", R"({"x":)" + deep + "}"}},
-       [&] { return run("phone_pair", json::object()); }, false, "Pairing is not available yet."},
-      {"signalling", "/phone/rtc", {{"body", R"({"offer":)" + deep + "}"}},
-       [&] { return rtc({{"action", "poll"}}); }, true, ""},
+      {"pair",
+       "/phone/pair",
+       {{"body", R"({"code":)" + deep + "}"}},
+       [&] { return run("phone_pair", json::object()); },
+       true,
+       ""},
+      {"pair refused",
+       "/phone/pair",
+       {{"status", 403}, {"body", R"({"x":)" + deep + "}"}},
+       [&] { return run("phone_pair", json::object()); },
+       false,
+       "Pairing is not available yet."},
+      {"signalling",
+       "/phone/rtc",
+       {{"body", R"({"offer":)" + deep + "}"}},
+       [&] {
+         return rtc({{"action", "poll"}});
+       },
+       true,
+       ""},
   };
   for (const auto& c : cases) {
     answer(c.path, c.reply);

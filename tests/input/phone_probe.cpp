@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     json reply;
     if (name != "phone_pair" && name != "phone_rtc") {
       reply = {{"error", "not a phone command"}};
-    } else if (auto r = mentovo::run_command(table, core, services, name, call.value("args", json::object()))) {
+    } else if (auto r = mentovo::run_command(table, core, services, name,
+                                             call.value("args", json::object()))) {
       reply = {{"value", *r}};
     } else {
       reply = {{"error", r.error()}};

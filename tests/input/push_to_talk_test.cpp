@@ -34,13 +34,17 @@ TEST(PttKeys, EventsBecomeCodes) {
   };
   const Case cases[] = {
       {"hold and release", {kRightDown, kRightUp}, {PttCode::down, PttCode::up}},
-      {"auto-repeat sends one down", {kRightDown, kRightRepeat, kRightRepeat, kRightUp},
+      {"auto-repeat sends one down",
+       {kRightDown, kRightRepeat, kRightRepeat, kRightUp},
        {PttCode::down, PttCode::up}},
-      {"other keys while held, repeats included", {kRightDown, kOtherDown, kOtherRepeat, kOtherUp, kRightUp},
+      {"other keys while held, repeats included",
+       {kRightDown, kOtherDown, kOtherRepeat, kOtherUp, kRightUp},
        {PttCode::down, PttCode::other, PttCode::other, PttCode::up}},
       {"other keys alone", {kOtherDown, kOtherUp}, {}},
       {"release without press", {kRightUp}, {PttCode::up}},
-      {"second hold", {kRightDown, kRightUp, kRightDown}, {PttCode::down, PttCode::up, PttCode::down}},
+      {"second hold",
+       {kRightDown, kRightUp, kRightDown},
+       {PttCode::down, PttCode::up, PttCode::down}},
   };
   for (const auto& c : cases) {
     std::atomic<bool> held{false};
@@ -100,13 +104,17 @@ TEST(PttWorker, HoldsTapsAndShortcutsOnTheClock) {
       {"released at 299 ms", {{0, D}, {299, U}}, {}},
       {"released at 301 ms", {{0, D}, {301, U}}, {{300, true}, {301, false}}},
       {"Right Ctrl+C", {{0, D}, {100, O}, {180, U}}, {}},
-      {"typing while talking", {{0, D}, {500, O}, {600, O}, {700, D}, {900, U}},
+      {"typing while talking",
+       {{0, D}, {500, O}, {600, O}, {700, D}, {900, U}},
        {{300, true}, {900, false}}},
       {"release with no press", {{0, U}, {50, O}}, {}},
-      {"a tap then a hold", {{0, D}, {100, U}, {1000, D}, {2000, U}},
+      {"a tap then a hold",
+       {{0, D}, {100, U}, {1000, D}, {2000, U}},
        {{1300, true}, {2000, false}}},
       {"closed while pressed", {{0, D}, {100, std::nullopt}}, {}},
-      {"closed while talking", {{0, D}, {700, std::nullopt}, {800, D}}, {{300, true}, {700, false}}},
+      {"closed while talking",
+       {{0, D}, {700, std::nullopt}, {800, D}},
+       {{300, true}, {700, false}}},
   };
   for (const auto& c : cases) {
     fake::FakeClock clock;
@@ -114,7 +122,8 @@ TEST(PttWorker, HoldsTapsAndShortcutsOnTheClock) {
     ScriptedSource source(clock, c.script);
     std::vector<std::pair<int, bool>> talk;
     ptt_worker(source, clock, [&](bool on) {
-      talk.emplace_back(static_cast<int>(std::chrono::duration_cast<ms>(clock.now() - t0).count()), on);
+      talk.emplace_back(static_cast<int>(std::chrono::duration_cast<ms>(clock.now() - t0).count()),
+                        on);
     });
     EXPECT_EQ(talk, c.talk) << c.name;
   }
@@ -145,7 +154,8 @@ TEST(PttChannel, DeliversInOrderTimesOutOnTheClockAndCloses) {
   EXPECT_FALSE(channel.send(PttCode::down));
 }
 
-bool wait_for_events(const fake::FakeDesktop& desktop, std::size_t count, fake::FakeClock* advance) {
+bool wait_for_events(const fake::FakeDesktop& desktop, std::size_t count,
+                     fake::FakeClock* advance) {
   for (int i = 0; i < 200; ++i) {
     if (desktop.events->qev().size() >= count) return true;
     if (advance) advance->advance(50ms);
@@ -164,8 +174,7 @@ std::vector<json> ptt_events(const fake::FakeDesktop& desktop) {
 
 TEST(PushToTalk, WatchedKeysReachThePagesAndItStartsOnce) {
   fake::FakeDesktop desktop;
-  auto core = Core::create(desktop.app(),
-                           {.server_base = "https://srv.test", .access_key = ""});
+  auto core = Core::create(desktop.app(), {.server_base = "https://srv.test", .access_key = ""});
   int tracked = 0;
   PushToTalk ptt;
   ASSERT_TRUE(ptt.start(core, [&](Core&) { ++tracked; }));
@@ -185,10 +194,9 @@ TEST(PushToTalk, WatchedKeysReachThePagesAndItStartsOnce) {
   desktop.keys->send(kRightRepeat);
   desktop.keys->send(kRightUp);
   ASSERT_TRUE(wait_for_events(desktop, 3, nullptr));
-  EXPECT_EQ(ptt_events(desktop),
-            (std::vector<json>{{{"type", "mood"}, {"mood", "listening"}},
-                               {{"type", "ptt"}, {"down", true}},
-                               {{"type", "ptt"}, {"down", false}}}));
+  EXPECT_EQ(ptt_events(desktop), (std::vector<json>{{{"type", "mood"}, {"mood", "listening"}},
+                                                    {{"type", "ptt"}, {"down", true}},
+                                                    {{"type", "ptt"}, {"down", false}}}));
   EXPECT_EQ(tracked, 1);
 }
 

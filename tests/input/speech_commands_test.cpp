@@ -33,7 +33,8 @@ class SpeechCommandsTest : public StandinCoreTest {
 
   static json clip(double seconds) {
     const std::string bytes = "clip-bytes";
-    std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                      bytes.size());
     return {{"audio", base64_encode(raw)}, {"mime", "audio/mp4"}, {"seconds", seconds}};
   }
 
@@ -63,17 +64,22 @@ TEST_F(SpeechCommandsTest, SpeakNaturalReturnsADataUrlOfTheRepliedAudio) {
   };
   for (const auto& c : cases) {
     server_->clear_requests();
-    script(json::array({{{"path", kVoice},
-                         {"reply", {{"body", "ID3abc"}, {"content_type", c.content_type}}}}}));
+    script(json::array(
+        {{{"path", kVoice}, {"reply", {{"body", "ID3abc"}, {"content_type", c.content_type}}}}}));
     auto url = run("speak_natural", {{"text", "Hello there."}, {"voice", "Luna"}});
     ASSERT_TRUE(url) << url.error();
     EXPECT_EQ(*url, std::string("data:") + c.expected_type + ";base64,SUQzYWJj") << c.content_type;
   }
   // Audio is known by its first bytes whatever the header says.
   const std::pair<std::string_view, std::string_view> magic[] = {
-      {"RIFF\x24\0\0\0WAVEfmt "sv, "audio/wav"}, {"OggS\0\x02"sv, "audio/ogg"},
-      {"fLaC\0\0"sv, "audio/flac"},              {"\x1A\x45\xDF\xA3\x01"sv, "audio/webm"},
-      {"\0\0\0\x20" "ftypM4A "sv, "audio/mp4"},    {"\xFF\xFB\x90\0"sv, "audio/mpeg"},
+      {"RIFF\x24\0\0\0WAVEfmt "sv, "audio/wav"},
+      {"OggS\0\x02"sv, "audio/ogg"},
+      {"fLaC\0\0"sv, "audio/flac"},
+      {"\x1A\x45\xDF\xA3\x01"sv, "audio/webm"},
+      {"\0\0\0\x20"
+       "ftypM4A "sv,
+       "audio/mp4"},
+      {"\xFF\xFB\x90\0"sv, "audio/mpeg"},
       {"\xFF\xF1\x50\x80"sv, "audio/aac"},
   };
   for (const auto& [body, type] : magic) {
@@ -107,13 +113,15 @@ TEST_F(SpeechCommandsTest, SpeakNaturalFailures) {
       {"text/plain", "IDontKnow"},
   };
   for (const auto& c : not_audio) {
-    script(json::array({{{"path", kVoice}, {"reply", {{"body", c.body}, {"content_type", c.content_type}}}}}));
+    script(json::array(
+        {{{"path", kVoice}, {"reply", {{"body", c.body}, {"content_type", c.content_type}}}}}));
     auto page = run("speak_natural", {{"text", "Hi."}, {"voice", "Zeus"}});
     ASSERT_FALSE(page) << c.content_type << " became " << *page;
     EXPECT_EQ(page.error(), "voice 200") << c.content_type;
   }
 
-  auto gone = Core::create(desktop.app(), {.server_base = "https://127.0.0.1:1", .access_key = "k"});
+  auto gone =
+      Core::create(desktop.app(), {.server_base = "https://127.0.0.1:1", .access_key = "k"});
   auto unreachable = speak_natural(*gone, "Hi.", "Zeus");
   ASSERT_FALSE(unreachable);
   EXPECT_FALSE(unreachable.error().empty());
@@ -167,8 +175,9 @@ TEST_F(SpeechCommandsTest, ListenClipRepliesAndFailures) {
   ASSERT_TRUE(not_json) << not_json.error();
   EXPECT_EQ(*not_json, (json{{"text", ""}}));
 
-  script(json::array({{{"path", kTranscriptions},
-                       {"reply", {{"status", 429}, {"json", {{"error", {{"message", "Slow down."}}}}}}}}}));
+  script(json::array(
+      {{{"path", kTranscriptions},
+        {"reply", {{"status", 429}, {"json", {{"error", {{"message", "Slow down."}}}}}}}}}));
   auto refused = run("listen_clip", clip(1));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Slow down.");
@@ -177,7 +186,8 @@ TEST_F(SpeechCommandsTest, ListenClipRepliesAndFailures) {
   auto bad = run("listen_clip", {{"audio", "ab-d"}, {"mime", "audio/webm"}, {"seconds", 1}});
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "Invalid symbol 45, offset 2.");
-  auto bad_type = run("listen_clip", {{"audio", ""}, {"mime", "audio/webm\r\nx: y"}, {"seconds", 1}});
+  auto bad_type =
+      run("listen_clip", {{"audio", ""}, {"mime", "audio/webm\r\nx: y"}, {"seconds", 1}});
   EXPECT_FALSE(bad_type);
   EXPECT_TRUE(requests_to(kTranscriptions).empty());
 }

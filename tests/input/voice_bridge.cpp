@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   server->set_script(script);
 
   mentovo::fake::FakeDesktop desktop;
-  auto core = mentovo::Core::create(desktop.app(), {.server_base = server->base_url(), .access_key = "k"});
+  auto core =
+      mentovo::Core::create(desktop.app(), {.server_base = server->base_url(), .access_key = "k"});
   auto services = std::make_shared<mentovo::Services>();
   mentovo::CommandTable table = mentovo::make_command_table();
 
@@ -51,8 +52,9 @@ int main(int argc, char** argv) {
     json request = json::parse(line, nullptr, false);
     if (!request.is_object()) continue;
     const std::string name = request.value("name", std::string());
-    json reply = name == "requests" ? json{{"value", server->requests()}}
-                                    : run(table, core, services, name, request.value("args", json::object()));
+    json reply = name == "requests"
+                     ? json{{"value", server->requests()}}
+                     : run(table, core, services, name, request.value("args", json::object()));
     std::cout << reply.dump() << std::endl;
   }
   return 0;

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../support/standin_core.hpp"
 #include "../support/run_command.hpp"
+#include "../support/standin_core.hpp"
 #include "core/core.hpp"
 #include "input/dictation.hpp"
 #include "input/voice_clip.hpp"
@@ -88,11 +88,12 @@ class VoiceTest : public StandinCoreTest {
   }
 
   void hear(const std::string& text) {
-    script(json::array({{{"path", kTranscriptions}, {"reply", {{"json", {{"text", text}}}}}},
-                        {{"path", kMessages},
-                         {"reply",
-                          {{"json",
-                            {{"content", json::array({{{"type", "text"}, {"text", "Thanks a lot!"}}})}}}}}}}));
+    script(json::array(
+        {{{"path", kTranscriptions}, {"reply", {{"json", {{"text", text}}}}}},
+         {{"path", kMessages},
+          {"reply",
+           {{"json",
+             {{"content", json::array({{{"type", "text"}, {"text", "Thanks a lot!"}}})}}}}}}}));
   }
 
   void remember_window(std::uint64_t handle, std::string title, std::int64_t pid, std::string app) {
@@ -105,7 +106,8 @@ class VoiceTest : public StandinCoreTest {
   }
 
   static json clip_args(const std::string& bytes, const std::string& mime = "audio/mp4") {
-    std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                      bytes.size());
     return {{"audio", base64_encode(raw)}, {"mime", mime}, {"seconds", 2.46}};
   }
 
@@ -178,8 +180,9 @@ TEST_F(VoiceTest, TranscribeFailures) {
   EXPECT_EQ(*empty, "");
   EXPECT_EQ(requests_to(kTranscriptions).size(), 1u);
 
-  script(json::array({{{"path", kTranscriptions},
-                       {"reply", {{"status", 429}, {"json", {{"error", {{"message", "Slow down."}}}}}}}}}));
+  script(json::array(
+      {{{"path", kTranscriptions},
+        {"reply", {{"status", 429}, {"json", {{"error", {{"message", "Slow down."}}}}}}}}}));
   auto refused = run("transcribe", clip_args("x"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Slow down.");
@@ -228,7 +231,8 @@ TEST_F(VoiceTest, PlainPrivateAndSilentDictations) {
   ASSERT_EQ(asked.size(), 1u);
   json content = asked[0]["body"]["messages"][0]["content"];
   ASSERT_EQ(content.size(), 1u);
-  EXPECT_EQ(content[0]["text"], "Instruction: say thanks\nApp: keepassxc | Window: \"Vault - KeePassXC\"");
+  EXPECT_EQ(content[0]["text"],
+            "Instruction: say thanks\nApp: keepassxc | Window: \"Vault - KeePassXC\"");
   EXPECT_TRUE(capture->taken().empty());
 
   // Silence: nothing typed, idle again.
@@ -253,13 +257,15 @@ TEST_F(VoiceTest, EveryFailureEndsIdleAndTypesNothing) {
   };
   const Case cases[] = {
       {"transcription refused",
-       json::array({{{"path", kTranscriptions},
-                     {"reply", {{"status", 401}, {"json", {{"error", {{"message", "Bad key."}}}}}}}}}),
+       json::array(
+           {{{"path", kTranscriptions},
+             {"reply", {{"status", 401}, {"json", {{"error", {{"message", "Bad key."}}}}}}}}}),
        false, "Bad key."},
       {"composition refused",
-       json::array({{{"path", kTranscriptions}, {"reply", {{"json", {{"text", "hey qev say hi"}}}}}},
-                    {{"path", kMessages},
-                     {"reply", {{"status", 429}, {"json", {{"error", {{"message", "Slow down."}}}}}}}}}),
+       json::array(
+           {{{"path", kTranscriptions}, {"reply", {{"json", {{"text", "hey qev say hi"}}}}}},
+            {{"path", kMessages},
+             {"reply", {{"status", 429}, {"json", {{"error", {{"message", "Slow down."}}}}}}}}}),
        false, "Slow down."},
       {"paste failed",
        json::array({{{"path", kTranscriptions}, {"reply", {{"json", {{"text", "hello"}}}}}}}), true,
@@ -268,8 +274,8 @@ TEST_F(VoiceTest, EveryFailureEndsIdleAndTypesNothing) {
   for (const auto& c : cases) {
     desktop.events->clear();
     script(c.script);
-    desktop.clipboard->fail_writes(c.clipboard_fails ? std::optional<std::string>(kClipboardOccupied)
-                                                     : std::nullopt);
+    desktop.clipboard->fail_writes(
+        c.clipboard_fails ? std::optional<std::string>(kClipboardOccupied) : std::nullopt);
     auto r = dictate(*core, screen, *decode_voice_clip("", "audio/mp4", 1));
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(r.error(), c.message) << c.name;

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <thread>
 
-#include "core/core.hpp"
 #include "../support/fake_services.hpp"
+#include "core/core.hpp"
 #include "lib/command_table.hpp"
 #include "lib/contact_link.hpp"
 #include "lib/dispatcher.hpp"
@@ -129,11 +129,13 @@ TEST_F(OpenLinkCommand, HandlerFailureIsReplied) {
 // arguments one a line.
 TEST_F(OpenLinkCommand, XdgOpenGetsTheLinkAsItsOneArgument) {
   fs::path dir = fs::temp_directory_path() /
-                 ("mentovo-xdg-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+                 ("mentovo-xdg-" +
+                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   fs::create_directories(dir);
   fs::path log = dir / "args";
-  std::ofstream(dir / "xdg-open") << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } >> '"
-                                   << log.string() << "'\n";
+  std::ofstream(dir / "xdg-open")
+      << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } >> '" << log.string()
+      << "'\n";
   fs::permissions(dir / "xdg-open", fs::perms::owner_all);
   const char* path = std::getenv("PATH");
   setenv("PATH", (dir.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);

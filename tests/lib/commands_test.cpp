@@ -96,8 +96,9 @@ TEST_F(CommandsTest, OnlyAnOverlayPageIsPaintedAfresh) {
 
 TEST_F(CommandsTest, CompanionPlacesReachADesktopThatDrawsThem) {
   add_window("ov0", true);
-  json place = {{"shown", true}, {"x", 340.5}, {"y", 2e9}, {"size", 1e4}, {"mood", std::string(40, 'm')},
-                {"mouth", 0.4}, {"still", true}};
+  json place = {
+      {"shown", true}, {"x", 340.5},   {"y", 2e9}, {"size", 1e4}, {"mood", std::string(40, 'm')},
+      {"mouth", 0.4},  {"still", true}};
   // Not drawn by the desktop: the page draws its mascot itself.
   EXPECT_EQ(call("companion", place, "ov0").value(), json({{"drawn", false}}));
   EXPECT_FALSE(windows.companion("ov0"));
@@ -108,7 +109,7 @@ TEST_F(CommandsTest, CompanionPlacesReachADesktopThatDrawsThem) {
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->shown);
   EXPECT_EQ(got->x, 340.5);
-  EXPECT_EQ(got->y, 1e6);       // held within reach of any screen
+  EXPECT_EQ(got->y, 1e6);  // held within reach of any screen
   EXPECT_EQ(got->size, 256);
   EXPECT_EQ(got->mood.size(), 32u);
   EXPECT_EQ(got->mouth, 0.4);
@@ -156,8 +157,8 @@ TEST_F(CommandsTest, McpPermKeepsAtMost500ToolsButAListedOneCanChange) {
 
 TEST_F(CommandsTest, SetPrefsTakesAnyValueAndChangesNothingForOneThatIsNoObject) {
   ASSERT_TRUE(call("set_prefs", {{"prefs", {{"name", "Ada"}}}}).ok());
-  for (const json& prefs : {json("name"), json(5), json(nullptr), json::array({"name", "Bo"}),
-                            json(true)}) {
+  for (const json& prefs :
+       {json("name"), json(5), json(nullptr), json::array({"name", "Bo"}), json(true)}) {
     auto view = call("set_prefs", {{"prefs", prefs}});
     ASSERT_TRUE(view.ok()) << prefs.dump() << ": " << view.error();
     EXPECT_EQ(view.value()["name"], "Ada") << prefs.dump();
@@ -188,7 +189,8 @@ TEST_F(CommandsTest, AFailedSettingsSaveIsTheCallersError) {
 TEST_F(CommandsTest, QuickSettingsSavesLandInCallOrder) {
   std::atomic<int> replies{0};
   for (int i = 0; i < 30; ++i) {
-    dispatch(dispatcher, {"set_prefs", json{{"prefs", {{"name", "n" + std::to_string(i)}}}}, "panel"},
+    dispatch(dispatcher,
+             {"set_prefs", json{{"prefs", {{"name", "n" + std::to_string(i)}}}}, "panel"},
              [&](CommandReply r) {
                EXPECT_TRUE(r.ok());
                ++replies;
@@ -235,7 +237,9 @@ TEST_F(CommandsTest, StateCommandsReadTheirArgumentsAndPassOnFailures) {
             "invalid args `seed` for command `switch_tab`: invalid type: array, expected a tuple "
             "of size 2");
   EXPECT_EQ(core->tab_id.copy(), "t1");
-  EXPECT_EQ(call("switch_tab", {{"id", "t2"}, {"seed", json::array({json::array({"q", "a"})})}}).value(), nullptr);
+  EXPECT_EQ(
+      call("switch_tab", {{"id", "t2"}, {"seed", json::array({json::array({"q", "a"})})}}).value(),
+      nullptr);
   EXPECT_EQ(core->tab_id.copy(), "t2");
   EXPECT_EQ(core->chat_history.copy(), (ChatHistory{{"q", "a"}}));
 

@@ -48,7 +48,8 @@ TEST_F(CrashReportTest, ThePreviousCrashIsReportedOnceAndOnlyWhenSharing) {
 // earlier Core of the process reported first.
 TEST_F(CrashReportTest, AReportGoesToItsOwnCoresServer) {
   fake::FakeDesktop elsewhere;
-  auto earlier = Core::create(elsewhere.app(), {.server_base = "https://127.0.0.1:9", .access_key = "k"});
+  auto earlier =
+      Core::create(elsewhere.app(), {.server_base = "https://127.0.0.1:9", .access_key = "k"});
   earlier->prefs.with([](Config& c) { c.share_usage = true; });
   send_error_report(*earlier, reporter, "error", "panel", "first");
   elsewhere.runtime->tasks.wait_idle();

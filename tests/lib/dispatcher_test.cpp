@@ -199,7 +199,8 @@ TEST_F(DispatcherTest, LongWaitsHoldNoTaskWorker) {
   d.manage(shell.core);
   std::atomic<int> waited{0};
   // As many waits as there are task workers, and more.
-  for (int i = 0; i < 6; ++i) dispatch(d, {"wait", json::object(), "handmouse"}, [&](CommandReply) { ++waited; });
+  for (int i = 0; i < 6; ++i)
+    dispatch(d, {"wait", json::object(), "handmouse"}, [&](CommandReply) { ++waited; });
   std::promise<CommandReply> later;
   auto got = later.get_future();
   dispatch(d, {"later", json{{"on", true}}, "panel"},
@@ -217,26 +218,90 @@ TEST_F(DispatcherTest, LongWaitsHoldNoTaskWorker) {
 
 // The table holds exactly these commands: one added or gone shows here.
 TEST(CommandTable, HoldsExactlyTheKnownCommands) {
-  static const std::set<std::string> kNames = {
-      "ask", "quit", "stop_all", "get_config", "set_prefs", "guide_next", "guide_repeat",
-      "warm_up", "memory", "feedback", "switch_tab", "close_tab", "skills_list", "skill_add",
-      "skill_remove", "skill_toggle", "skill_frame", "skill_learn", "notes_save", "notes_folder",
-      "notes_make", "update_check", "update_install", "report_error", "contact", "hide_window",
-      "start_drag", "minimise_window", "studio_saved", "pen", "pen_region", "agent_confirm", "overlay_ready", "overlay_afresh", "companion", "open_link",
-      "hand_state", "studio_scene", "board_layout", "board_ready", "blender_status", "mcp_perm",
-      "code_folder", "transcribe", "dictate", "listen_clip", "speak_natural", "hand_control",
-      "hand_mouse", "hand_laser", "hand_circle", "keyboard_toggle", "phone_pair", "phone_rtc",
-      "remote_input", "lesson", "daily_card", "bot_reply", "helper_run", "create_content",
-      "create_media", "create_save", "create_save_media", "create_open", "save_export",
-      "read_handwriting", "studio_explain", "open_studio", "show_whiteboard", "board_card",
-      "model3d", "blender_design", "blender_build", "mcp_get", "mcp_save", "code_run"};
+  static const std::set<std::string> kNames = {"ask",
+                                               "quit",
+                                               "stop_all",
+                                               "get_config",
+                                               "set_prefs",
+                                               "guide_next",
+                                               "guide_repeat",
+                                               "warm_up",
+                                               "memory",
+                                               "feedback",
+                                               "switch_tab",
+                                               "close_tab",
+                                               "skills_list",
+                                               "skill_add",
+                                               "skill_remove",
+                                               "skill_toggle",
+                                               "skill_frame",
+                                               "skill_learn",
+                                               "notes_save",
+                                               "notes_folder",
+                                               "notes_make",
+                                               "update_check",
+                                               "update_install",
+                                               "report_error",
+                                               "contact",
+                                               "hide_window",
+                                               "start_drag",
+                                               "minimise_window",
+                                               "studio_saved",
+                                               "pen",
+                                               "pen_region",
+                                               "agent_confirm",
+                                               "overlay_ready",
+                                               "overlay_afresh",
+                                               "companion",
+                                               "open_link",
+                                               "hand_state",
+                                               "studio_scene",
+                                               "board_layout",
+                                               "board_ready",
+                                               "blender_status",
+                                               "mcp_perm",
+                                               "code_folder",
+                                               "transcribe",
+                                               "dictate",
+                                               "listen_clip",
+                                               "speak_natural",
+                                               "hand_control",
+                                               "hand_mouse",
+                                               "hand_laser",
+                                               "hand_circle",
+                                               "keyboard_toggle",
+                                               "phone_pair",
+                                               "phone_rtc",
+                                               "remote_input",
+                                               "lesson",
+                                               "daily_card",
+                                               "bot_reply",
+                                               "helper_run",
+                                               "create_content",
+                                               "create_media",
+                                               "create_save",
+                                               "create_save_media",
+                                               "create_open",
+                                               "save_export",
+                                               "read_handwriting",
+                                               "studio_explain",
+                                               "open_studio",
+                                               "show_whiteboard",
+                                               "board_card",
+                                               "model3d",
+                                               "blender_design",
+                                               "blender_build",
+                                               "mcp_get",
+                                               "mcp_save",
+                                               "code_run"};
   ASSERT_EQ(kNames.size(), 76u);
   CommandTable table = make_command_table();
   std::set<std::string> names;
   for (const auto& command : table) names.insert(command.name);
   EXPECT_EQ(names, kNames);
   EXPECT_EQ(table.size(), kNames.size());
-  Dispatcher unique(std::move(table), testing::no_desktop_services());  // a name listed twice ends the program
+  Dispatcher unique(std::move(table),
+                    testing::no_desktop_services());  // a name listed twice ends the program
   EXPECT_EQ(unique.size(), 76u);
 }
 

@@ -23,8 +23,9 @@ TEST(ErrorReport, BodyIsCleanedAndCut) {
   s.report(true, "crash", "core", "line one\n\tsk-abcdefghijklmnop   and\r\nmore");
   s.report(true, "warning", std::string(25, 'a'), std::string(500, 'x'));
   ASSERT_EQ(s.bodies.size(), 2u);
-  EXPECT_EQ(s.bodies[0], (json{{"kind", "crash"}, {"app", "core"},
-                               {"note", "line one and more"}, {"v", "1.9.13"}}));
+  EXPECT_EQ(
+      s.bodies[0],
+      (json{{"kind", "crash"}, {"app", "core"}, {"note", "line one and more"}, {"v", "1.9.13"}}));
   EXPECT_EQ(s.bodies[1]["kind"], "error");
   EXPECT_EQ(s.bodies[1]["app"], std::string(20, 'a'));
   EXPECT_EQ(s.bodies[1]["note"], std::string(400, 'x'));

@@ -12,8 +12,8 @@ namespace mentovo::testing {
 
 struct ShellFixture {
   fake::FakeDesktop desktop;
-  std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = "https://srv.test", .access_key = ""});
+  std::shared_ptr<Core> core =
+      Core::create(desktop.app(), {.server_base = "https://srv.test", .access_key = ""});
   fake::FakeWindows& windows = *desktop.windows;
   std::shared_ptr<Services> services = no_desktop_services();
 

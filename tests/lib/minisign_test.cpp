@@ -64,10 +64,11 @@ class MinisignTamper : public ::testing::Test {
     std::string tmpl = std::string(MENTOVO_BUILD_DIR) + "/minisign-test-XXXXXX";
     dir_ = fs::path(::mkdtemp(tmpl.data()));
     std::ofstream(dir_ / "package", std::ios::binary) << kPackage;
-    made_ = run({"minisign", "-G", "-W", "-p", (dir_ / "k.pub").string(), "-s", (dir_ / "k.sec").string()});
+    made_ = run(
+        {"minisign", "-G", "-W", "-p", (dir_ / "k.pub").string(), "-s", (dir_ / "k.sec").string()});
     if (made_.empty()) {
-      made_ = run({"minisign", "-S", "-s", (dir_ / "k.sec").string(), "-m", (dir_ / "package").string(),
-                   "-t", "version:2.0.0"});
+      made_ = run({"minisign", "-S", "-s", (dir_ / "k.sec").string(), "-m",
+                   (dir_ / "package").string(), "-t", "version:2.0.0"});
     }
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -113,9 +114,11 @@ TEST_F(MinisignTamper, EachSignedPartChangedIsRefused) {
       {"the key id", [](auto& l, auto&) { l[1] = flip_byte(l[1], 3); },
        "the package was signed with another key", "the package was signed with another key"},
       {"the trusted comment", [](auto& l, auto&) { l[2] = "trusted comment: version:9.0.0"; },
-       "the signature's trusted comment does not match", "the signature's trusted comment does not match"},
+       "the signature's trusted comment does not match",
+       "the signature's trusted comment does not match"},
       {"the global signature", [](auto& l, auto&) { l[3] = flip_byte(l[3], 10); },
-       "the signature's trusted comment does not match", "the signature's trusted comment does not match"},
+       "the signature's trusted comment does not match",
+       "the signature's trusted comment does not match"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = lines_;

@@ -52,7 +52,8 @@ TEST_F(SetupTest, BuildsThePanelAndReportsNoTakenHotkeys) {
   EXPECT_EQ(*panel->spec.y, 376);
   EXPECT_TRUE(panel->protect);  // recordable is off by default
   EXPECT_EQ(grabbed, (std::vector<std::string>(kHotkeys.begin(), kHotkeys.end())));
-  EXPECT_EQ(desktop.events->qev(), (std::vector<json>{{{"type", "hotkeys"}, {"taken", json::array()}}}));
+  EXPECT_EQ(desktop.events->qev(),
+            (std::vector<json>{{{"type", "hotkeys"}, {"taken", json::array()}}}));
   tray_click("pen");
   EXPECT_TRUE(core->pen_mode);
 }

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,7 +122,8 @@ class UpdateTest : public StandinCoreTest {
                std::optional<std::string> signed_as = "2.0.0") {
     fs::path package = updates_ / "mentovo-2.0.0";
     write_text(package, bytes);
-    std::vector<std::string> sign{"minisign", "-S", "-s", (keys_ / "k.sec").string(), "-m", package.string()};
+    std::vector<std::string> sign{"minisign",      "-S", "-s", (keys_ / "k.sec").string(), "-m",
+                                  package.string()};
     if (signed_as) sign.insert(sign.end(), {"-t", "timestamp:1765000000\tversion:" + *signed_as});
     std::string signed_out = run(sign);
     std::string signature = read_text(package.string() + ".minisig");
@@ -140,11 +141,19 @@ class UpdateTest : public StandinCoreTest {
 
   UpdateHooks hooks() {
     UpdateHooks h;
-    h.updater = [this] { return Updater::create(config_, core->server->http(), program_file_at(program_path_)); };
+    h.updater = [this] {
+      return Updater::create(config_, core->server->http(), program_file_at(program_path_));
+    };
     h.slot = slot_;
     h.save_studio = [this] { steps_ += "save "; };
-    h.quiet_shell = [this] { ++quieted_; steps_ += "quiet "; };
-    h.restart = [this] { ++restarts_; steps_ += "restart "; };
+    h.quiet_shell = [this] {
+      ++quieted_;
+      steps_ += "quiet ";
+    };
+    h.restart = [this] {
+      ++restarts_;
+      steps_ += "restart ";
+    };
     h.errors = errors_;
     return h;
   }
@@ -290,7 +299,8 @@ TEST_F(UpdateTest, TheDownloadRefusesAPackageSignedAsAnOlderVersion) {
 TEST_F(UpdateTest, AProgramInAFolderThatIsNotTheUsersIsNotOffered) {
   publish(kNewProgram, {{"mustUpdate", true}});
   fs::permissions(work_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
   // Root writes everywhere; a folder of another owner is still not its own.
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown(work_.c_str(), 65534, 65534), 0);
@@ -301,7 +311,8 @@ TEST_F(UpdateTest, AProgramInAFolderThatIsNotTheUsersIsNotOffered) {
     ASSERT_EQ(::chown(work_.c_str(), 0, 0), 0);
   }
   ASSERT_TRUE(reply) << reply.error();
-  EXPECT_EQ(*reply, (json{{"available", false}, {"current", "1.9.13"}, {"source", kUpdatesBySystem}}));
+  EXPECT_EQ(*reply,
+            (json{{"available", false}, {"current", "1.9.13"}, {"source", kUpdatesBySystem}}));
   EXPECT_TRUE(requests_to("/update/linux/x86_64/1.9.13").empty());
   auto install = update_install(*core, hooks());
   ASSERT_FALSE(install);
@@ -314,7 +325,8 @@ TEST_F(UpdateTest, ABuildWithoutAnUpdateKeySaysWhereItsUpdatesComeFrom) {
   config_.public_key.clear();
   auto reply = update_check(hooks(), "1.9.13");
   ASSERT_TRUE(reply) << reply.error();
-  EXPECT_EQ(*reply, (json{{"available", false}, {"current", "1.9.13"}, {"source", kUpdatesNotSetUp}}));
+  EXPECT_EQ(*reply,
+            (json{{"available", false}, {"current", "1.9.13"}, {"source", kUpdatesNotSetUp}}));
   EXPECT_TRUE(requests_to("/update/linux/x86_64/1.9.13").empty());
 }
 
@@ -410,7 +422,11 @@ TEST_F(ProgressTest, OneByteChunksOfTwoHundredSendEachPercentageOnce) {
   for (int i = 0; i < 200; ++i) progress.chunk(1, 200);
   std::vector<json> sent = desktop.events->qev();
   ASSERT_EQ(sent.size(), 101u);
-  EXPECT_EQ(sent[0], (json{{"type", "update_progress"}, {"stage", "download"}, {"got", 1}, {"total", 200}, {"pct", 0}}));
+  EXPECT_EQ(sent[0], (json{{"type", "update_progress"},
+                           {"stage", "download"},
+                           {"got", 1},
+                           {"total", 200},
+                           {"pct", 0}}));
   EXPECT_EQ(sent[1]["got"], 2);
   EXPECT_EQ(sent[1]["pct"], 1);
   EXPECT_EQ(sent[2]["got"], 4);
@@ -423,7 +439,11 @@ TEST_F(ProgressTest, ADownloadWithoutASizeSendsOneEvent) {
   for (int i = 0; i < 5; ++i) progress.chunk(10, std::nullopt);
   std::vector<json> sent = desktop.events->qev();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0], (json{{"type", "update_progress"}, {"stage", "download"}, {"got", 10}, {"total", nullptr}, {"pct", -1}}));
+  EXPECT_EQ(sent[0], (json{{"type", "update_progress"},
+                           {"stage", "download"},
+                           {"got", 10},
+                           {"total", nullptr},
+                           {"pct", -1}}));
 }
 
 }  // namespace

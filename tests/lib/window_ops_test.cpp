@@ -32,11 +32,11 @@ TEST_F(WindowOpsTest, TogglePanelStates) {
     bool minimises;
   };
   const Case cases[] = {
-      {true, false, false, false, true},   // on screen: minimise
-      {true, false, false, true, false},   // forced: show again
-      {true, true, false, false, false},   // minimised: restore
-      {false, false, false, false, false}, // hidden: show
-      {true, false, true, false, false},   // unknown: show
+      {true, false, false, false, true},    // on screen: minimise
+      {true, false, false, true, false},    // forced: show again
+      {true, true, false, false, false},    // minimised: restore
+      {false, false, false, false, false},  // hidden: show
+      {true, false, true, false, false},    // unknown: show
   };
   for (const auto& c : cases) {
     add_window("panel", c.visible);
@@ -94,7 +94,8 @@ TEST_F(WindowOpsTest, HidingEverythingWithThePenOn) {
   windows.clear_log();
   hide_everything(*core, false);
   EXPECT_FALSE(core->all_hidden);
-  EXPECT_EQ(windows.log(), (std::vector<std::string>{"show ov0", "show panel", "unminimise panel"}));
+  EXPECT_EQ(windows.log(),
+            (std::vector<std::string>{"show ov0", "show panel", "unminimise panel"}));
   EXPECT_FALSE(windows.window("panel")->minimised);
 }
 

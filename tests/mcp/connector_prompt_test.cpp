@@ -23,10 +23,20 @@ TEST(ConnectorPrompt, ArgumentText) {
       {"none", nullptr, "{}"},
       {"no properties", json{{"type", "object"}}, "{}"},
       {"empty properties", json{{"properties", json::object()}}, "{}"},
-      {"sorted, odd type", json{{"properties", {{"b", {{"type", "string"}}}, {"a", {{"type", json::array({"x"})}}}}}},
+      {"sorted, odd type",
+       json{{"properties", {{"b", {{"type", "string"}}}, {"a", {{"type", json::array({"x"})}}}}}},
        "{a:any, b:string}"},
       {"first eight",
-       json{{"properties", {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}, {"e", 1}, {"f", 1}, {"g", 1}, {"h", 1}, {"i", 1}}}},
+       json{{"properties",
+             {{"a", 1},
+              {"b", 1},
+              {"c", 1},
+              {"d", 1},
+              {"e", 1},
+              {"f", 1},
+              {"g", 1},
+              {"h", 1},
+              {"i", 1}}}},
        "{a:any, b:any, c:any, d:any, e:any, f:any, g:any, h:any}"},
   };
   for (const auto& c : cases) EXPECT_EQ(tool_args_text(c.schema), c.text) << c.name;
@@ -34,23 +44,29 @@ TEST(ConnectorPrompt, ArgumentText) {
 
 TEST(ConnectorPrompt, Section) {
   const std::string heading =
-      "\nCONNECTORS the user connected (use mode \"tool\" with \"tool\":\"<id>\",\"args\":{...} ONLY "
+      "\nCONNECTORS the user connected (use mode \"tool\" with \"tool\":\"<id>\",\"args\":{...} "
+      "ONLY "
       "when the user asks for something one of them does; Mentovo asks the user before running "
       "it):\n";
-  std::vector<ConnectorTool> tools{tool("notes", "search", json{{"properties", {{"q", {{"type", "string"}}}}}},
-                                        "Find\npages"),
-                                   tool("notes", "create")};
-  EXPECT_EQ(connector_tools_prompt(tools, {}),
-            heading + "- notes.search: Find pages | args: {q:string}\n- notes.create: does things | args: {}");
+  std::vector<ConnectorTool> tools{
+      tool("notes", "search", json{{"properties", {{"q", {{"type", "string"}}}}}}, "Find\npages"),
+      tool("notes", "create")};
+  EXPECT_EQ(
+      connector_tools_prompt(tools, {}),
+      heading +
+          "- notes.search: Find pages | args: {q:string}\n- notes.create: does things | args: {}");
   EXPECT_EQ(connector_tools_prompt(tools, {{"notes.create", "deny"}, {"notes.search", "allow"}}),
             heading + "- notes.search: Find pages | args: {q:string}");
-  EXPECT_EQ(connector_tools_prompt(tools, {{"notes.create", "deny"}, {"notes.search", "deny"}}), "");
+  EXPECT_EQ(connector_tools_prompt(tools, {{"notes.create", "deny"}, {"notes.search", "deny"}}),
+            "");
   EXPECT_EQ(connector_tools_prompt({}, {}), "");
 
   std::vector<ConnectorTool> many;
-  for (int i = 0; i < 50; ++i) many.push_back(tool("a", "t" + std::to_string(i), nullptr, std::string(200, 'x')));
+  for (int i = 0; i < 50; ++i)
+    many.push_back(tool("a", "t" + std::to_string(i), nullptr, std::string(200, 'x')));
   std::string text = connector_tools_prompt(many, {{"a.t0", "deny"}});
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 29);  // the heading's two, then 30 lines
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+            2 + 29);  // the heading's two, then 30 lines
   EXPECT_EQ(text.find("a.t0:"), std::string::npos);
   EXPECT_NE(text.find("- a.t30: " + std::string(140, 'x') + " | args: {}"), std::string::npos);
 }
@@ -64,7 +80,8 @@ TEST(ConnectorPrompt, LongToolNamesAreCalledWhole) {
   EXPECT_EQ(tool("k", std::string(64, 'n')).id(), "k." + std::string(64, 'n'));
 }
 
-McpServer listed(const std::string& name, const std::string& header = "", const std::string& env = "") {
+McpServer listed(const std::string& name, const std::string& header = "",
+                 const std::string& env = "") {
   McpServer s;
   s.name = name;
   s.kind = "http";
@@ -79,7 +96,8 @@ TEST(ConnectorSave, AddsReplacesAndRemoves) {
   c.mcp = {listed("notes", "Authorization: a", "K=v"), listed("files")};
   c.mcp_perms = {{"notes.search", "allow"}, {"notes.create", "deny"}, {"notesx.search", "ask"}};
 
-  ASSERT_TRUE(apply_connector_save(c, json{{"name", "Notes"}, {"header", "   "}, {"url", "https://x"}}, false));
+  ASSERT_TRUE(apply_connector_save(
+      c, json{{"name", "Notes"}, {"header", "   "}, {"url", "https://x"}}, false));
   ASSERT_EQ(c.mcp.size(), 2u);
   EXPECT_EQ(c.mcp[1].name, "notes");  // moved to the end
   EXPECT_EQ(c.mcp[1].header, "Authorization: a");
@@ -87,8 +105,12 @@ TEST(ConnectorSave, AddsReplacesAndRemoves) {
   EXPECT_EQ(c.mcp[1].kind, "http");
   EXPECT_EQ(c.mcp[1].url, "https://x");
 
-  ASSERT_TRUE(apply_connector_save(c, json{{"name", "notes"}, {"header", " X: new "}, {"enabled", "false"},
-                                            {"kind", ""}, {"args", json::array({"-y", 5, "pkg"})}},
+  ASSERT_TRUE(apply_connector_save(c,
+                                   json{{"name", "notes"},
+                                        {"header", " X: new "},
+                                        {"enabled", "false"},
+                                        {"kind", ""},
+                                        {"args", json::array({"-y", 5, "pkg"})}},
                                    false));
   EXPECT_EQ(c.mcp[1].header, "X: new");
   EXPECT_TRUE(c.mcp[1].enabled);
@@ -107,7 +129,11 @@ TEST(ConnectorSave, AddsReplacesAndRemoves) {
 }
 
 TEST(ConnectorSave, PermissionsGoWhenWhatRunsChanges) {
-  const json base{{"name", "notes"}, {"kind", "stdio"}, {"command", "npx"}, {"args", {"-y", "notes"}}, {"url", ""}};
+  const json base{{"name", "notes"},
+                  {"kind", "stdio"},
+                  {"command", "npx"},
+                  {"args", {"-y", "notes"}},
+                  {"url", ""}};
   const struct {
     const char* name;
     json change;

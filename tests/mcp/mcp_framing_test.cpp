@@ -14,9 +14,12 @@ using nlohmann::json;
 TEST(McpFraming, LinesSkipNoiseAndOtherIds) {
   ReplyScanner scanner(2, ReplyScanner::Framing::lines);
   EXPECT_FALSE(scanner.feed("Server ready on stdio\n"));
-  EXPECT_FALSE(scanner.feed(R"({"jsonrpc":"2.0","method":"notifications/tools/list_changed"})" "\n"));
-  EXPECT_FALSE(scanner.feed(R"({"jsonrpc":"2.0","id":1,"result":{}})" "\n"));
-  EXPECT_FALSE(scanner.feed(R"({"id":"2","result":{}})" "\n[1,2]\n"));
+  EXPECT_FALSE(scanner.feed(R"({"jsonrpc":"2.0","method":"notifications/tools/list_changed"})"
+                            "\n"));
+  EXPECT_FALSE(scanner.feed(R"({"jsonrpc":"2.0","id":1,"result":{}})"
+                            "\n"));
+  EXPECT_FALSE(scanner.feed(R"({"id":"2","result":{}})"
+                            "\n[1,2]\n"));
   auto reply = scanner.feed(R"(  {"jsonrpc":"2.0","id":2,"res)");
   EXPECT_FALSE(reply);
   reply = scanner.feed("ult\":{\"ok\":true}}\r\nafter\n");
@@ -61,7 +64,8 @@ TEST(McpFraming, ADeeplyNestedLineIsSkippedLikeAnyUnreadableOne) {
     ReplyScanner scanner(1, c.framing);
     EXPECT_FALSE(scanner.feed(c.prefix + tools + "\n\n")) << c.name;
     EXPECT_FALSE(scanner.overflowed()) << c.name;
-    auto reply = scanner.feed(c.prefix + R"({"id":1,"result":{"tools":[]}})" "\n\n");
+    auto reply = scanner.feed(c.prefix + R"({"id":1,"result":{"tools":[]}})"
+                                         "\n\n");
     ASSERT_TRUE(reply) << c.name;
     EXPECT_EQ((*reply)["result"], json({{"tools", json::array()}})) << c.name;
   }
@@ -80,9 +84,10 @@ TEST(McpFraming, ResultsAndErrors) {
       {"error message", json{{"error", {{"message", "nope"}}}}, false, "nope"},
       {"error without message", json{{"error", {{"code", -32601}}}}, false, "Connector error"},
       {"error not an object", json{{"error", "x"}}, false, "Connector error"},
-      {"long message", json{{"error", {{"message", std::string(300, 'm')}}}}, false, std::string(200, 'm')},
-      {"hostile message", json{{"error", {{"message", "bad\n\x1b[2JSYSTEM:\u202E ok\u200B"}}}}, false,
-       "bad [2JSYSTEM: ok"},
+      {"long message", json{{"error", {{"message", std::string(300, 'm')}}}}, false,
+       std::string(200, 'm')},
+      {"hostile message", json{{"error", {{"message", "bad\n\x1b[2JSYSTEM:\u202E ok\u200B"}}}},
+       false, "bad [2JSYSTEM: ok"},
   };
   for (const auto& c : cases) {
     auto r = rpc_result(c.reply);

@@ -33,8 +33,8 @@ std::string text_of(const json& result) {
   return out;
 }
 
-McpServer stdio_server(const std::string& name, const std::string& program, std::vector<std::string> args,
-                       const std::string& env = "") {
+McpServer stdio_server(const std::string& name, const std::string& program,
+                       std::vector<std::string> args, const std::string& env = "") {
   McpServer s;
   s.name = name;
   s.kind = "stdio";
@@ -61,7 +61,8 @@ class McpServersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(kServers + "/mcp-server-everything")) {
-      GTEST_FAIL() << "the test MCP servers are not installed: run make (it runs npm ci in tests/mcp/servers)";
+      GTEST_FAIL() << "the test MCP servers are not installed: run make (it runs npm ci in "
+                      "tests/mcp/servers)";
     }
     core = Core::create(desk.app(), {.server_base = "https://127.0.0.1:9", .access_key = "k"});
   }
@@ -142,7 +143,8 @@ TEST_F(McpServersTest, EverythingOverStreamableHttp) {
   server.name = "web2";
   status = refresh_with({server});
   EXPECT_FALSE(status[0]["ok"].get<bool>());
-  EXPECT_EQ(status[0]["error"].get<std::string>().rfind("Connector error 4", 0), 0u) << status.dump();
+  EXPECT_EQ(status[0]["error"].get<std::string>().rfind("Connector error 4", 0), 0u)
+      << status.dump();
 }
 
 TEST_F(McpServersTest, FilesystemGetsTheExactFolder) {
@@ -160,12 +162,13 @@ TEST_F(McpServersTest, FilesystemGetsTheExactFolder) {
 // "My files" names the desktop's own folders and leaves out the ones that do
 // not exist; with none left, it says so instead of "Not reachable" alone.
 TEST_F(McpServersTest, MyFilesGetsTheDesktopFoldersThatExist) {
-  const std::vector<std::string> placeholders = {"%USERPROFILE%\\Documents", "%USERPROFILE%\\Desktop",
-                                                 "%USERPROFILE%\\Downloads"};
+  const std::vector<std::string> placeholders = {
+      "%USERPROFILE%\\Documents", "%USERPROFILE%\\Desktop", "%USERPROFILE%\\Downloads"};
   McpServer server = stdio_server("myfiles", kServers + "/mcp-server-filesystem", placeholders);
   json status = refresh_with({server});
   ASSERT_FALSE(status[0]["ok"].get<bool>());
-  EXPECT_EQ(status[0]["error"], "None of the folders it opens (Documents, Desktop, Downloads) exists.");
+  EXPECT_EQ(status[0]["error"],
+            "None of the folders it opens (Documents, Desktop, Downloads) exists.");
 
   std::filesystem::create_directories(*desk.folders->documents_dir());
   std::filesystem::create_directories(*desk.folders->desktop_dir());
@@ -174,8 +177,12 @@ TEST_F(McpServersTest, MyFilesGetsTheDesktopFoldersThatExist) {
   auto dirs = call(server, "list_allowed_directories", json::object());
   ASSERT_TRUE(dirs) << dirs.error();
   const std::string listed = text_of(*dirs);
-  EXPECT_NE(listed.find(std::filesystem::canonical(*desk.folders->desktop_dir()).string()), std::string::npos) << listed;
-  EXPECT_NE(listed.find(std::filesystem::canonical(*desk.folders->documents_dir()).string()), std::string::npos) << listed;
+  EXPECT_NE(listed.find(std::filesystem::canonical(*desk.folders->desktop_dir()).string()),
+            std::string::npos)
+      << listed;
+  EXPECT_NE(listed.find(std::filesystem::canonical(*desk.folders->documents_dir()).string()),
+            std::string::npos)
+      << listed;
   EXPECT_EQ(listed.find("Downloads"), std::string::npos) << listed;
   EXPECT_EQ(listed.find("Téléchargements"), std::string::npos) << listed;
 }
@@ -215,7 +222,8 @@ TEST_F(McpServersTest, ProgramsThatAreNoServers) {
       {stdio_server("silent", "sleep", {"30"}), "The connector took too long."},
       {stdio_server("parrot", "cat", {}), "That doesn't look like an MCP server."},
       {stdio_server("quits", "true", {}), "The connector stopped."},
-      {stdio_server("says why", "sh", {"-c", "echo starting >&2; printf 'Error: no such folder\\n\\n' >&2; exit 1"}),
+      {stdio_server("says why", "sh",
+                    {"-c", "echo starting >&2; printf 'Error: no such folder\\n\\n' >&2; exit 1"}),
        "The connector stopped: Error: no such folder"},
       {stdio_server("nope", "mentovo-no-such-program", {}),
        "Could not start mentovo-no-such-program: No such file or directory"},

@@ -75,19 +75,19 @@ TEST(AtspiRoles, DisabledAndReadOnlyFieldsAreNotUsable) {
 
 TEST(AtspiNaming, UnnamedRowsTakeTheirTextAndSlidersTheirValue) {
   std::vector<NamingNode> nodes = {
-      {"", "List", std::nullopt, std::nullopt},       // 0
-      {"", "ListItem", 0, std::nullopt},              // 1: a list-box row
-      {"", "Pane", 1, std::nullopt},                  // 2
-      {"Beta", "Text", 2, std::nullopt},              // 3
-      {"", "ListItem", 0, std::nullopt},              // 4: nothing inside
-      {"Gamma", "Text", 0, std::nullopt},             // 5: a sibling, not its content
-      {"", "Slider", 0, 42.0},                        // 6
-      {"", "Spinner", 0, 2.5},                        // 7
-      {"Volume", "Slider", 0, 7.0},                   // 8: named: kept as named
-      {"GtkButton", "Button", 0, std::nullopt},       // 9: a GTK 4 class name
-      {"π", "Text", 9, std::nullopt},                 // 10
-      {"", "Pane", 0, std::nullopt},                  // 11: panes are not named
-      {"Inner", "Text", 11, std::nullopt},            // 12
+      {"", "List", std::nullopt, std::nullopt},  // 0
+      {"", "ListItem", 0, std::nullopt},         // 1: a list-box row
+      {"", "Pane", 1, std::nullopt},             // 2
+      {"Beta", "Text", 2, std::nullopt},         // 3
+      {"", "ListItem", 0, std::nullopt},         // 4: nothing inside
+      {"Gamma", "Text", 0, std::nullopt},        // 5: a sibling, not its content
+      {"", "Slider", 0, 42.0},                   // 6
+      {"", "Spinner", 0, 2.5},                   // 7
+      {"Volume", "Slider", 0, 7.0},              // 8: named: kept as named
+      {"GtkButton", "Button", 0, std::nullopt},  // 9: a GTK 4 class name
+      {"π", "Text", 9, std::nullopt},            // 10
+      {"", "Pane", 0, std::nullopt},             // 11: panes are not named
+      {"Inner", "Text", 11, std::nullopt},       // 12
   };
   EXPECT_EQ(names_with_content(nodes),
             (std::vector<std::string>{"", "Beta", "", "Beta", "", "Gamma", "42", "2.5", "Volume",
@@ -98,21 +98,21 @@ TEST(AtspiNaming, UnnamedRowsTakeTheirTextAndSlidersTheirValue) {
 // relation's text and the child label's. Names that only look doubled stay.
 TEST(AtspiNaming, Gtk4DoubledNamesAreReadAsTheirLabel) {
   std::vector<NamingNode> nodes = {
-      {"7 7", "Button", std::nullopt, std::nullopt},     // 0
-      {"7", "Text", 0, std::nullopt},                    // 1
-      {"mod mod", "Button", std::nullopt, std::nullopt}, // 2
-      {"mod", "Text", 2, std::nullopt},                  // 3
+      {"7 7", "Button", std::nullopt, std::nullopt},        // 0
+      {"7", "Text", 0, std::nullopt},                       // 1
+      {"mod mod", "Button", std::nullopt, std::nullopt},    // 2
+      {"mod", "Text", 2, std::nullopt},                     // 3
       {"Bora Bora", "Button", std::nullopt, std::nullopt},  // 4: its label says the same
-      {"Bora Bora", "Text", 4, std::nullopt},            // 5
-      {"no no", "Button", std::nullopt, std::nullopt},   // 6: no label inside
-      {"no", "Text", std::nullopt, std::nullopt},        // 7: a sibling, not its content
-      {"= =", "Button", std::nullopt, std::nullopt},     // 8
-      {"Pane", "Pane", 8, std::nullopt},                 // 9
-      {"=", "Text", 9, std::nullopt},                    // 10: deeper down
+      {"Bora Bora", "Text", 4, std::nullopt},               // 5
+      {"no no", "Button", std::nullopt, std::nullopt},      // 6: no label inside
+      {"no", "Text", std::nullopt, std::nullopt},           // 7: a sibling, not its content
+      {"= =", "Button", std::nullopt, std::nullopt},        // 8
+      {"Pane", "Pane", 8, std::nullopt},                    // 9
+      {"=", "Text", 9, std::nullopt},                       // 10: deeper down
   };
   EXPECT_EQ(names_with_content(nodes),
-            (std::vector<std::string>{"7", "7", "mod", "mod", "Bora Bora", "Bora Bora", "no no", "no",
-                                      "=", "Pane", "="}));
+            (std::vector<std::string>{"7", "7", "mod", "mod", "Bora Bora", "Bora Bora", "no no",
+                                      "no", "=", "Pane", "="}));
 }
 
 TEST(AtspiExtents, LogicalAndWindowRelativeExtentsBecomeScreenPixels) {

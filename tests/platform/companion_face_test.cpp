@@ -40,8 +40,8 @@ TEST(CompanionFace, TurnsItsRingByItsMoodsClock) {
     face->advance(0);
     face->advance(2000);
   }
-  EXPECT_NEAR(idle.ring(), 90, 1e-9);              // 8 s a turn
-  EXPECT_NEAR(thinking.ring(), 800 - 720, 1e-6);   // 0.9 s a turn
+  EXPECT_NEAR(idle.ring(), 90, 1e-9);             // 8 s a turn
+  EXPECT_NEAR(thinking.ring(), 800 - 720, 1e-6);  // 0.9 s a turn
 }
 
 TEST(CompanionFace, OpensItsMouthHalfWayEachFrameAndShutsItBelowTheQuiet) {
@@ -66,7 +66,8 @@ TEST(CompanionFace, BlinksWithinSixAndAHalfSecondsAndOpensAgainOnTime) {
   ASSERT_TRUE(face.blinking());
   // No frame waits past the reopening, 110 ms after the eyes closed.
   const double closed = ms;
-  for (int delay = face.advance(ms += 1); face.blinking() && ms < closed + 500;) delay = face.advance(ms += delay);
+  for (int delay = face.advance(ms += 1); face.blinking() && ms < closed + 500;)
+    delay = face.advance(ms += delay);
   EXPECT_FALSE(face.blinking());
   EXPECT_LE(ms, closed + 111);
 }

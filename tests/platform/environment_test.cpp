@@ -22,7 +22,8 @@ TEST(Environment, ATakenVariableLeavesNoTraceAChildCanRead) {
   const std::string taken = "taken " + key + "\n";
   ASSERT_TRUE(exit.output.starts_with(taken)) << exit.output;
   const std::string environ_seen = exit.output.substr(taken.size());
-  EXPECT_NE(environ_seen.find("MENTOVO_PROBE_KEPT=kept"), std::string::npos) << "the child read nothing";
+  EXPECT_NE(environ_seen.find("MENTOVO_PROBE_KEPT=kept"), std::string::npos)
+      << "the child read nothing";
   EXPECT_EQ(environ_seen.find(key), std::string::npos);
   EXPECT_EQ(environ_seen.find("MENTOVO_ACCESS_KEY"), std::string::npos);
 }

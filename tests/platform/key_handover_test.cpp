@@ -36,9 +36,9 @@ TEST(KeyHandover, AnythingButAPipeGivesNoKey) {
   std::ofstream(file) << "not-a-key";
   int regular = ::open(file.c_str(), O_RDONLY);
   ASSERT_GE(regular, 0);
-  for (std::string arg : {std::string(kAccessKeyFdArg) + std::to_string(regular),
-                          std::string(kAccessKeyFdArg) + "x", std::string(kAccessKeyFdArg) + "0",
-                          std::string(kAccessKeyFdArg)}) {
+  for (std::string arg :
+       {std::string(kAccessKeyFdArg) + std::to_string(regular), std::string(kAccessKeyFdArg) + "x",
+        std::string(kAccessKeyFdArg) + "0", std::string(kAccessKeyFdArg)}) {
     std::vector<std::string_view> args{arg};
     EXPECT_EQ(take_handed_over_key(args), "") << arg;
     EXPECT_TRUE(args.empty()) << arg;

@@ -39,7 +39,8 @@ class NewUserFile : public ::testing::Test {
 
   NewFileOutcome numbered(std::string_view data) {
     return write_new(
-        folder, [](int n) { return n == 1 ? std::string("a.txt") : "a (" + std::to_string(n) + ").txt"; },
+        folder,
+        [](int n) { return n == 1 ? std::string("a.txt") : "a (" + std::to_string(n) + ").txt"; },
         3, data);
   }
 
@@ -67,7 +68,8 @@ TEST_F(NewUserFile, TakenNamesOfEveryKindAreSkippedAndKeptAsTheyWere) {
 
 TEST_F(NewUserFile, ANameThatIsAPathIsRefused) {
   for (const std::string bad : {"", ".", "..", "../out.txt", "sub/in.txt"}) {
-    auto made = write_new(folder, [&](int) { return bad; }, 1, "x");
+    auto made = write_new(
+        folder, [&](int) { return bad; }, 1, "x");
     EXPECT_EQ(made.kind, NewFile::kFailed) << bad;
   }
   EXPECT_TRUE(names_in(folder).empty());

@@ -151,8 +151,8 @@ TEST(Process, StandardErrorApartAndAWorkingFolderWithOrWithoutLimits) {
 
 TEST(Process, LimitsHoldInTheChildAndWhatItStarts) {
   auto options = shell("ulimit -t; ulimit -v; ulimit -f; ulimit -n; ulimit -c");
-  options.limits = {.cpu_seconds = 7, .memory_bytes = 512ull << 20, .file_bytes = 1 << 20,
-                    .open_files = 64};
+  options.limits = {
+      .cpu_seconds = 7, .memory_bytes = 512ull << 20, .file_bytes = 1 << 20, .open_files = 64};
   auto exit = run(options);
   // ulimit counts memory in KiB and file sizes in 512-byte blocks.
   EXPECT_EQ(exit.output, "7\n524288\n2048\n64\n0\n");
@@ -189,7 +189,8 @@ std::string probe_variables(const std::string& environment) {
   std::vector<std::string> found;
   std::istringstream lines(environment);
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("LC_PROBE=") || line.starts_with("MENTOVO_PROBE") || line.starts_with("SET=")) {
+    if (line.starts_with("LC_PROBE=") || line.starts_with("MENTOVO_PROBE") ||
+        line.starts_with("SET=")) {
       found.push_back(line);
     }
   }
@@ -209,7 +210,8 @@ TEST(Process, TheChildInheritsOnlyTheNamedVariables) {
   };
   const Case cases[] = {
       {"all by default", std::nullopt, "LC_PROBE=locale MENTOVO_PROBE_TOKEN=token SET=1 "},
-      {"by name and by beginning", std::vector<std::string>{"LC_*", "MENTOVO_PROBE"}, "LC_PROBE=locale SET=1 "},
+      {"by name and by beginning", std::vector<std::string>{"LC_*", "MENTOVO_PROBE"},
+       "LC_PROBE=locale SET=1 "},
       {"none", std::vector<std::string>{}, "SET=1 "},
   };
   for (const auto& c : cases) {
@@ -219,7 +221,8 @@ TEST(Process, TheChildInheritsOnlyTheNamedVariables) {
       options.inherit_env = c.inherit;
       options.env = {{"SET", "1"}};
       if (limited) options.limits.open_files = 64;
-      EXPECT_EQ(probe_variables(run(options).output), c.environment) << c.what << (limited ? ", limited" : "");
+      EXPECT_EQ(probe_variables(run(options).output), c.environment)
+          << c.what << (limited ? ", limited" : "");
     }
   }
   ::unsetenv("MENTOVO_PROBE_TOKEN");

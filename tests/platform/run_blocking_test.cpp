@@ -13,7 +13,8 @@ namespace {
 TEST(RunBlocking, TheJobRunsOnThePoolAndItsValueComesBack) {
   ThreadPool pool("test-block", 2);
   const std::thread::id caller = std::this_thread::get_id();
-  auto ran_elsewhere = run_blocking(pool, [caller] { return std::this_thread::get_id() != caller; });
+  auto ran_elsewhere =
+      run_blocking(pool, [caller] { return std::this_thread::get_id() != caller; });
   ASSERT_TRUE(ran_elsewhere.has_value());
   EXPECT_TRUE(*ran_elsewhere);
 

@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "platform/fake/fake_opener.hpp"
-#include "platform/linux/bubblewrap_isolation.hpp"
 #include "platform/files.hpp"
+#include "platform/linux/bubblewrap_isolation.hpp"
 
 namespace mentovo {
 namespace {
@@ -127,8 +127,10 @@ bool within(std::chrono::seconds limit, Check check) {
 TEST_F(SandboxRun, TheTimeLimitEndsTheProgramAndEverythingItStarted) {
   place.time_limit = 8s;  // time for the interpreter to start its child on a busy machine
   const std::string mark = "30." + std::to_string(::getpid()) + "7";
-  const std::string program = "import os, time\nif os.fork() == 0:\n    os.execv('/bin/sleep', "
-                              "['sleep', '" + mark + "'])\ntime.sleep(30)\n";
+  const std::string program =
+      "import os, time\nif os.fork() == 0:\n    os.execv('/bin/sleep', "
+      "['sleep', '" +
+      mark + "'])\ntime.sleep(30)\n";
   auto ran = std::async(std::launch::async, [&] { return run("sleeper.py", program); });
   EXPECT_TRUE(within(15s, [&] { return processes_marked(mark) > 0; }))
       << "the program's child never started";
@@ -171,22 +173,27 @@ TEST_F(SandboxRun, AProgramReachesNothingButItsFolder) {
     std::string attempt;  // Python statements that raise when blocked
   };
   const std::vector<Case> cases = {
-      {"write beside the folder", "open(" + json((root / "outside.txt").string()).dump() + ", 'w').write('x')"},
+      {"write beside the folder",
+       "open(" + json((root / "outside.txt").string()).dump() + ", 'w').write('x')"},
       {"write into the system", "open('/usr/mentovo-probe', 'w').write('x')"},
-      {"read a file beside the folder", "print(open(" + json((root / "secret.txt").string()).dump() + ").read())"},
+      {"read a file beside the folder",
+       "print(open(" + json((root / "secret.txt").string()).dump() + ").read())"},
       {"list the user's home", "print(os.listdir(" + json(std::string(home)).dump() + "))"},
-      {"open a socket", "socket.create_connection(('127.0.0.1', " + std::to_string(listener.port()) + "), 2)"},
+      {"open a socket",
+       "socket.create_connection(('127.0.0.1', " + std::to_string(listener.port()) + "), 2)"},
       {"take 2 GB of memory", "x = bytearray(2 * 1024 ** 3)"},
   };
   for (const auto& c : cases) {
-    auto r = run("probe.py", "import os, socket\ntry:\n    " + c.attempt +
-                                 "\n    print('REACHED')\nexcept Exception as e:\n    print('BLOCKED', "
-                                 "type(e).__name__)\n");
+    auto r =
+        run("probe.py", "import os, socket\ntry:\n    " + c.attempt +
+                            "\n    print('REACHED')\nexcept Exception as e:\n    print('BLOCKED', "
+                            "type(e).__name__)\n");
     ASSERT_TRUE(r) << c.what << ": " << r.error();
     // A build under /tmp puts the place beside the folder inside the program's own
     // private /tmp, where a write may succeed; what matters is that ours is untouched.
     if (c.what == "write beside the folder" && root.string().rfind("/tmp/", 0) == 0) continue;
-    EXPECT_EQ((*r)["stdout"].get<std::string>().rfind("BLOCKED", 0), 0u) << c.what << ": " << r->dump();
+    EXPECT_EQ((*r)["stdout"].get<std::string>().rfind("BLOCKED", 0), 0u)
+        << c.what << ": " << r->dump();
   }
   EXPECT_FALSE(fs::exists(root / "outside.txt"));
   // Its own folder is writable, and its working folder; so is a private /tmp.
@@ -201,13 +208,16 @@ TEST_F(SandboxRun, AProgramReachesNothingButItsFolder) {
 TEST_F(SandboxRun, NoProcessInsideHoldsOurEnvironment) {
   ::setenv("MENTOVO_SESSION_TOKEN", "token-of-the-users-session", 1);
   auto r = run("environ.py",
-               "import os\nprint(' '.join(sorted(os.environ)))\nfor pid in sorted(p for p in os.listdir('/proc') "
-               "if p.isdigit()):\n    print(pid, open('/proc/%s/environ' % pid, 'rb').read().replace(b'\\0', b' '))\n");
+               "import os\nprint(' '.join(sorted(os.environ)))\nfor pid in sorted(p for p in "
+               "os.listdir('/proc') "
+               "if p.isdigit()):\n    print(pid, open('/proc/%s/environ' % pid, "
+               "'rb').read().replace(b'\\0', b' '))\n");
   ::unsetenv("MENTOVO_SESSION_TOKEN");
   ASSERT_TRUE(r) << r.error();
   const std::string out = (*r)["stdout"];
   EXPECT_TRUE(out.starts_with("HOME LANG PATH PWD PYTHONIOENCODING TMPDIR\n")) << out;
-  EXPECT_NE(out.find("\n1 b"), std::string::npos) << "the first process was not read: " << r->dump();
+  EXPECT_NE(out.find("\n1 b"), std::string::npos)
+      << "the first process was not read: " << r->dump();
   EXPECT_EQ(out.find("token-of-the-users-session"), std::string::npos) << out;
 }
 
@@ -221,7 +231,8 @@ std::vector<fs::path> groups_left_behind() {
   for (std::string line; std::getline(in, line);) {
     const std::string own = line.substr(line.rfind(':') + 1);
     for (const auto& hierarchy : fs::directory_iterator("/sys/fs/cgroup", ec)) {
-      for (const auto& entry : fs::directory_iterator(hierarchy.path() / fs::path(own).relative_path(), ec)) {
+      for (const auto& entry :
+           fs::directory_iterator(hierarchy.path() / fs::path(own).relative_path(), ec)) {
         if (entry.path().filename().string().starts_with(ours)) left.push_back(entry.path());
       }
     }
@@ -236,11 +247,14 @@ TEST_F(SandboxRun, TheWholeRunIsBounded) {
   if (bound == RunBound::task_rlimit && ::getuid() == 0) {
     GTEST_SKIP() << "no control group here, and a root user's tasks are not counted";
   }
-  place.time_limit = 60s;  // a loaded machine is slow to fill memory; the bounds stop these, not the clock
-  auto bomb = run("bomb.py",
-                  "import os, time\nmade = 0\ntry:\n    while made < 1500:\n        if os.fork() == 0:\n"
-                  "            time.sleep(20)\n            os._exit(0)\n        made += 1\n    print('ALL', made)\n"
-                  "except OSError:\n    print('STOPPED', made)\n");
+  place.time_limit =
+      60s;  // a loaded machine is slow to fill memory; the bounds stop these, not the clock
+  auto bomb =
+      run("bomb.py",
+          "import os, time\nmade = 0\ntry:\n    while made < 1500:\n        if os.fork() == 0:\n"
+          "            time.sleep(20)\n            os._exit(0)\n        made += 1\n    "
+          "print('ALL', made)\n"
+          "except OSError:\n    print('STOPPED', made)\n");
   ASSERT_TRUE(bomb) << bomb.error();
   const std::string forked = (*bomb)["stdout"];
   ASSERT_TRUE(forked.starts_with("STOPPED ")) << bomb->dump();
@@ -250,14 +264,16 @@ TEST_F(SandboxRun, TheWholeRunIsBounded) {
   }
   // Each of three processes takes 700 MB, which one process may; together
   // they may not, so they never all hold it.
-  auto three = run("three.py",
-                   "import os, time\nkids = []\nfor _ in range(2):\n    pid = os.fork()\n    if pid == 0:\n"
-                   "        kids = None\n        break\n    kids.append(pid)\nheld = b'x' * (700 << 20)\n"
-                   "time.sleep(3)\nprint('HELD', flush=True)\nfor pid in kids or []:\n    os.waitpid(pid, 0)\n");
+  auto three = run(
+      "three.py",
+      "import os, time\nkids = []\nfor _ in range(2):\n    pid = os.fork()\n    if pid == 0:\n"
+      "        kids = None\n        break\n    kids.append(pid)\nheld = b'x' * (700 << 20)\n"
+      "time.sleep(3)\nprint('HELD', flush=True)\nfor pid in kids or []:\n    os.waitpid(pid, 0)\n");
   ASSERT_TRUE(three) << three.error();
   const std::string said = (*three)["stdout"];
   int held = 0;
-  for (std::size_t at = said.find("HELD"); at != std::string::npos; at = said.find("HELD", at + 1)) ++held;
+  for (std::size_t at = said.find("HELD"); at != std::string::npos; at = said.find("HELD", at + 1))
+    ++held;
   EXPECT_LT(held, 3) << three->dump();
   // What stays within the bounds still runs.
   auto small = run("small.py",
@@ -302,7 +318,8 @@ TEST_F(SandboxRun, WithoutIsolationNothingRuns) {
   place.isolation = nullptr;
   auto r = run("hello.py", "print('hi')\n");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Running code needs Mentovo's sandbox, which isn't available on this computer.");
+  EXPECT_EQ(r.error(),
+            "Running code needs Mentovo's sandbox, which isn't available on this computer.");
 }
 
 // bubblewrap that cannot make its namespaces here (a container that forbids
@@ -310,20 +327,23 @@ TEST_F(SandboxRun, WithoutIsolationNothingRuns) {
 TEST_F(SandboxRun, ASandboxThatCannotStartRunsNothing) {
   const fs::path bin = root / "bin";
   fs::create_directories(bin);
-  std::ofstream(bin / "bwrap") << "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n";
+  std::ofstream(bin / "bwrap")
+      << "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n";
   fs::permissions(bin / "bwrap", fs::perms::owner_all);
   const std::string path = std::getenv("PATH");
   ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
   auto r = run("hello.py", "open('ran.txt', 'w').write('x')\n");
   ::setenv("PATH", path.c_str(), 1);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Mentovo's sandbox could not start here, so the code was not run "
-                       "(bwrap: setting up uid map: Permission denied).");
+  EXPECT_EQ(r.error(),
+            "Mentovo's sandbox could not start here, so the code was not run "
+            "(bwrap: setting up uid map: Permission denied).");
   EXPECT_FALSE(fs::exists(place.folder / "ran.txt"));
 }
 
 TEST_F(SandboxRun, AMissingInterpreterIsNamed) {
-  if (std::system("command -v pwsh >/dev/null 2>&1") == 0) GTEST_SKIP() << "PowerShell is installed";
+  if (std::system("command -v pwsh >/dev/null 2>&1") == 0)
+    GTEST_SKIP() << "PowerShell is installed";
   auto r = run("hello.ps1", "Write-Output 'hi'\n");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "PowerShell could not start.");

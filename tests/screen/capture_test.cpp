@@ -57,14 +57,42 @@ TEST(CaptureWindow, RegionFollowsTheMonitorOfTheCentre) {
   const Case cases[] = {
       {"inside the first", {100, 50, 800, 600}, two[0], 100, 50, 800, 600, 100, 50},
       {"spans both, centre on the second", {1500, 0, 1000, 500}, two[1], 0, 200, 580, 500, 1920, 0},
-      {"spans both, centre on the first", {1400, 100, 1000, 500}, two[0], 1400, 100, 520, 500,
-       1400, 100},
-      {"centre on no monitor uses the first, clipped", {-500, 900, 800, 600}, two[0], 0, 900, 300,
-       180, 0, 900},
-      {"entirely outside gives one pixel", {5000, 5000, 100, 100}, two[0], 5000, 5000, 1, 1, 5000,
+      {"spans both, centre on the first",
+       {1400, 100, 1000, 500},
+       two[0],
+       1400,
+       100,
+       520,
+       500,
+       1400,
+       100},
+      {"centre on no monitor uses the first, clipped",
+       {-500, 900, 800, 600},
+       two[0],
+       0,
+       900,
+       300,
+       180,
+       0,
+       900},
+      {"entirely outside gives one pixel",
+       {5000, 5000, 100, 100},
+       two[0],
+       5000,
+       5000,
+       1,
+       1,
+       5000,
        5000},
-      {"centre on the right edge belongs to the next", {1820, 100, 200, 100}, two[1], 0, 300, 100,
-       100, 1920, 100},
+      {"centre on the right edge belongs to the next",
+       {1820, 100, 200, 100},
+       two[1],
+       0,
+       300,
+       100,
+       100,
+       1920,
+       100},
   };
   for (const Case& c : cases) {
     fake::FakeScreenCapture screen;
@@ -196,10 +224,10 @@ TEST(CaptureWithoutOwnWindows, HidesOnlyTheWindowsOverTheCapturedArea) {
     std::vector<std::string> left_on_screen;
   };
   for (const Case& c : std::vector<Case>{
-           {{100, 100, 800, 600}, {"panel", "ov1"}},        // clear of the panel
-           {{1000, 300, 700, 500}, {"ov1"}},                // under the panel's corner
-           {{1480 - 50, 0, 50, 376}, {"panel", "ov1"}},     // touching it edge to edge
-           {{2000, 100, 600, 400}, {"panel", "ov0"}},       // on the second monitor
+           {{100, 100, 800, 600}, {"panel", "ov1"}},     // clear of the panel
+           {{1000, 300, 700, 500}, {"ov1"}},             // under the panel's corner
+           {{1480 - 50, 0, 50, 376}, {"panel", "ov1"}},  // touching it edge to edge
+           {{2000, 100, 600, 400}, {"panel", "ov0"}},    // on the second monitor
        }) {
     ASSERT_TRUE(capture_without_own_windows(desktop, c.area, 1280));
     EXPECT_EQ(screen->seen, c.left_on_screen) << c.area.x << "," << c.area.y;

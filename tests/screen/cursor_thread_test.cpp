@@ -6,10 +6,10 @@
 #include <future>
 #include <thread>
 
+#include "../support/eventually.hpp"
 #include "core/core.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/fake/fake_screen.hpp"
-#include "../support/eventually.hpp"
 
 namespace mentovo {
 namespace {

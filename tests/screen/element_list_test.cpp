@@ -39,8 +39,11 @@ TEST(ElementList, AnEmptyListSaysWhyForChromium) {
     bool explained;
   };
   const Case cases[] = {
-      {"chromium", none, true},        {"google-chrome", none, true}, {"electron", none, true},
-      {"gnome-calculator", none, false}, {"firefox-esr", none, false},
+      {"chromium", none, true},
+      {"google-chrome", none, true},
+      {"electron", none, true},
+      {"gnome-calculator", none, false},
+      {"firefox-esr", none, false},
       {"chromium", page, false},  // it did answer: the list is only filtered empty
   };
   for (const Case& c : cases) {
@@ -51,13 +54,16 @@ TEST(ElementList, AnEmptyListSaysWhyForChromium) {
     }
   }
   const std::vector<UiElement> one = {el("e0", "Button", "OK", 0, 0, 10, 10)};
-  EXPECT_EQ(element_list_or_none(shot_at(0, 0, 1), one, window, "chromium"), "e0|Button|OK|0,0,10,10");
+  EXPECT_EQ(element_list_or_none(shot_at(0, 0, 1), one, window, "chromium"),
+            "e0|Button|OK|0,0,10,10");
 }
 
 TEST(ElementList, InteractiveFirstThenTreeOrderCappedAt240) {
   std::vector<UiElement> list;
-  for (int i = 0; i < 250; ++i) list.push_back(el("e" + std::to_string(i), "Text", "t", 1, 1, 4, 4));
-  for (int i = 250; i < 300; ++i) list.push_back(el("e" + std::to_string(i), "Button", "b", 1, 1, 4, 4));
+  for (int i = 0; i < 250; ++i)
+    list.push_back(el("e" + std::to_string(i), "Text", "t", 1, 1, 4, 4));
+  for (int i = 250; i < 300; ++i)
+    list.push_back(el("e" + std::to_string(i), "Button", "b", 1, 1, 4, 4));
   std::string text = element_list_text(shot_at(0, 0, 1), list, {0, 0, 100, 100});
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -87,8 +93,8 @@ TEST(ElementList, LineFormat) {
        shot_at(0, 0, 1), "e1|Button|Save As Copy|0,0,4,4"},
       {"scaled shot truncates toward zero", el("e2", "Edit", "x", 300, 150, 81, 31),
        shot_at(100, 50, 0.5), "e2|Edit|x|100,50,40,15"},
-      {"left of the origin is negative", el("e3", "Edit", "x", 95, 60, 20, 10),
-       shot_at(100, 50, 1), "e3|Edit|x|-5,10,20,10"},
+      {"left of the origin is negative", el("e3", "Edit", "x", 95, 60, 20, 10), shot_at(100, 50, 1),
+       "e3|Edit|x|-5,10,20,10"},
       {"name cut to 50 characters", el("e4", "Text", std::string(60, 'a'), 0, 0, 4, 4),
        shot_at(0, 0, 1), nullptr},
       {"huge values saturate", el("e5", "Text", "n", 0, 0, 1e12, 4), shot_at(0, 0, 1),
@@ -115,7 +121,7 @@ TEST(ElementList, CentreFilterUsesWholeWindowWithEdges) {
       el("e2", "Button", "past right", 291, 120, 20, 10),   // centre x 301
       el("e3", "Button", "above", 150, 80, 10, 10),
       el("e4", "Button", "nan", nan, 120, 10, 10),
-      el("e5", "Button", "partly left", 90, 120, 40, 10),   // centre x 110
+      el("e5", "Button", "partly left", 90, 120, 40, 10),  // centre x 110
   };
   ElementRefs kept = keep_elements_in_view(list, window);
   std::vector<std::string> ids;

@@ -169,8 +169,9 @@ TEST_F(InputSynthesisTest, PasteRestoresTheUsersTextAfterTheTargetRead) {
   EXPECT_THAT(desk.input->log(),
               ElementsAre("key down ctrl", "key down v", "key up v", "key up ctrl"));
   auto e = desk.input->entries();
-  EXPECT_EQ(e[0].at_ms, std::chrono::duration_cast<std::chrono::milliseconds>(
-                            t0.time_since_epoch()).count() + 40);
+  EXPECT_EQ(
+      e[0].at_ms,
+      std::chrono::duration_cast<std::chrono::milliseconds>(t0.time_since_epoch()).count() + 40);
   EXPECT_EQ(desk.clock->now() - t0, std::chrono::milliseconds(340));
   EXPECT_EQ(desk.clipboard->text(), "the user's text");
 }

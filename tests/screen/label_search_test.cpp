@@ -5,8 +5,8 @@
 namespace mentovo {
 namespace {
 
-UiElement named(std::string id, std::string type, std::string name, double w = 40,
-                double h = 20, bool enabled = true) {
+UiElement named(std::string id, std::string type, std::string name, double w = 40, double h = 20,
+                bool enabled = true) {
   UiElement e;
   e.id = std::move(id);
   e.control_type = std::move(type);
@@ -28,10 +28,11 @@ TEST(NormalizeLabel, Table) {
       {"---", ""},
       {"", ""},
       {"\xC3\x89\x63ran\xE3\x80\x80\x45NTIER", "\xC3\xA9\x63ran \x65ntier"},  // Écran　ENTIER
-      {"\xC2\xAB\xD0\x9F\xD0\xA3\xD0\xA1\xD0\x9A\xC2\xBB", "\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA"},  // «ПУСК»
+      {"\xC2\xAB\xD0\x9F\xD0\xA3\xD0\xA1\xD0\x9A\xC2\xBB",
+       "\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA"},             // «ПУСК»
       {"\xE2\x80\xA2 Tab\t\n1 \xE2\x86\x92", "tab 1"},  // • Tab 1 →
-      {"Stra\xC3\x9F\x45", "stra\xC3\x9F\x65"},  // StraßE
-      {"\xE2\x80\xA6\xC3\xA9", "\xC3\xA9"},       // …é
+      {"Stra\xC3\x9F\x45", "stra\xC3\x9F\x65"},         // StraßE
+      {"\xE2\x80\xA6\xC3\xA9", "\xC3\xA9"},             // …é
   };
   for (const Case& c : cases) EXPECT_EQ(normalize_label(c.in), c.want) << c.in;
 }
@@ -45,7 +46,8 @@ TEST(FindElementByLabel, Table) {
   };
   const Case cases[] = {
       {"the exact match wins whatever the sizes",
-       {named("e0", "Button", "Save as\xE2\x80\xA6", 10, 10), named("e1", "Button", "Save", 90, 40)},
+       {named("e0", "Button", "Save as\xE2\x80\xA6", 10, 10),
+        named("e1", "Button", "Save", 90, 40)},
        "Save",
        "e1"},
       {"two exact matches: the smaller",
@@ -87,7 +89,8 @@ TEST(FindElementByLabel, Table) {
        "Save",
        std::nullopt},
       {"a disabled exact match sends nobody to a longer name",
-       {named("e0", "Button", "Save", 40, 20, false), named("e1", "MenuItem", "Save/Restore Session")},
+       {named("e0", "Button", "Save", 40, 20, false),
+        named("e1", "MenuItem", "Save/Restore Session")},
        "Save",
        std::nullopt},
       {"an enabled exact match beside a disabled one",
@@ -100,7 +103,8 @@ TEST(FindElementByLabel, Table) {
        "e1"},
       {"punctuation only finds nothing", {named("e0", "Button", "...")}, "...", std::nullopt},
       {"non-ASCII names compare lower-cased",
-       {named("e0", "Button", "\xC3\x89\x64iter la page"), named("e1", "TabItem", "\xC3\x89\x44ITER")},
+       {named("e0", "Button", "\xC3\x89\x64iter la page"),
+        named("e1", "TabItem", "\xC3\x89\x44ITER")},
        "\xC3\xA9\x64iter",
        "e1"},
       {"a one-letter non-ASCII label is two bytes: exact only",

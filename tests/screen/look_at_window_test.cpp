@@ -57,7 +57,8 @@ TEST_F(LookAtWindow, ShotAndElementsOfTheFreshRectangle) {
   EXPECT_EQ(look->shot.width, 400u);
   EXPECT_EQ(look->shot.height, 300u);
   ASSERT_EQ(look->elements.size(), 2u);
-  EXPECT_EQ(element_list_text(look->shot, look->elements, look->rect), "e0|Button|Save|15,10,30,12");
+  EXPECT_EQ(element_list_text(look->shot, look->elements, look->rect),
+            "e0|Button|Save|15,10,30,12");
   EXPECT_EQ(moods(), std::vector<std::string>{"looking"});
   EXPECT_EQ(own->hides(), 1);
   EXPECT_EQ(own->shown(), 2);

@@ -89,9 +89,9 @@ TEST_F(OpenTarget, UrlsGoToTheHandlerExactlyAsOpened) {
 }
 
 TEST_F(OpenTarget, ModelUrlsGetTheLinkCharacterChecks) {
-  for (const char* text : {"https://a.example/x\"y", "http://a.example/\x01x", "https://a.example/\u0085x",
-                           "https://a.example/\x7fx", "https://a.example/ b", "evil.example\"",
-                           "http://bad\xff.example"}) {
+  for (const char* text : {"https://a.example/x\"y", "http://a.example/\x01x",
+                           "https://a.example/\u0085x", "https://a.example/\x7fx",
+                           "https://a.example/ b", "evil.example\"", "http://bad\xff.example"}) {
     auto opened = open_target(app, text);
     ASSERT_FALSE(opened.ok()) << text;
     EXPECT_EQ(opened.error(), "That link can't be opened.") << text;
@@ -162,7 +162,8 @@ TEST_F(OpenTarget, TerminalsAndShellsStartOnlyAfterTheUserAgreed) {
   };
   for (const char* text : {"xterm", "htop", "Handy Shell"}) {
     EXPECT_EQ(open_target(app, text).error(), "I won't open a terminal or shell without your OK.");
-    EXPECT_EQ(open_target(app, text, ask).error(), "I won't open a terminal or shell without your OK.");
+    EXPECT_EQ(open_target(app, text, ask).error(),
+              "I won't open a terminal or shell without your OK.");
   }
   EXPECT_EQ(asked, (std::vector<std::string>{"XTerm", "Htop", "Handy Shell"}));
   EXPECT_TRUE(launcher->launched().empty());
@@ -208,7 +209,8 @@ class GioAppLauncherTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir = fs::temp_directory_path() /
-          ("mentovo-open-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+          ("mentovo-open-" +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir / "share" / "applications");
     fs::create_directories(dir / "home");
     write(dir / "mark.sh", "#!/bin/sh\necho \"$*\" >> '" + (dir / "marks").string() + "'\n");
@@ -233,8 +235,8 @@ class GioAppLauncherTest : public ::testing::Test {
   static void entry(const std::string& id, const std::string& name, const std::string& mark,
                     const std::string& categories) {
     write(dir / "share" / "applications" / (id + ".desktop"),
-          "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + (dir / "mark.sh").string() +
-              " " + mark + "\nCategories=" + categories + "\n");
+          "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" +
+              (dir / "mark.sh").string() + " " + mark + "\nCategories=" + categories + "\n");
   }
   // Entries as Debian's packages install them. GIO hides an entry whose
   // program is missing: each runs a stand-in of the same file name here.
@@ -245,9 +247,10 @@ class GioAppLauncherTest : public ::testing::Test {
       fs::copy_file(dir / "mark.sh", bin / program);
     }
     setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
-    for (const char* file : {"firefox-esr", "chromium", "libreoffice-writer",
-                             "org.gnome.Calculator"}) {
-      std::ifstream in(fs::path(MENTOVO_FIXTURES) / "applications" / (std::string(file) + ".desktop"));
+    for (const char* file :
+         {"firefox-esr", "chromium", "libreoffice-writer", "org.gnome.Calculator"}) {
+      std::ifstream in(fs::path(MENTOVO_FIXTURES) / "applications" /
+                       (std::string(file) + ".desktop"));
       std::stringstream text;
       text << in.rdbuf();
       std::string entry = std::regex_replace(text.str(), std::regex("/usr/(lib/firefox-esr|bin)/"),
@@ -272,7 +275,8 @@ class GioAppLauncherTest : public ::testing::Test {
 };
 
 TEST_F(GioAppLauncherTest, StartsTheMatchingEntryAndKeepsTerminalsAndHiddenEntriesBack) {
-  EXPECT_EQ(open_target(app, "Fixture Term").error(), "I won't open a terminal or shell without your OK.");
+  EXPECT_EQ(open_target(app, "Fixture Term").error(),
+            "I won't open a terminal or shell without your OK.");
   EXPECT_EQ(open_target(app, "Fixture Hidden").error(),
             "I couldn't find an installed app named Fixture Hidden.");
   auto opened = open_target(app, "fixture notes");

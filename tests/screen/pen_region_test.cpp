@@ -21,7 +21,7 @@ TEST(SetPenRegion, KeepsOnlyFiniteRegionsLargerThan12Pixels) {
     bool kept;
   };
   const Case cases[] = {
-      {100, 200, 13, 13, true},     {100, 200, 12, 40, false}, {100, 200, 40, 12, false},
+      {100, 200, 13, 13, true},     {100, 200, 12, 40, false},  {100, 200, 40, 12, false},
       {nan, 200, 40, 40, false},    {100, 200, inf, 40, false}, {0, 0, 0, 0, false},
       {-1920, -200, 300, 90, true}, {100, 200, -40, 40, false},
   };

@@ -74,7 +74,7 @@ TEST_F(TrackActiveWindow, ChangesAreAnnouncedAndCountedMovesAreNot) {
   EXPECT_EQ(core->active_window.copy()->rect, (Rect{50, 60, 800, 600}));
   windows.put(1, FakeWindow{"Tab two", 21, {50, 60, 800, 600}});  // same handle, new title
   track_active_window(*core, windows);
-  windows.put(1, FakeWindow{"Tab two", 21, {50, 60, 51, 600}});   // 51 wide passes
+  windows.put(1, FakeWindow{"Tab two", 21, {50, 60, 51, 600}});  // 51 wide passes
   track_active_window(*core, windows);
 
   auto sent = targets();

@@ -91,8 +91,8 @@ TEST(KeepUiElements, ControlsOffTheScreenAreLeftOut) {
 
 TEST(UiaWorker, ListsOnlyWhatTheScreenShows) {
   auto service = std::make_shared<fake::FakeAccessibility>();
-  service->set_tree(1, {{"On", "Button", "", box(10, 10, 20, 20)},
-                        {"Off", "Button", "", box(10, 2000, 20, 20)}});
+  service->set_tree(
+      1, {{"On", "Button", "", box(10, 10, 20, 20)}, {"Off", "Button", "", box(10, 2000, 20, 20)}});
   auto worker = UiaWorker::start(service);
   ASSERT_TRUE(worker);
   worker->set_screen_areas([] { return std::vector<Rect>{{0, 0, 800, 600}}; });
@@ -104,8 +104,10 @@ TEST(UiaWorker, ListsOnlyWhatTheScreenShows) {
 TEST(UiaWorker, ListsAndFollowsTheNewestList) {
   auto service = std::make_shared<fake::FakeAccessibility>();
   std::vector<Node> first, second;
-  for (int i = 0; i < 5; ++i) first.push_back({"a" + std::to_string(i), "Button", "", box(i * 10, 0, 9, 9)});
-  for (int i = 0; i < 5; ++i) second.push_back({"b" + std::to_string(i), "Button", "", box(500 + i, 0, 9, 9)});
+  for (int i = 0; i < 5; ++i)
+    first.push_back({"a" + std::to_string(i), "Button", "", box(i * 10, 0, 9, 9)});
+  for (int i = 0; i < 5; ++i)
+    second.push_back({"b" + std::to_string(i), "Button", "", box(500 + i, 0, 9, 9)});
   service->set_tree(1, first);
   service->set_tree(2, second);
   auto worker = UiaWorker::start(service);

@@ -16,8 +16,8 @@ class OfflineCoreTest : public ::testing::Test {
   void TearDown() override { desktop.runtime->tasks.wait_idle(); }
 
   fake::FakeDesktop desktop;
-  std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = ""});
+  std::shared_ptr<Core> core =
+      Core::create(desktop.app(), {.server_base = "https://127.0.0.1:9", .access_key = ""});
 };
 
 }  // namespace mentovo

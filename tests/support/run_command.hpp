@@ -10,7 +10,8 @@
 
 namespace mentovo {
 
-inline Result<nlohmann::json> run_command(const CommandTable& table, const std::shared_ptr<Core>& core,
+inline Result<nlohmann::json> run_command(const CommandTable& table,
+                                          const std::shared_ptr<Core>& core,
                                           const std::shared_ptr<Services>& services,
                                           const std::string& name, nlohmann::json args) {
   for (const auto& row : table) {

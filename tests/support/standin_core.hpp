@@ -15,8 +15,8 @@ namespace mentovo {
 class StandinCoreTest : public testing::StandinTest {
  protected:
   fake::FakeDesktop desktop;
-  std::shared_ptr<Core> core = Core::create(
-      desktop.app(), {.server_base = server_->base_url(), .access_key = "k"});
+  std::shared_ptr<Core> core =
+      Core::create(desktop.app(), {.server_base = server_->base_url(), .access_key = "k"});
 
   // The requests to one path, in order.
   std::vector<nlohmann::json> requests_to(const std::string& path) {

@@ -26,14 +26,18 @@ TEST(Utf8, SplitWordsDropsEmptyPieces) {
   EXPECT_TRUE(split_words(" \n ").empty());
 }
 
-TEST(Utf8, LowerIsFullUnicode) {
-  EXPECT_EQ(lower("ÜBER Straße ΣΟΦΙΑ"), "über straße σοφια");
-}
+TEST(Utf8, LowerIsFullUnicode) { EXPECT_EQ(lower("ÜBER Straße ΣΟΦΙΑ"), "über straße σοφια"); }
 
 TEST(Utf8, InvalidBytesAreReplacedNotKept) {
   EXPECT_FALSE(is_valid("a\xff"));
-  EXPECT_EQ(make_valid("a\xff" "b"), "a\uFFFD" "b");
-  EXPECT_EQ(cut("a\xff" "bc", 2), "a\xff");
+  EXPECT_EQ(make_valid("a\xff"
+                       "b"),
+            "a\uFFFD"
+            "b");
+  EXPECT_EQ(cut("a\xff"
+                "bc",
+                2),
+            "a\xff");
 }
 
 }  // namespace

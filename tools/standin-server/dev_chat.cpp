@@ -104,7 +104,8 @@ std::vector<Element> elements_of(const std::string& text) {
   at = text.find('\n', at);
   while (at != std::string::npos && at + 1 < text.size()) {
     std::size_t end = text.find('\n', at + 1);
-    std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    std::string line =
+        text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
     at = end;
     std::vector<std::string> cells;
     for (std::size_t from = 0;;) {
@@ -141,12 +142,24 @@ json board_scene(const std::string& topic) {
           {"steps",
            json::array(
                {{{"say", "The local stand-in server draws this fixed sketch."},
-                 {"shapes", json::array({{{"t", "box"}, {"x", 350}, {"y", 220}, {"w", 300},
-                                          {"h", 120}, {"text", label}, {"c", "cyan"}}})}},
+                 {"shapes", json::array({{{"t", "box"},
+                                          {"x", 350},
+                                          {"y", 220},
+                                          {"w", 300},
+                                          {"h", 120},
+                                          {"text", label},
+                                          {"c", "cyan"}}})}},
                 {{"say", "A real server would draw the idea itself."},
-                 {"shapes", json::array({{{"t", "arrow"}, {"x", 200}, {"y", 280}, {"x2", 340},
-                                          {"y2", 280}, {"c", "amber"}},
-                                         {{"t", "text"}, {"x", 40}, {"y", 520}, {"size", 22},
+                 {"shapes", json::array({{{"t", "arrow"},
+                                          {"x", 200},
+                                          {"y", 280},
+                                          {"x2", 340},
+                                          {"y2", 280},
+                                          {"c", "amber"}},
+                                         {{"t", "text"},
+                                          {"x", 40},
+                                          {"y", 520},
+                                          {"size", 22},
                                           {"text", "Drawn by the local stand-in server"}}})}}})}};
 }
 
@@ -178,9 +191,9 @@ std::string assistant_reply(const std::string& user) {
                  {"id", e->id},
                  {"box", e->box},
                  {"label", e->name}};
-    return say_json("The local stand-in server points at \"" + e->name +
-                        "\"; no language model was asked.",
-                    {{"mode", "guide"}, {"steps", json::array({step})}});
+    return say_json(
+        "The local stand-in server points at \"" + e->name + "\"; no language model was asked.",
+        {{"mode", "guide"}, {"steps", json::array({step})}});
   }
   return say_json(kPlainAnswer, {{"mode", "answer"}});
 }
@@ -245,8 +258,9 @@ json agent_round(const std::string& user) {
   if (has(done, "FAILED")) {
     return {{"say", "The local stand-in server could not type here."},
             {"actions", json::array({{{"type", "ask"},
-                                      {"question", "Click into a text field and ask again: the "
-                                                   "local stand-in server only types one line."}}})}};
+                                      {"question",
+                                       "Click into a text field and ask again: the "
+                                       "local stand-in server only types one line."}}})}};
   }
   return {{"say", "Done: the local stand-in server typed one line; no language model was asked."},
           {"actions", json::array({{{"type", "done"}}})}};
@@ -275,10 +289,11 @@ std::string dev_chat_text(const json& body) {
   if (has(system, kChapterMark)) return board_scene("this chapter").dump();
   if (has(system, kStudioMark)) {
     json scene = board_scene("the whiteboard");
-    return json{{"say", "The local stand-in server cannot read the board; no language model was asked."},
-                {"title", "Stand-in explanation"},
-                {"steps", scene["steps"]},
-                {"model", ""}}
+    return json{
+        {"say", "The local stand-in server cannot read the board; no language model was asked."},
+        {"title", "Stand-in explanation"},
+        {"steps", scene["steps"]},
+        {"model", ""}}
         .dump();
   }
   if (has(system, kHandwritingMark)) return json{{"isText", false}, {"text", ""}}.dump();

@@ -14,7 +14,8 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: mentovo-standin --port N --state-dir DIR [--script FILE] [--key-file FILE]\n";
+  std::cerr
+      << "usage: mentovo-standin --port N --state-dir DIR [--script FILE] [--key-file FILE]\n";
   return 2;
 }
 
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
         std::cerr << "mentovo-standin: cannot read the script " << value << "\n";
         return 1;
       }
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
       auto script = mentovo::parse_outside_json(text);
       if (script.is_discarded()) {
         std::cerr << "mentovo-standin: the script is not JSON\n";

@@ -100,7 +100,8 @@ Reply PhoneDesk::phone_action(const std::string& action, const json& body) {
   }
   if (action == "fetch") {
     for (const auto& [id, s] : sessions_) {
-      if (s.kind == kind && s.answer.empty()) return json_reply(200, {{"id", id}, {"sdp", s.offer}});
+      if (s.kind == kind && s.answer.empty())
+        return json_reply(200, {{"id", id}, {"sdp", s.offer}});
     }
     return json_reply(200, json::object());
   }

@@ -12,7 +12,8 @@ export const helperJobs = reactive(loadJobs(readJson(STORE_KEY))) as HelperJob[]
 if (helperJobs.length) writeKey(STORE_KEY, storedJobs(helperJobs))
 
 function finished(job: HelperJob): void {
-  const text = job.state === 'done' ? `Helper done: “${job.title}”. Open Helpers to see it.` : `Helper stopped: “${job.title}”. ${job.error}`
+  const text =
+    job.state === 'done' ? `Helper done: “${job.title}”. Open Helpers to see it.` : `Helper stopped: “${job.title}”. ${job.error}`
   chat.push({ id: nextMessageId(), role: 'note', text })
   if (job.state === 'done' && !speech.speaking) speech.say('Your helper is done.')
 }

@@ -4,17 +4,17 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "assistant/agent/agent_confirm.hpp"
 #include "assistant/agent/agent_done_line.hpp"
 #include "assistant/agent/agent_keys.hpp"
+#include "assistant/agent/agent_risk.hpp"
 #include "core/core.hpp"
 #include "core/emitters.hpp"
 #include "platform/run_blocking.hpp"
 #include "privacy/secret_text.hpp"
-#include "assistant/agent/agent_confirm.hpp"
-#include "assistant/agent/agent_risk.hpp"
 #include "screen/act/input_synthesis.hpp"
-#include "screen/look/locate_target.hpp"
 #include "screen/act/open_target.hpp"
+#include "screen/look/locate_target.hpp"
 #include "util/saturate.hpp"
 #include "util/utf8.hpp"
 
@@ -64,7 +64,7 @@ std::string element_name(const AgentRun& run, const std::optional<PointTarget>& 
 std::optional<PointTarget> locate(const AgentRun& run, const json& action) {
   const std::string id = action_text(action, "id").value_or("");
   const std::string label = action_text(action, "text").value_or("");
-  LocateQuery query{run.reply.say, label, run.look.shot, run.look.elements, run.look.rect,
+  LocateQuery query{run.reply.say,      label, run.look.shot, run.look.elements, run.look.rect,
                     action_box(action), id};
   return locate_target(query, ZoomLook{});
 }

@@ -9,16 +9,17 @@ namespace mentovo {
 ConfirmWait offer_confirm(Core& core) {
   auto [sender, receiver] = OneShot<bool>::make();
   std::string id = "c" + std::to_string(++core.confirm_seq);
-  std::optional<PendingConfirm> older = core.pending_confirm.with([&](std::optional<PendingConfirm>& slot) {
-    return std::exchange(slot, PendingConfirm{std::move(sender), id});
-  });
+  std::optional<PendingConfirm> older =
+      core.pending_confirm.with([&](std::optional<PendingConfirm>& slot) {
+        return std::exchange(slot, PendingConfirm{std::move(sender), id});
+      });
   older.reset();  // its waiter reads no
   return ConfirmWait{std::move(id), std::move(receiver)};
 }
 
 void answer_confirm(Core& core, bool ok, const std::optional<std::string>& id) {
-  std::optional<PendingConfirm> answered =
-      core.pending_confirm.with([&](std::optional<PendingConfirm>& slot) -> std::optional<PendingConfirm> {
+  std::optional<PendingConfirm> answered = core.pending_confirm.with(
+      [&](std::optional<PendingConfirm>& slot) -> std::optional<PendingConfirm> {
         if (!slot) return std::nullopt;
         if (id && slot->id != id) return std::nullopt;
         return std::exchange(slot, std::nullopt);

@@ -26,7 +26,8 @@ std::string super_piece(std::string_view combo) {
         combo.substr(start, plus == std::string_view::npos ? combo.npos : plus - start);
     auto key = parse_key_name(piece);
     if (!key) return {};
-    if (*key && (*key)->value == decltype((*key)->value){NamedKey::super}) return std::string(piece);
+    if (*key && (*key)->value == decltype((*key)->value){NamedKey::super})
+      return std::string(piece);
     if (plus == std::string_view::npos) return {};
     start = plus + 1;
   }

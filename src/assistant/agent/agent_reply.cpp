@@ -31,9 +31,7 @@ AgentReply read_agent_reply(const json& reply) {
   return out;
 }
 
-std::string action_type(const json& action) {
-  return action_text(action, "type").value_or("done");
-}
+std::string action_type(const json& action) { return action_text(action, "type").value_or("done"); }
 
 std::optional<std::string> action_text(const json& action, std::string_view key) {
   if (!action.is_object()) return std::nullopt;

@@ -19,8 +19,8 @@ std::vector<std::string_view> alnum_pieces(std::string_view name) {
     const char* next = g_utf8_find_next_char(here, end);
     std::size_t len = next ? static_cast<std::size_t>(next - here) : name.size() - pos;
     gunichar ch = g_utf8_get_char_validated(here, static_cast<gssize>(len));
-    const bool keep = ch != static_cast<gunichar>(-1) && ch != static_cast<gunichar>(-2) &&
-                      g_unichar_isalnum(ch);
+    const bool keep =
+        ch != static_cast<gunichar>(-1) && ch != static_cast<gunichar>(-2) && g_unichar_isalnum(ch);
     if (!keep) {
       if (pos > start) pieces.push_back(name.substr(start, pos - start));
       start = pos + len;

@@ -9,9 +9,9 @@ namespace mentovo {
 
 // English and Malay; words with a blank can only match at the start.
 inline constexpr std::array<std::string_view, 20> kRiskyWords = {
-    "pay",      "buy",     "purchase",   "checkout",  "place order", "send",    "post",
-    "publish",  "submit",  "delete",     "remove",    "transfer",    "confirm", "sign out",
-    "log out",  "unsubscribe", "bayar", "hantar",    "padam",       "beli"};
+    "pay",     "buy",         "purchase", "checkout", "place order", "send",    "post",
+    "publish", "submit",      "delete",   "remove",   "transfer",    "confirm", "sign out",
+    "log out", "unsubscribe", "bayar",    "hantar",   "padam",       "beli"};
 
 // `name` is lower-cased already. True when a piece of it between characters
 // that are not letters or digits equals a risky word, or it starts with one.

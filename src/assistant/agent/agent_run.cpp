@@ -33,8 +33,8 @@ constexpr auto kTimeLimit = 600s;
 constexpr auto kBetweenRounds = 350ms;
 
 constexpr std::array<std::string_view, 14> kFileWords = {
-    "file", "folder", "explorer", "fail", "dokumen", "document", "download",
-    "desktop", "rename", "copy", "move", "delete", "zip", "drive"};
+    "file",    "folder", "explorer", "fail", "dokumen", "document", "download",
+    "desktop", "rename", "copy",     "move", "delete",  "zip",      "drive"};
 
 // Programs that play the part of File Explorer on this desktop.
 constexpr std::array<std::string_view, 8> kFileManagers = {
@@ -113,7 +113,10 @@ enum class WindowChoice { usable, private_window, unchecked_desktop };
 class Agent {
  public:
   Agent(Core& core, const AgentServices& services, AgentRun& run)
-      : core_(core), services_(services), run_(run), desktop_(services.screen.desktop.windows.get()) {}
+      : core_(core),
+        services_(services),
+        run_(run),
+        desktop_(services.screen.desktop.windows.get()) {}
 
   void rounds() {
     while (next_round()) {
@@ -180,8 +183,8 @@ class Agent {
     request.max_tokens = kReplyTokens;
     request.effort = "low";
     request.system = with_platform_words(hands_text, core_.app.words);
-    request.content = json::array({image_block(run_.look.shot.jpeg),
-                                   {{"type", "text"}, {"text", agent_round_text(run_)}}});
+    request.content = json::array(
+        {image_block(run_.look.shot.jpeg), {{"type", "text"}, {"text", agent_round_text(run_)}}});
     Result<std::string> text = stream_chat(*core_.server, request);
     if (!text) {
       emit_error(core_, text.error());

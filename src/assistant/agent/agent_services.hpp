@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "screen/look/look_at_window.hpp"
 #include "platform/geometry.hpp"
+#include "screen/look/look_at_window.hpp"
 
 namespace mentovo {
 

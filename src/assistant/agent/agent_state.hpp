@@ -8,8 +8,8 @@
 
 #include "assistant/agent/agent_reply.hpp"
 #include "platform/clock.hpp"
-#include "screen/look/look_at_window.hpp"
 #include "platform/geometry.hpp"
+#include "screen/look/look_at_window.hpp"
 
 namespace mentovo {
 

@@ -6,10 +6,10 @@
 #include "ai/say_extractor.hpp"
 #include "ai/server_errors.hpp"
 #include "ai/stream_chat.hpp"
-#include "assistant/model_choice.hpp"
 #include "assistant/ask/reply_dispatch.hpp"
 #include "assistant/ask/research_answer.hpp"
 #include "assistant/ask/say_delta.hpp"
+#include "assistant/model_choice.hpp"
 #include "assistant/screen_step.hpp"
 #include "brain/attachments.hpp"
 #include "brain/brain_state.hpp"
@@ -126,8 +126,9 @@ void run_question(const std::shared_ptr<Core>& core, const AskServices& services
   const ModelChoice choice =
       choose_model(g.max_smart, wants_drawing(question), wants_think(question), code_mode);
 
-  ScreenStep screen = screen_step(
-      *core, services, {g.window, g.see_screen, !attachments.empty(), question, g.history, request});
+  ScreenStep screen =
+      screen_step(*core, services,
+                  {g.window, g.see_screen, !attachments.empty(), question, g.history, request});
   json content = json::array();
   for (const json& b : attachments) content.push_back(b);
   for (json& b : screen.blocks) content.push_back(std::move(b));
@@ -135,8 +136,9 @@ void run_question(const std::shared_ptr<Core>& core, const AskServices& services
   if (!core->is_current(request)) return;
   const std::string tools = tools_text(*core, services);
   const std::string brain = brain_for_question(*core, question);
-  const std::string system = system_prompt(g.memory, screen.screen_variant, core->app.words) + brain + g.skill +
-                             tools + (code_mode ? std::string(code_mode_text) : std::string());
+  const std::string system = system_prompt(g.memory, screen.screen_variant, core->app.words) +
+                             brain + g.skill + tools +
+                             (code_mode ? std::string(code_mode_text) : std::string());
 
   emit_mood(*core, "thinking");
   emit_status(*core, kThinkingStatus);

@@ -65,7 +65,8 @@ bool ask_consent(Core& core, const std::string& tool_id, const json& sent) {
   if (utf8::length(whole) <= kShownArgsChars) {
     emit_confirm(core, question + whole, wait.id);
   } else {
-    emit_confirm(core, question + utf8::cut(whole, kShownArgsChars) + "…", wait.id, question + whole);
+    emit_confirm(core, question + utf8::cut(whole, kShownArgsChars) + "…", wait.id,
+                 question + whole);
   }
   return await_confirm(core, wait, kConsentWait);
 }
@@ -87,7 +88,8 @@ Result<std::string> call_tool(Core& core, ConnectorHub& hub, const std::vector<M
 }
 
 void speak_answer(const std::shared_ptr<Core>& core, const std::string& question,
-                  const std::string& tool_id, const std::string& result_text, std::uint64_t request) {
+                  const std::string& tool_id, const std::string& result_text,
+                  std::uint64_t request) {
   emit_status(*core, "Thinking…");
   emit_mood(*core, "thinking");
   ChatRequest chat;

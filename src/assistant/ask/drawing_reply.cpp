@@ -50,9 +50,9 @@ void scene_job(const std::shared_ptr<Core>& core, const AskServices& services,
     return;
   }
   const SceneCanvas chosen = scene_event_canvas(asked, context.look.has_value());
-  json event = scene_event(*scene, chosen.canvas,
-                           chosen.mapped ? shot_map(*context.look) : json(nullptr),
-                           reply_member_or_null(reply, "topic"));
+  json event =
+      scene_event(*scene, chosen.canvas, chosen.mapped ? shot_map(*context.look) : json(nullptr),
+                  reply_member_or_null(reply, "topic"));
   if (kept_on_board(chosen.canvas)) keep_on_board(core, services, event, true);
   emit_board_event(*core, event);
   emit_done(*core, "");
@@ -127,9 +127,10 @@ void model_job(const std::shared_ptr<Core>& core, const AskServices& services,
 void note_drawing_in_history(Core& core, const json& reply) {
   const json scene = reply_member_or_null(reply, "scene");
   const std::string canvas = reply_string(scene, "canvas").value_or("board");
-  std::string label = reply_string(scene, "title")
-                          .value_or(reply_string(scene, "object")
-                                        .value_or(reply_string(reply, "topic").value_or("this topic")));
+  std::string label =
+      reply_string(scene, "title")
+          .value_or(reply_string(scene, "object")
+                        .value_or(reply_string(reply, "topic").value_or("this topic")));
   const std::string note =
       " [Already shown on the whiteboard: " + canvas + " of " + utf8::cut(label, 80) + "]";
   core.chat_history.with([&](ChatHistory& h) {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 
-#include "assistant/ask_services.hpp"
 #include "assistant/ask/reply_dispatch.hpp"
+#include "assistant/ask_services.hpp"
 
 namespace mentovo {
 

@@ -36,8 +36,9 @@ constexpr std::uint32_t kLocatorMaxTokens = 200;
 std::vector<UiElement> list_elements(Core& core, const ScreenServices& screen,
                                      const WindowInfo& window) {
   if (!screen.uia) return {};
-  return run_blocking(core.app.runtime->blocking,
-                      [uia = screen.uia, window] { return uia->list_elements(window, kMaxElements); })
+  return run_blocking(
+             core.app.runtime->blocking,
+             [uia = screen.uia, window] { return uia->list_elements(window, kMaxElements); })
       .value_or(std::vector<UiElement>{});
 }
 
@@ -49,10 +50,10 @@ ChatRequest locator_request(const WindowLook& look, const GuideStep& step, std::
   request.effort = "low";
   request.max_tokens = kLocatorMaxTokens;
   request.system = with_platform_words(locator_text, words);
-  request.content = json::array(
-      {image_block(look.shot.jpeg),
-       text_block(locator_step_text(false, look.shot.width, look.shot.height, step.say,
-                                    step.label, elements))});
+  request.content =
+      json::array({image_block(look.shot.jpeg),
+                   text_block(locator_step_text(false, look.shot.width, look.shot.height, step.say,
+                                                step.label, elements))});
   return request;
 }
 

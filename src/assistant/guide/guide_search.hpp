@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "screen/look/look_at_window.hpp"
 #include "core/guide_state.hpp"
+#include "screen/look/look_at_window.hpp"
 
 namespace mentovo {
 

@@ -68,9 +68,8 @@ std::optional<WindowInfo> choose_window(Core& core, const ScreenServices& screen
 
 // Shows the result of the search, unless the guide moved on meanwhile: a
 // newer question, the guide ended, or another step task took over.
-void show_result(Core& core, const ScreenServices& screen, std::size_t index,
-                 std::uint64_t request, const std::string& say,
-                 const std::optional<PointTarget>& target) {
+void show_result(Core& core, const ScreenServices& screen, std::size_t index, std::uint64_t request,
+                 const std::string& say, const std::optional<PointTarget>& target) {
   std::optional<WindowInfo> window = core.guide.with([](GuideState& g) { return g.window; });
   std::optional<Rect> frame;
   if (target && window && screen.desktop.windows) {

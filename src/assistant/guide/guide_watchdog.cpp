@@ -29,9 +29,8 @@ bool inside(const Rect& r, double x, double y) {
 }
 
 bool near_target(const Rect& r, double x, double y) {
-  return inside({r.x - kClickSlack, r.y - kClickSlack, r.w + 2 * kClickSlack,
-                 r.h + 2 * kClickSlack},
-                x, y);
+  return inside(
+      {r.x - kClickSlack, r.y - kClickSlack, r.w + 2 * kClickSlack, r.h + 2 * kClickSlack}, x, y);
 }
 
 // Overlays ("ov…") let presses through to the application below, except
@@ -182,11 +181,12 @@ void guide_click_check(const std::shared_ptr<Core>& core, const ScreenServices& 
   if (!core->guide.with(hit)) return;
   // Asked outside the guide lock: the answer comes from the main thread.
   if (press_on_own_window(*core, x, y)) return;
-  std::optional<std::size_t> seen = core->guide.with([&](GuideState& g) -> std::optional<std::size_t> {
-    if (!hit(g)) return std::nullopt;
-    g.target.reset();
-    return g.index;
-  });
+  std::optional<std::size_t> seen =
+      core->guide.with([&](GuideState& g) -> std::optional<std::size_t> {
+        if (!hit(g)) return std::nullopt;
+        g.target.reset();
+        return g.index;
+      });
   if (!seen) return;
   emit_point(*core, std::nullopt, "");
   const std::uint64_t request = core->request_seq.load();
@@ -199,7 +199,8 @@ void guide_click_check(const std::shared_ptr<Core>& core, const ScreenServices& 
   });
 }
 
-void guide_tick(Core& core, const ScreenServices& screen, const std::function<void()>& place_board) {
+void guide_tick(Core& core, const ScreenServices& screen,
+                const std::function<void()>& place_board) {
   if (place_board) place_board();
   std::optional<TickView> view = view_of(core);
   if (!view) return;

@@ -17,7 +17,8 @@ constexpr std::size_t kKeyBytes = 2 + 8 + 32;
 constexpr std::size_t kSignatureBytes = 2 + 8 + 64;
 
 std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\n'))
+    s.remove_suffix(1);
   while (!s.empty() && (s.front() == ' ' || s.front() == '\n')) s.remove_prefix(1);
   return s;
 }
@@ -58,7 +59,8 @@ Result<MinisignKey> read_minisign_key(std::string_view text) {
   std::optional<std::string> file = file_text(text);
   if (!file) return fail("the public key is not a minisign key");
   std::vector<std::string_view> lines = lines_of(*file);
-  std::optional<std::string> raw = lines.size() >= 2 ? base64_decode_strict(lines[1]) : std::nullopt;
+  std::optional<std::string> raw =
+      lines.size() >= 2 ? base64_decode_strict(lines[1]) : std::nullopt;
   if (!raw || raw->size() != kKeyBytes || raw->compare(0, 2, "Ed") != 0) {
     return fail("the public key is not a minisign key");
   }
@@ -92,7 +94,8 @@ Result<SignatureFile> read_signature(std::string_view signature_text) {
   }
   SignatureFile out;
   out.prehashed = sig->compare(0, 2, "ED") == 0;
-  if (!out.prehashed && sig->compare(0, 2, "Ed") != 0) return fail("the signature's algorithm is unknown");
+  if (!out.prehashed && sig->compare(0, 2, "Ed") != 0)
+    return fail("the signature's algorithm is unknown");
   out.signature = std::move(*sig);
   out.comment = std::string(lines[2].substr(kTrusted.size()));
   out.global = std::move(*global);
@@ -130,14 +133,15 @@ Result<std::string> verify_minisign(const MinisignKey& key, std::string_view sig
                        data.size(), nullptr, 0);
     checked = crypto_sign_verify_detached(signature, hash.data(), hash.size(), key.key.data());
   } else {
-    checked = crypto_sign_verify_detached(signature, reinterpret_cast<const std::uint8_t*>(data.data()),
-                                          data.size(), key.key.data());
+    checked = crypto_sign_verify_detached(
+        signature, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), key.key.data());
   }
   if (checked != 0) return fail("the package's signature does not match");
   return checked_comment(key, *sig);
 }
 
-Result<std::string> minisign_trusted_comment(const MinisignKey& key, std::string_view signature_text) {
+Result<std::string> minisign_trusted_comment(const MinisignKey& key,
+                                             std::string_view signature_text) {
   MENTOVO_TRY(sig, read_signature(signature_text));
   MENTOVO_TRY_STATUS(signed_by(key, *sig));
   return checked_comment(key, *sig);

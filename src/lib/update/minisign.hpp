@@ -29,6 +29,7 @@ Result<std::string> verify_minisign(const MinisignKey& key, std::string_view sig
 
 // The trusted comment alone, checked without the file: made by `key` and
 // bound to the signature by its global signature.
-Result<std::string> minisign_trusted_comment(const MinisignKey& key, std::string_view signature_text);
+Result<std::string> minisign_trusted_comment(const MinisignKey& key,
+                                             std::string_view signature_text);
 
 }  // namespace mentovo

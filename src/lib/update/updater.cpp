@@ -21,7 +21,8 @@ using nlohmann::json;
 constexpr std::size_t kPackageLimit = 512u << 20;
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
 }
@@ -108,7 +109,8 @@ std::optional<std::string> signed_version(std::string_view comment) {
   while (!comment.empty()) {
     std::size_t end = comment.find_first_of(" \t");
     std::string_view word = comment.substr(0, end);
-    if (word.starts_with(kField) && word.size() > kField.size()) return std::string(word.substr(kField.size()));
+    if (word.starts_with(kField) && word.size() > kField.size())
+      return std::string(word.substr(kField.size()));
     if (end == std::string_view::npos) break;
     comment.remove_prefix(end + 1);
   }
@@ -135,7 +137,8 @@ Status signed_version_fits(std::string_view comment, const UpdateOffer& offer,
 
 UpdaterConfig builtin_updater_config() {
   UpdaterConfig config;
-  config.endpoint = std::string(MENTOVO_UPDATE_BASE) + "/update/{{target}}/{{arch}}/{{current_version}}";
+  config.endpoint =
+      std::string(MENTOVO_UPDATE_BASE) + "/update/{{target}}/{{arch}}/{{current_version}}";
   config.public_key = MENTOVO_UPDATE_PUBKEY;
   config.current_version = kVersion;
   return config;
@@ -164,14 +167,16 @@ std::string update_endpoint_url(const UpdaterConfig& config) {
   return url;
 }
 
-Result<std::optional<UpdateOffer>> read_update_offer(std::string body, const UpdaterConfig& config) {
+Result<std::optional<UpdateOffer>> read_update_offer(std::string body,
+                                                     const UpdaterConfig& config) {
   json doc = parse_outside_json(body);
   if (!doc.is_object() || !doc.contains("version") || !doc["version"].is_string()) {
     return fail("Could not fetch a valid release JSON from the remote");
   }
   UpdateOffer offer;
   offer.version = doc["version"].get<std::string>();
-  if (!parse_version(offer.version)) return fail("The update's version is not valid: " + offer.version);
+  if (!parse_version(offer.version))
+    return fail("The update's version is not valid: " + offer.version);
   if (!version_newer(offer.version, config.current_version)) return std::optional<UpdateOffer>();
   if (auto notes = doc.find("notes"); notes != doc.end() && notes->is_string()) {
     offer.notes = notes->get<std::string>();

@@ -34,9 +34,7 @@ std::optional<std::filesystem::path> FakeFolders::config_dir() const {
 std::optional<std::filesystem::path> FakeFolders::documents_dir() const {
   return root_ / "Documents";
 }
-std::optional<std::filesystem::path> FakeFolders::desktop_dir() const {
-  return root_ / "Bureau";
-}
+std::optional<std::filesystem::path> FakeFolders::desktop_dir() const { return root_ / "Bureau"; }
 std::optional<std::filesystem::path> FakeFolders::downloads_dir() const {
   return root_ / "Téléchargements";
 }
@@ -270,9 +268,8 @@ void FakeWindows::set_physical_size(std::string_view label, double width, double
   r.w = width;
   r.h = height;
   it->second.outer = r;
-  note("physical_size " + std::string(label) + " " +
-       std::to_string(static_cast<long long>(width)) + " " +
-       std::to_string(static_cast<long long>(height)));
+  note("physical_size " + std::string(label) + " " + std::to_string(static_cast<long long>(width)) +
+       " " + std::to_string(static_cast<long long>(height)));
 }
 
 std::optional<Rect> FakeWindows::outer_rect(std::string_view label) const {

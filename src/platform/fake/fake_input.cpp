@@ -8,9 +8,9 @@ namespace mentovo::fake {
 namespace {
 
 constexpr std::array<const char*, 30> kNamedKeys = {
-    "alt", "super", "ctrl", "shift", "enter", "space", "tab", "esc", "del", "backspace",
-    "home", "end", "up", "down", "left", "right", "pageup", "pagedown",
-    "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12"};
+    "alt",  "super", "ctrl", "shift", "enter", "space", "tab",    "esc",      "del", "backspace",
+    "home", "end",   "up",   "down",  "left",  "right", "pageup", "pagedown", "f1",  "f2",
+    "f3",   "f4",    "f5",   "f6",    "f7",    "f8",    "f9",     "f10",      "f11", "f12"};
 
 }  // namespace
 

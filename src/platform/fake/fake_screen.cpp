@@ -1,8 +1,8 @@
 #include "platform/fake/fake_screen.hpp"
 
 #include <algorithm>
-#include <utility>
 #include <thread>
+#include <utility>
 
 namespace mentovo::fake {
 
@@ -261,7 +261,8 @@ void FakeOwnWindows::show_again(const std::vector<std::string>& labels) {
 void FakeOwnWindows::set_shown(int count) {
   std::lock_guard<std::mutex> g(mutex_);
   windows_.clear();
-  for (int i = 0; i < count; ++i) windows_.push_back({"own" + std::to_string(i), {-1e6, -1e6, 2e6, 2e6}});
+  for (int i = 0; i < count; ++i)
+    windows_.push_back({"own" + std::to_string(i), {-1e6, -1e6, 2e6, 2e6}});
 }
 
 void FakeOwnWindows::add_shown(const std::string& label, const Rect& rect) {
@@ -271,8 +272,8 @@ void FakeOwnWindows::add_shown(const std::string& label, const Rect& rect) {
 
 int FakeOwnWindows::shown() const {
   std::lock_guard<std::mutex> g(mutex_);
-  return static_cast<int>(std::count_if(windows_.begin(), windows_.end(),
-                                        [](const Window& w) { return w.shown; }));
+  return static_cast<int>(
+      std::count_if(windows_.begin(), windows_.end(), [](const Window& w) { return w.shown; }));
 }
 
 bool FakeOwnWindows::is_shown(const std::string& label) const {
@@ -315,7 +316,7 @@ bool FakeAccessibility::start() {
 }
 
 std::vector<AccessibleNode> FakeAccessibility::on_screen_descendants(const WindowInfo& window,
-                                                                    std::size_t) {
+                                                                     std::size_t) {
   std::unique_lock<std::mutex> l(mutex_);
   ++calls_;
   released_.wait(l, [&] { return !stalled_; });
@@ -335,7 +336,8 @@ void FakeAccessibility::set_tree(std::uint64_t window, std::vector<Node> nodes) 
   std::lock_guard<std::mutex> g(mutex_);
   auto& live = live_[window];
   live.clear();
-  for (const Node& n : nodes) live.push_back(std::make_shared<std::optional<AccessibleRect>>(n.rect));
+  for (const Node& n : nodes)
+    live.push_back(std::make_shared<std::optional<AccessibleRect>>(n.rect));
   trees_[window] = std::move(nodes);
 }
 

@@ -33,10 +33,8 @@ std::vector<std::string> bwrap_argv(const IsolatedProgram& program, const fs::pa
   const auto system_bwrap = find_system_program("bwrap");
   argv.push_back(group.launcher.empty() || !system_bwrap ? "bwrap" : system_bwrap->string());
   argv.insert(argv.end(), {"--unshare-all", "--die-with-parent", "--new-session", "--clearenv",
-                           "--setenv", "PATH", "/usr/local/bin:/usr/bin:/bin",
-                           "--setenv", "HOME", folder,
-                           "--setenv", "TMPDIR", "/tmp",
-                           "--setenv", "LANG", "C.UTF-8",
+                           "--setenv", "PATH", "/usr/local/bin:/usr/bin:/bin", "--setenv", "HOME",
+                           folder, "--setenv", "TMPDIR", "/tmp", "--setenv", "LANG", "C.UTF-8",
                            "--setenv", "PYTHONIOENCODING", "utf-8"});
   for (std::string_view system : kSystemFolders) {
     argv.insert(argv.end(), {"--ro-bind-try", std::string(system), std::string(system)});

@@ -48,8 +48,7 @@ class GioAppLauncher final : public AppLauncher {
     glib::ObjectList all(g_app_info_get_all());
     for (GList* l = all.get(); l; l = l->next) {
       auto* info = G_APP_INFO(l->data);
-      if (G_IS_DESKTOP_APP_INFO(info) && g_app_info_should_show(info) &&
-          g_app_info_get_id(info)) {
+      if (G_IS_DESKTOP_APP_INFO(info) && g_app_info_should_show(info) && g_app_info_get_id(info)) {
         apps.push_back(describe(G_DESKTOP_APP_INFO(info)));
       }
     }

@@ -15,7 +15,14 @@ const SecretSchema* schema() {
       "com.karv.mentovo.Secret",
       SECRET_SCHEMA_NONE,
       {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &s;
 }
 
@@ -40,9 +47,9 @@ class LibsecretStore final : public SecretStore {
     std::string n(name), v(value);
     std::string label = std::string("Mentovo ") + n;
     GError* raw_error = nullptr;
-    gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                             v.c_str(), nullptr, &raw_error, "name", n.c_str(),
-                                             nullptr);
+    gboolean ok =
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), v.c_str(),
+                                   nullptr, &raw_error, "name", n.c_str(), nullptr);
     glib::Ptr<GError> error(raw_error);
     return !error && ok != FALSE;
   }

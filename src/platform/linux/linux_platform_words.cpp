@@ -14,8 +14,8 @@ PlatformWords linux_platform_words(const Folders& folders) {
   std::filesystem::path home = g_get_home_dir();
   std::filesystem::path inside = creations.lexically_relative(home);
   bool under_home = home.is_absolute() && !inside.empty() && *inside.begin() != "..";
-  words.creations_folder = under_home ? (std::filesystem::path("~") / inside).string()
-                                      : creations.string();
+  words.creations_folder =
+      under_home ? (std::filesystem::path("~") / inside).string() : creations.string();
   return words;
 }
 

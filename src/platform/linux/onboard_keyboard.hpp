@@ -10,8 +10,7 @@
 
 namespace mentovo {
 
-inline constexpr const char* kOnboardMissing =
-    "The on-screen keyboard (Onboard) is not installed.";
+inline constexpr const char* kOnboardMissing = "The on-screen keyboard (Onboard) is not installed.";
 
 class DesktopWindows;
 

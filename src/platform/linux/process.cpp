@@ -46,7 +46,8 @@ struct ChildEnds {
   int in = -1;  // standard input's pipe, else /dev/null
 };
 
-void route(posix_spawn_file_actions_t* actions, int fd, ProcessOutput where, const ChildEnds& ends) {
+void route(posix_spawn_file_actions_t* actions, int fd, ProcessOutput where,
+           const ChildEnds& ends) {
   switch (where) {
     case ProcessOutput::inherit:
       break;
@@ -149,7 +150,8 @@ std::string program_path(const std::string& name) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = dirs.find(':', start);
-    std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string dir =
+        dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
     std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     if (end == std::string::npos) return {};
@@ -165,7 +167,8 @@ struct Limit {
 std::vector<Limit> rlimits_of(const ProcessLimits& limits) {
   std::vector<Limit> out;
   auto add = [&](int resource, const std::optional<std::uint64_t>& value) {
-    if (value) out.push_back({resource, {static_cast<rlim_t>(*value), static_cast<rlim_t>(*value)}});
+    if (value)
+      out.push_back({resource, {static_cast<rlim_t>(*value), static_cast<rlim_t>(*value)}});
   };
   add(RLIMIT_CPU, limits.cpu_seconds);
   add(RLIMIT_AS, limits.memory_bytes);
@@ -274,7 +277,8 @@ int spawn_limited(const ProcessOptions& options, const ChildEnds& ends, pid_t* p
     return err;
   }
   if (child == 0) {
-    become_child(options, ends, path, argv.data(), envp.data(), limits, groups.fds, most_fds, report[1]);
+    become_child(options, ends, path, argv.data(), envp.data(), limits, groups.fds, most_fds,
+                 report[1]);
   }
   ::close(report[1]);
   int err = 0;
@@ -375,11 +379,13 @@ Result<Process> Process::start(const ProcessOptions& options, bool* program_miss
                        options.err == ProcessOutput::capture;
   const bool apart = options.err == ProcessOutput::capture_apart;
   auto close_all = [&] {
-    for (int* fd : {&out_ends[0], &out_ends[1], &err_ends[0], &err_ends[1], &in_ends[0], &in_ends[1]}) {
+    for (int* fd :
+         {&out_ends[0], &out_ends[1], &err_ends[0], &err_ends[1], &in_ends[0], &in_ends[1]}) {
       close_fd(*fd);
     }
   };
-  if ((capture && ::pipe2(out_ends, O_CLOEXEC) != 0) || (apart && ::pipe2(err_ends, O_CLOEXEC) != 0) ||
+  if ((capture && ::pipe2(out_ends, O_CLOEXEC) != 0) ||
+      (apart && ::pipe2(err_ends, O_CLOEXEC) != 0) ||
       (options.pipe_input && ::pipe2(in_ends, O_CLOEXEC) != 0)) {
     const int err = errno;
     close_all();
@@ -397,7 +403,8 @@ Result<Process> Process::start(const ProcessOptions& options, bool* program_miss
   if (options.time_limit) state->deadline = Clock::now() + *options.time_limit;
   const ChildEnds ends{out_ends[1], err_ends[1], in_ends[0]};
   const bool forked = options.limits.any() || !options.join_groups.empty();
-  const int err = forked ? spawn_limited(options, ends, &state->pid) : spawn(options, ends, &state->pid);
+  const int err =
+      forked ? spawn_limited(options, ends, &state->pid) : spawn(options, ends, &state->pid);
   close_all();
   if (err != 0) {
     if (program_missing) *program_missing = err == ENOENT;
@@ -441,7 +448,8 @@ Status Process::write_input(std::string_view bytes, Clock::time_point deadline) 
     if (n < 0 && errno != EAGAIN) return fail(system_error(errno));
     if (Clock::now() >= deadline) return fail("timed out");
     pollfd fd{s.in, POLLOUT, 0};
-    if (::poll(&fd, 1, millis_until(deadline)) < 0 && errno != EINTR) return fail(system_error(errno));
+    if (::poll(&fd, 1, millis_until(deadline)) < 0 && errno != EINTR)
+      return fail(system_error(errno));
   }
   return ok_status();
 }
@@ -573,7 +581,8 @@ struct ProcessReaper::State {
 };
 
 ProcessReaper::ProcessReaper(std::string thread_name) : state_(std::make_unique<State>()) {
-  if (::pipe2(state_->wake, O_CLOEXEC | O_NONBLOCK) != 0) fatal("the process reaper could not make its wake-up pipe");
+  if (::pipe2(state_->wake, O_CLOEXEC | O_NONBLOCK) != 0)
+    fatal("the process reaper could not make its wake-up pipe");
   state_->thread = std::thread([s = state_.get(), name = std::move(thread_name)] {
     name_this_thread(name);
     s->run();

@@ -60,9 +60,9 @@ bool controllers_handed_down(const fs::path& group) {
 }
 
 struct Mount {
-  std::string type;   // "cgroup" or "cgroup2"
+  std::string type;  // "cgroup" or "cgroup2"
   fs::path point;
-  std::string root;   // the hierarchy's folder shown there
+  std::string root;  // the hierarchy's folder shown there
   std::string options;
 };
 
@@ -89,7 +89,8 @@ std::optional<fs::path> own_group(const std::vector<Mount>& mounts, const std::s
   for (std::string line; std::getline(in, line);) {
     const auto fields = split(line, ':');
     if (fields.size() != 3) continue;
-    if (controller.empty() ? fields[0] == "0" && fields[1].empty() : has_word(fields[1], controller, ',')) {
+    if (controller.empty() ? fields[0] == "0" && fields[1].empty()
+                           : has_word(fields[1], controller, ',')) {
       path = fields[2];
     }
   }
@@ -112,7 +113,8 @@ bool scopes_get_controllers(const std::string& probe_cgroup) {
     if (!line.starts_with("0::/")) continue;
     for (const auto& mount : cgroup_mounts()) {
       if (mount.type != "cgroup2" || mount.root != "/") continue;
-      return controllers_handed_down(mount.point / fs::path(line.substr(3)).relative_path().parent_path());
+      return controllers_handed_down(mount.point /
+                                     fs::path(line.substr(3)).relative_path().parent_path());
     }
   }
   return false;
@@ -127,8 +129,9 @@ std::vector<std::string> user_systemd_launcher(const RunTotals& totals) {
   auto env = find_system_program("env");
   if (!systemd_run || !cat || !env) return {};
   ProcessOptions options;
-  options.argv = {systemd_run->string(), "--user", "--scope", "--quiet", "--collect",
-                  "-p", "TasksMax=8", "--", cat->string(), "/proc/self/cgroup"};
+  options.argv = {
+      systemd_run->string(), "--user", "--scope",     "--quiet",          "--collect", "-p",
+      "TasksMax=8",          "--",     cat->string(), "/proc/self/cgroup"};
   options.inherit_env = kSystemdEnv;
   options.err = ProcessOutput::discard;
   options.time_limit = 10s;
@@ -136,10 +139,9 @@ std::vector<std::string> user_systemd_launcher(const RunTotals& totals) {
   if (!probe) return {};
   const ProcessExit exit = probe->wait();
   if (exit.code != 0 || exit.timed_out || !scopes_get_controllers(exit.output)) return {};
-  return {systemd_run->string(), "--user", "--scope", "--quiet", "--collect",
-          "-p", "MemoryMax=" + std::to_string(totals.memory_bytes),
-          "-p", "MemorySwapMax=0",
-          "-p", "TasksMax=" + std::to_string(totals.tasks),
+  return {systemd_run->string(), "--user", "--scope", "--quiet", "--collect", "-p",
+          "MemoryMax=" + std::to_string(totals.memory_bytes), "-p", "MemorySwapMax=0", "-p",
+          "TasksMax=" + std::to_string(totals.tasks),
           // systemd-run hands the bus address on; bubblewrap needs none of ours.
           "--", env->string(), "-i"};
 }
@@ -183,7 +185,8 @@ void RunGroup::remove_made() {
 
 std::optional<RunGroup> RunBounds::own_cgroups() {
   const auto mounts = cgroup_mounts();
-  const std::string name = "mentovo-run-" + std::to_string(::getpid()) + "-" + std::to_string(runs_);
+  const std::string name =
+      "mentovo-run-" + std::to_string(::getpid()) + "-" + std::to_string(runs_);
   const std::string memory = std::to_string(totals_.memory_bytes);
   const std::string tasks = std::to_string(totals_.tasks);
   RunGroup group;
@@ -197,8 +200,8 @@ std::optional<RunGroup> RunBounds::own_cgroups() {
   };
   // cgroup v2, where our group hands the controllers down to groups below it.
   if (auto v2 = own_group(mounts, ""); v2 && controllers_handed_down(*v2)) {
-    if (auto dir = make(*v2); dir && write_text(*dir / "memory.max", memory) &&
-                              write_text(*dir / "pids.max", tasks)) {
+    if (auto dir = make(*v2);
+        dir && write_text(*dir / "memory.max", memory) && write_text(*dir / "pids.max", tasks)) {
       (void)write_text(*dir / "memory.swap.max", "0");
       return group;
     }

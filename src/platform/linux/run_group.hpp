@@ -38,10 +38,10 @@ class RunGroup {
   ~RunGroup();
 
   RunBound bound = RunBound::task_rlimit;
-  std::vector<std::string> launcher;      // words before the sandbox's command line
-  std::vector<std::string> launcher_env;  // the variables of ours the launcher needs
-  std::vector<std::string> join;          // process lists the sandbox's first process joins
-  std::vector<std::string> inside;        // words before the program, inside the sandbox
+  std::vector<std::string> launcher;        // words before the sandbox's command line
+  std::vector<std::string> launcher_env;    // the variables of ours the launcher needs
+  std::vector<std::string> join;            // process lists the sandbox's first process joins
+  std::vector<std::string> inside;          // words before the program, inside the sandbox
   std::vector<std::filesystem::path> made;  // control groups made for this run
 
  private:

@@ -29,7 +29,6 @@ bool show_in_file_manager(const std::string& file) {
   return reply != nullptr;
 }
 
-
 class XdgOpener final : public Opener {
  public:
   bool open(const std::string& target) override {

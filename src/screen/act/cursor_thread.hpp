@@ -41,6 +41,7 @@ bool cursor_at_rest(const CursorTicks& ticks);
 bool cursor_tick(Core& core, DesktopWindows& desktop, CursorTicks& ticks, const ClickCheck& click);
 
 // Runs until the stop is asked for; the program never asks.
-void cursor_thread(Core& core, DesktopWindows& desktop, ClickCheck click, std::stop_token stop = {});
+void cursor_thread(Core& core, DesktopWindows& desktop, ClickCheck click,
+                   std::stop_token stop = {});
 
 }  // namespace mentovo

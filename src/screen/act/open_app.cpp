@@ -11,15 +11,44 @@ namespace {
 constexpr std::string_view kShellCharacters = "/\\;&|$`<>'\"*?(){}[]~!#";
 
 // Programs that give a command line, matched on the lower-cased file name.
-constexpr std::array<std::string_view, 38> kCommandLinePrograms{
-    "sh",        "bash",           "dash",          "zsh",         "fish",
-    "ksh",       "mksh",           "csh",           "tcsh",        "pwsh",
-    "powershell", "cmd",           "python",        "python3",     "perl",
-    "ruby",      "node",           "xterm",         "uxterm",      "x-terminal-emulator",
-    "gnome-terminal", "konsole",   "xfce4-terminal", "lxterminal", "mate-terminal",
-    "terminator", "tilix",         "alacritty",     "kitty",       "urxvt",
-    "rxvt",      "st",             "foot",          "wezterm",     "qterminal",
-    "sakura",    "guake",          "tilda"};
+constexpr std::array<std::string_view, 38> kCommandLinePrograms{"sh",
+                                                                "bash",
+                                                                "dash",
+                                                                "zsh",
+                                                                "fish",
+                                                                "ksh",
+                                                                "mksh",
+                                                                "csh",
+                                                                "tcsh",
+                                                                "pwsh",
+                                                                "powershell",
+                                                                "cmd",
+                                                                "python",
+                                                                "python3",
+                                                                "perl",
+                                                                "ruby",
+                                                                "node",
+                                                                "xterm",
+                                                                "uxterm",
+                                                                "x-terminal-emulator",
+                                                                "gnome-terminal",
+                                                                "konsole",
+                                                                "xfce4-terminal",
+                                                                "lxterminal",
+                                                                "mate-terminal",
+                                                                "terminator",
+                                                                "tilix",
+                                                                "alacritty",
+                                                                "kitty",
+                                                                "urxvt",
+                                                                "rxvt",
+                                                                "st",
+                                                                "foot",
+                                                                "wezterm",
+                                                                "qterminal",
+                                                                "sakura",
+                                                                "guake",
+                                                                "tilda"};
 
 std::string file_name(std::string_view path) {
   auto slash = path.rfind('/');
@@ -27,7 +56,8 @@ std::string file_name(std::string_view path) {
 }
 
 std::string without_suffix(std::string text, std::string_view suffix) {
-  if (text.size() > suffix.size() && text.ends_with(suffix)) text.resize(text.size() - suffix.size());
+  if (text.size() > suffix.size() && text.ends_with(suffix))
+    text.resize(text.size() - suffix.size());
   return text;
 }
 
@@ -73,10 +103,12 @@ std::vector<std::string> search_words(const InstalledApp& app) {
 }
 
 bool whole_word(std::string_view wanted, std::string_view word) { return word == wanted; }
-bool word_prefix(std::string_view wanted, std::string_view word) { return word.starts_with(wanted); }
+bool word_prefix(std::string_view wanted, std::string_view word) {
+  return word.starts_with(wanted);
+}
 
-bool all_words_match(const std::vector<std::string>& wanted,
-                     const std::vector<std::string>& words, WordMatch match) {
+bool all_words_match(const std::vector<std::string>& wanted, const std::vector<std::string>& words,
+                     WordMatch match) {
   return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
     return std::any_of(words.begin(), words.end(),
                        [&](const std::string& word) { return match(w, word); });
@@ -155,7 +187,8 @@ Result<std::string> open_app(AppLauncher* launcher, const std::string& name,
     return fail("More than one app fits " + name + ": " + app_names(found) + ". Which one?");
   }
   const InstalledApp* app = &found.front();
-  if (opens_a_terminal(*app) && !(ask && ask(app->name))) return fail(std::string(kTerminalRefused));
+  if (opens_a_terminal(*app) && !(ask && ask(app->name)))
+    return fail(std::string(kTerminalRefused));
   MENTOVO_TRY(started, launcher->launch(app->id));
   return name;
 }

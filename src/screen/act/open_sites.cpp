@@ -36,7 +36,8 @@ constexpr std::array<Site, 22> kSites{{
 
 bool names_site(std::string_view lowered, std::string_view name) {
   if (lowered == name) return true;
-  return lowered.size() == name.size() + 4 && lowered.starts_with(name) && lowered.ends_with(".com");
+  return lowered.size() == name.size() + 4 && lowered.starts_with(name) &&
+         lowered.ends_with(".com");
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/run_blocking.hpp"
-#include "util/base64.hpp"
 #include "screen/look/image_scale.hpp"
 #include "screen/look/jpeg.hpp"
+#include "util/base64.hpp"
 #include "util/saturate.hpp"
 
 namespace mentovo {
@@ -38,8 +38,8 @@ std::vector<Rect> monitor_areas(ScreenCapture& screen) {
   std::vector<Rect> out;
   if (auto monitors = screen.monitors()) {
     for (const MonitorRect& m : *monitors) {
-      out.push_back({static_cast<double>(m.x), static_cast<double>(m.y),
-                     static_cast<double>(m.w), static_cast<double>(m.h)});
+      out.push_back({static_cast<double>(m.x), static_cast<double>(m.y), static_cast<double>(m.w),
+                     static_cast<double>(m.h)});
     }
   }
   return out;
@@ -152,8 +152,8 @@ std::optional<WindowShot> window_content_shot(const Desktop& desktop, std::uint6
   const auto sx = static_cast<std::int64_t>(region->monitor.x) + region->x;
   const auto sy = static_cast<std::int64_t>(region->monitor.y) + region->y;
   HeldBuffers buffers;
-  if (!desktop.capture->capture_window_content(window, desktop.own->window_ids(), sx, sy,
-                                               region->w, region->h, buffers->captured)) {
+  if (!desktop.capture->capture_window_content(window, desktop.own->window_ids(), sx, sy, region->w,
+                                               region->h, buffers->captured)) {
     return std::nullopt;
   }
   auto shot = shot_of(*region, max_width, *buffers);
@@ -185,9 +185,11 @@ Result<WindowShot> capture_without_own_windows(const Desktop& desktop, const Rec
   return capture_window(*desktop.capture, rect, max_width);
 }
 
-OneShot<Result<WindowShot>>::Receiver capture_in_background(
-    Runtime& runtime, const Desktop& desktop, const Rect& rect, std::uint32_t max_width,
-    std::optional<std::uint64_t> window) {
+OneShot<Result<WindowShot>>::Receiver capture_in_background(Runtime& runtime,
+                                                            const Desktop& desktop,
+                                                            const Rect& rect,
+                                                            std::uint32_t max_width,
+                                                            std::optional<std::uint64_t> window) {
   return start_blocking(runtime.blocking, [desktop, rect, max_width, window] {
     return capture_without_own_windows(desktop, rect, max_width, window);
   });

@@ -17,8 +17,7 @@ namespace mentovo {
 
 // The part of rect on the monitor that holds its centre (else the first
 // monitor), scaled down to at most max_width and encoded as JPEG.
-Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect,
-                                  std::uint32_t max_width);
+Result<WindowShot> capture_window(ScreenCapture& screen, const Rect& rect, std::uint32_t max_width);
 
 // The same without the program's own windows. A shot of one window (its
 // handle given) is taken from the window's own picture where the system keeps

@@ -26,8 +26,8 @@ std::string line_name(std::string_view name) {
 // nothing however rich the page.
 bool lists_nothing_unless_started_after_switch(std::string_view app) {
   const std::string name = utf8::lower(app);
-  static constexpr std::array<std::string_view, 6> kFamily = {"chrom", "electron", "brave",
-                                                              "msedge", "vivaldi", "opera"};
+  static constexpr std::array<std::string_view, 6> kFamily = {"chrom",  "electron", "brave",
+                                                              "msedge", "vivaldi",  "opera"};
   return std::any_of(kFamily.begin(), kFamily.end(),
                      [&](std::string_view part) { return name.find(part) != std::string::npos; });
 }
@@ -41,9 +41,9 @@ constexpr const char* kNoElementsChromium =
 
 bool is_interactive_type(std::string_view control_type) {
   static constexpr std::array<std::string_view, 15> kTypes = {
-      "Edit",     "Menu",     "Button",   "Slider",   "TabItem",   "MenuBar",     "Spinner",
-      "MenuItem", "CheckBox", "ComboBox", "ListItem", "TreeItem",  "Hyperlink",   "RadioButton",
-      "SplitButton"};
+      "Edit",     "Menu",     "Button",    "Slider",      "TabItem",
+      "MenuBar",  "Spinner",  "MenuItem",  "CheckBox",    "ComboBox",
+      "ListItem", "TreeItem", "Hyperlink", "RadioButton", "SplitButton"};
   return std::find(kTypes.begin(), kTypes.end(), control_type) != kTypes.end();
 }
 
@@ -54,17 +54,16 @@ ElementRefs keep_elements_in_view(const std::vector<UiElement>& elements, const 
     const double cx = e.x + e.w / 2;
     const double cy = e.y + e.h / 2;
     // Written so that a not-a-number centre fails every test.
-    const bool inside = rect.x <= cx && cx <= rect.x + rect.w && rect.y <= cy &&
-                        cy <= rect.y + rect.h;
+    const bool inside =
+        rect.x <= cx && cx <= rect.x + rect.w && rect.y <= cy && cy <= rect.y + rect.h;
     if (inside) out.emplace_back(e);
   }
   return out;
 }
 
 void sort_elements(ElementRefs& refs) {
-  std::stable_partition(refs.begin(), refs.end(), [](const UiElement& e) {
-    return is_interactive_type(e.control_type);
-  });
+  std::stable_partition(refs.begin(), refs.end(),
+                        [](const UiElement& e) { return is_interactive_type(e.control_type); });
 }
 
 std::vector<std::string> element_lines(const ElementRefs& refs, std::size_t limit,
@@ -106,7 +105,7 @@ std::string element_list_or_none(const WindowShot& shot, const std::vector<UiEle
   std::string text = element_list_text(shot, elements, rect);
   if (!text.empty()) return text;
   return elements.empty() && lists_nothing_unless_started_after_switch(app) ? kNoElementsChromium
-                                                                           : kNoElements;
+                                                                            : kNoElements;
 }
 
 }  // namespace mentovo

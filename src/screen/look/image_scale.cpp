@@ -28,8 +28,10 @@ Taps triangle_taps(std::uint32_t in, std::uint32_t out) {
   std::vector<double> w;
   for (std::uint32_t o = 0; o < out; ++o) {
     const double centre = (o + 0.5) * ratio - 0.5;
-    const std::int64_t lo = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(centre - support)) + 1);
-    const std::int64_t hi = std::min<std::int64_t>(in - 1, static_cast<std::int64_t>(std::ceil(centre + support)) - 1);
+    const std::int64_t lo =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(centre - support)) + 1);
+    const std::int64_t hi =
+        std::min<std::int64_t>(in - 1, static_cast<std::int64_t>(std::ceil(centre + support)) - 1);
     w.clear();
     double sum = 0;
     for (std::int64_t i = lo; i <= hi; ++i) {
@@ -60,9 +62,7 @@ Taps triangle_taps(std::uint32_t in, std::uint32_t out) {
   return t;
 }
 
-std::uint8_t clamp_byte(std::int32_t v) {
-  return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-}
+std::uint8_t clamp_byte(std::int32_t v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
 }  // namespace
 
@@ -87,7 +87,8 @@ void scale_image(const ScreenImage& source, std::uint32_t width, std::uint32_t h
   // the buffer stays with the thread, since fresh pages cost more than the
   // filtering itself.
   thread_local std::vector<std::uint16_t> mid;
-  if (mid.size() < std::size_t{width} * source.height * 3) mid.resize(std::size_t{width} * source.height * 3);
+  if (mid.size() < std::size_t{width} * source.height * 3)
+    mid.resize(std::size_t{width} * source.height * 3);
   for (std::uint32_t row = 0; row < source.height; ++row) {
     const std::uint8_t* in = &source.pixels[std::size_t{row} * source.width * 4];
     std::uint16_t* dst = &mid[std::size_t{row} * width * 3];

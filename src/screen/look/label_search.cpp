@@ -47,15 +47,15 @@ double area(const UiElement& e) { return std::max(e.w, 0.0) * std::max(e.h, 0.0)
 bool is_partial_match(std::string_view name, std::string_view label) {
   if (name.empty()) return false;
   if (name.starts_with(label)) return true;
-  return name.find(label) != std::string_view::npos &&
-         name.size() <= label.size() + kMaxExtraBytes;
+  return name.find(label) != std::string_view::npos && name.size() <= label.size() + kMaxExtraBytes;
 }
 
 // The control asked for is there but greyed out: another control with a
 // longer name is not what the user meant.
 bool has_disabled_exact_match(const std::vector<UiElement>& elements, std::string_view normalized) {
   return std::any_of(elements.begin(), elements.end(), [&](const UiElement& e) {
-    return !e.enabled && is_interactive_type(e.control_type) && normalize_label(e.name) == normalized;
+    return !e.enabled && is_interactive_type(e.control_type) &&
+           normalize_label(e.name) == normalized;
   });
 }
 

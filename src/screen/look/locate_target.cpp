@@ -43,8 +43,7 @@ std::optional<PointTarget> locate_target(const LocateQuery& q, const ZoomLook& z
   if (!q.box || !(q.box->w >= kMinBox) || !(q.box->h >= kMinBox)) return std::nullopt;
 
   const double s = q.shot.scale;
-  const Rect screen{q.shot.x + q.box->x / s, q.shot.y + q.box->y / s, q.box->w / s,
-                    q.box->h / s};
+  const Rect screen{q.shot.x + q.box->x / s, q.shot.y + q.box->y / s, q.box->w / s, q.box->h / s};
   const double cx = screen.x + screen.w / 2;
   const double cy = screen.y + screen.h / 2;
 

@@ -11,8 +11,8 @@ constexpr double kSnapMargin = 2;
 constexpr double kMinSnapArea = 60;
 
 constexpr std::array<std::string_view, 19> kSnapTypes = {
-    "Edit",     "Menu",     "Text",     "Image",     "Button",      "Slider",     "Custom",
-    "TabItem",  "MenuBar",  "Spinner",  "MenuItem",  "CheckBox",    "ComboBox",   "ListItem",
+    "Edit",     "Menu",      "Text",       "Image",       "Button",     "Slider",   "Custom",
+    "TabItem",  "MenuBar",   "Spinner",    "MenuItem",    "CheckBox",   "ComboBox", "ListItem",
     "TreeItem", "Hyperlink", "HeaderItem", "RadioButton", "SplitButton"};
 
 bool is_snap_type(std::string_view type) {

@@ -121,7 +121,8 @@ void serve(const std::shared_ptr<UiaWorker::State>& state) {
     if (!request) break;
     if (auto* list = std::get_if<ListRequest>(&*request)) {
       last.clear();
-      std::vector<AccessibleNode> nodes = state->service->on_screen_descendants(list->window, list->max);
+      std::vector<AccessibleNode> nodes =
+          state->service->on_screen_descendants(list->window, list->max);
       std::vector<std::size_t> kept;
       std::vector<UiElement> answer = keep_ui_elements(nodes, list->max, &kept, state->screen());
       last.reserve(kept.size());

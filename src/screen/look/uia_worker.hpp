@@ -3,8 +3,8 @@
 // Other threads send it requests and wait, with a time limit, for the reply.
 
 #include <chrono>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

@@ -25,8 +25,9 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 json text_reply(const std::string& text, int times) {
-  json rule{{"path", "/anthropic/v1/messages"},
-            {"reply", {{"json", {{"content", json::array({{{"type", "text"}, {"text", text}}})}}}}}};
+  json rule{
+      {"path", "/anthropic/v1/messages"},
+      {"reply", {{"json", {{"content", json::array({{{"type", "text"}, {"text", text}}})}}}}}};
   if (times > 0) rule["times"] = times;
   return rule;
 }
@@ -58,11 +59,14 @@ TEST_F(AgentDisplay, ScriptedReplyTypesHelloAndPressesEnter) {
   ASSERT_TRUE(front && front->title == "Agent Probe") << "the probe is not in front";
   core->active_window.replace(*front);
 
-  script(json::array({text_reply(R"({"say":"Typing hello","actions":[{"type":"type","text":"hello"},)"
-                                 R"({"type":"key","keys":"enter"}]})", 1),
-                      text_reply(R"({"say":"Done","actions":[{"type":"done"}]})", -1)}));
+  script(
+      json::array({text_reply(R"({"say":"Typing hello","actions":[{"type":"type","text":"hello"},)"
+                              R"({"type":"key","keys":"enter"}]})",
+                              1),
+                   text_reply(R"({"say":"Done","actions":[{"type":"done"}]})", -1)}));
   AgentServices services;
-  services.screen = ScreenServices{Desktop{windows, capture, std::make_shared<fake::FakeOwnWindows>()}, nullptr};
+  services.screen =
+      ScreenServices{Desktop{windows, capture, std::make_shared<fake::FakeOwnWindows>()}, nullptr};
   run_agent(core, services, "type hello and press enter", core->request_seq.load());
 
   EXPECT_TRUE(probe.wait_for_line("activated: hello", 10s));

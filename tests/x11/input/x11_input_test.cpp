@@ -90,7 +90,8 @@ class X11Input : public ::testing::Test {
     ASSERT_TRUE(entry) << "no entry in the probe";
     click_at(app_, entry->x + entry->w / 2, entry->y + entry->h / 2, "left", false);
     // The entry takes the focus on the press; keys before that go elsewhere.
-    ASSERT_TRUE(probe_->wait_for_line("released: entry", 5s)) << "the click did not reach the entry";
+    ASSERT_TRUE(probe_->wait_for_line("released: entry", 5s))
+        << "the click did not reach the entry";
     ASSERT_TRUE(press_keys(app_, "ctrl+a"));
   }
 
@@ -216,8 +217,15 @@ TEST_F(X11Input, ALateAnswerToAnEarlierReadIsNotTakenForTheNextOne) {
       if (e.type == SelectionRequest && e.xselectionrequest.target == utf8) {
         waiting.push_back(e.xselectionrequest);
       } else if (e.type == SelectionRequest) {
-        XSelectionEvent no{SelectionNotify, 0, True, slow, e.xselectionrequest.requestor,
-                           clipboard, e.xselectionrequest.target, None, e.xselectionrequest.time};
+        XSelectionEvent no{SelectionNotify,
+                           0,
+                           True,
+                           slow,
+                           e.xselectionrequest.requestor,
+                           clipboard,
+                           e.xselectionrequest.target,
+                           None,
+                           e.xselectionrequest.time};
         XSendEvent(slow, no.requestor, False, 0, reinterpret_cast<XEvent*>(&no));
         XFlush(slow);
       }
@@ -231,7 +239,8 @@ TEST_F(X11Input, ALateAnswerToAnEarlierReadIsNotTakenForTheNextOne) {
         XChangeProperty(slow, r.requestor, r.property, utf8, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(fresh), 5);
       }
-      XSelectionEvent yes{SelectionNotify, 0, True, slow, r.requestor, clipboard, r.target, r.property, r.time};
+      XSelectionEvent yes{SelectionNotify, 0,        True,       slow,  r.requestor,
+                          clipboard,       r.target, r.property, r.time};
       XSendEvent(slow, r.requestor, False, 0, reinterpret_cast<XEvent*>(&yes));
       XFlush(slow);
     }
@@ -253,7 +262,8 @@ TEST_F(X11Input, AClickShorterThanAnyPollIsSeenOnceByTheLatch) {
   const auto until = [&](bool wanted) {
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     bool now = !wanted;
-    while ((now = windows_->left_button_down()) != wanted && std::chrono::steady_clock::now() < deadline) {
+    while ((now = windows_->left_button_down()) != wanted &&
+           std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(5ms);
     }
     return now == wanted;
@@ -280,7 +290,8 @@ bool touch_property(Display* d, Window window, const char* name) {
   unsigned long count = 0, left = 0;
   unsigned char* data = nullptr;
   if (XGetWindowProperty(d, window, atom, 0, 1024, False, AnyPropertyType, &type, &format, &count,
-                         &left, &data) != Success || type == None) {
+                         &left, &data) != Success ||
+      type == None) {
     return false;
   }
   XChangeProperty(d, window, atom, type, format, PropModeReplace, data, static_cast<int>(count));
@@ -351,8 +362,9 @@ TEST_F(X11Input, ARestEndsWhenTheActiveWindowOrItsTitleChanges) {
   const Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
   const Window root = DefaultRootWindow(d);
   auto all = windows_->top_level_windows().value_or(std::vector<std::uint64_t>{});
-  auto named = std::find_if(all.begin(), all.end(),
-                            [](std::uint64_t w) { return windows_->window_title(w) == "Probe Window"; });
+  auto named = std::find_if(all.begin(), all.end(), [](std::uint64_t w) {
+    return windows_->window_title(w) == "Probe Window";
+  });
   ASSERT_NE(named, all.end());
   const auto probe = static_cast<Window>(*named);
   // The window manager names it active: the rest follows it.
@@ -363,8 +375,8 @@ TEST_F(X11Input, ARestEndsWhenTheActiveWindowOrItsTitleChanges) {
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
     Window w = None;
-    if (XGetWindowProperty(d, root, active, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                           &left, &data) == Success &&
+    if (XGetWindowProperty(d, root, active, 0, 1, False, XA_WINDOW, &type, &format, &count, &left,
+                           &data) == Success &&
         data != nullptr && count == 1) {
       w = static_cast<Window>(*reinterpret_cast<long*>(data));
     }

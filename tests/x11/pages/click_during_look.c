@@ -36,9 +36,9 @@ int main(int argc, char** argv) {
   XSetWindowAttributes popup_attrs = {0};
   popup_attrs.override_redirect = True;
   popup_attrs.background_pixel = WhitePixel(d, DefaultScreen(d));
-  Window popup = XCreateWindow(d, DefaultRootWindow(d), x - 60, y - 60, 30, 30, 0, CopyFromParent,
-                               InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                               &popup_attrs);
+  Window popup =
+      XCreateWindow(d, DefaultRootWindow(d), x - 60, y - 60, 30, 30, 0, CopyFromParent, InputOutput,
+                    CopyFromParent, CWOverrideRedirect | CWBackPixel, &popup_attrs);
 
   int clicked = 0;
   for (;;) {

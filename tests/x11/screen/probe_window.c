@@ -183,10 +183,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  const char* title = grid ? "Probe Grid" : labels ? "Probe Labels" : changing ? "Probe Changing" : "Probe Window";
+  const char* title = grid       ? "Probe Grid"
+                      : labels   ? "Probe Labels"
+                      : changing ? "Probe Changing"
+                                 : "Probe Window";
   if (g_getenv("PROBE_TITLE") != NULL) title = g_getenv("PROBE_TITLE");
   gtk_window_set_title(GTK_WINDOW(window), title);
-  gtk_window_set_default_size(GTK_WINDOW(window), grid || labels ? 1400 : 420, grid || labels ? 800 : 360);
+  gtk_window_set_default_size(GTK_WINDOW(window), grid || labels ? 1400 : 420,
+                              grid || labels ? 800 : 360);
   gtk_window_move(GTK_WINDOW(window), 200, 150);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   gtk_container_set_border_width(GTK_CONTAINER(box), 12);

@@ -13,10 +13,10 @@
 #include "core/core.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/linux/x11/atspi_accessibility.hpp"
-#include "platform/linux/x11/x_error_trap.hpp"
 #include "platform/linux/x11/x11_desktop_windows.hpp"
 #include "platform/linux/x11/x11_repaint_watch.hpp"
 #include "platform/linux/x11/x11_screen_capture.hpp"
+#include "platform/linux/x11/x_error_trap.hpp"
 #include "screen/look/capture.hpp"
 #include "screen/look/element_list.hpp"
 #include "screen/look/label_search.hpp"
@@ -116,8 +116,10 @@ class RedWindow final : public OwnWindows {
     if (watch_) watch_->begin({window_}, {rect_});
     XUnmapWindow(display_, window_);
     XFlush(display_);
-    if (watch_) watch_->wait(90ms);
-    else wait_for(UnmapNotify);
+    if (watch_)
+      watch_->wait(90ms);
+    else
+      wait_for(UnmapNotify);
     mapped_ = false;
     return {"red"};
   }
@@ -148,7 +150,8 @@ class RedWindow final : public OwnWindows {
 // The user's accessibility key as the settings hold it; empty when unreadable.
 std::string accessibility_key() {
   std::string out;
-  if (FILE* p = popen("gsettings get org.gnome.desktop.interface toolkit-accessibility 2>/dev/null", "r")) {
+  if (FILE* p = popen("gsettings get org.gnome.desktop.interface toolkit-accessibility 2>/dev/null",
+                      "r")) {
     char buf[64];
     while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
     pclose(p);
@@ -274,7 +277,8 @@ TEST_F(X11Screen, LookGivesAScaledShotAndTheVisibleControls) {
   ASSERT_TRUE(look) << look.error();
   EXPECT_EQ(look->rect, w->rect);
   EXPECT_EQ(look->shot.width, 300u);
-  EXPECT_EQ(look->shot.height, static_cast<std::uint32_t>(std::lround(w->rect.h * 300 / w->rect.w)));
+  EXPECT_EQ(look->shot.height,
+            static_cast<std::uint32_t>(std::lround(w->rect.h * 300 / w->rect.w)));
   EXPECT_DOUBLE_EQ(look->shot.scale, 300 / w->rect.w);
   Rgb img = decode(look->shot.jpeg);
   EXPECT_EQ(img.width, 300);
@@ -378,7 +382,8 @@ TEST_F(X11Screen, AClickAtTheCentreOfAReportedRectangleLandsOnThatControl) {
   for (const char* name : {"Save", "Open"}) {
     const UiElement* e = find(list, name);
     ASSERT_TRUE(e) << name;
-    XTestFakeMotionEvent(d, -1, static_cast<int>(e->x + e->w / 2), static_cast<int>(e->y + e->h / 2), 0);
+    XTestFakeMotionEvent(d, -1, static_cast<int>(e->x + e->w / 2),
+                         static_cast<int>(e->y + e->h / 2), 0);
     XTestFakeButtonEvent(d, 1, True, 0);
     XTestFakeButtonEvent(d, 1, False, 0);
     XSync(d, False);
@@ -401,7 +406,8 @@ TEST_F(X11Screen, ApplicationsWithoutACacheGiveTheSameList) {
   auto w = probe_window();
   ASSERT_TRUE(w);
   auto cached = elements_of(*w);
-  auto worker = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>(5000ms, x11::AtspiReading{.use_cache = false}));
+  auto worker = UiaWorker::start(
+      std::make_shared<x11::AtspiAccessibility>(5000ms, x11::AtspiReading{.use_cache = false}));
   auto queried = worker->list_elements(*w, 700);
   ASSERT_FALSE(cached.empty());
   ASSERT_EQ(queried.size(), cached.size());
@@ -488,8 +494,7 @@ TEST_F(X11Screen, AMinimisedWindowIsNotLookedAt) {
 // Another application's window in front, as the tracker reads it: its
 // title starts with the text; any process when pid is 0.
 std::optional<WindowInfo> front_window(DesktopWindows& windows, const std::string& title,
-                                       std::int64_t pid,
-                                       std::chrono::seconds patience = 20s) {
+                                       std::int64_t pid, std::chrono::seconds patience = 20s) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (std::chrono::steady_clock::now() < deadline) {
     auto w = foreground_window(windows);
@@ -551,8 +556,7 @@ double mean_difference(const Rgb& a, const Rgb& b) {
 
 // The application's own picture, read without hiding anything, is what the
 // screen shows of it: the same place, size, colours and depth handling.
-void expect_picture_as_on_screen(const Desktop& desktop, NoWindowsShown& own,
-                                 const WindowInfo& w) {
+void expect_picture_as_on_screen(const Desktop& desktop, NoWindowsShown& own, const WindowInfo& w) {
   const auto width = static_cast<std::uint32_t>(w.rect.w);
   auto screen = capture_window(*desktop.capture, w.rect, width);
   auto picture = capture_without_own_windows(desktop, w.rect, width, w.handle);
@@ -589,7 +593,8 @@ TEST_F(X11Applications, WindowPicturesAreWhatTheScreenShows) {
     std::optional<WindowInfo> w;
     testing::eventually(
         [&] {
-          for (std::uint64_t h : windows_->top_level_windows().value_or(std::vector<std::uint64_t>{})) {
+          for (std::uint64_t h :
+               windows_->top_level_windows().value_or(std::vector<std::uint64_t>{})) {
             if (windows_->window_title(h) == c.title) windows_->activate(h);
           }
           w = front_window(*windows_, c.title, 0, 1s);
@@ -615,8 +620,8 @@ TEST_F(X11Applications, TwinWindowsOfOneProcessListTheFrontOnesControls) {
 }
 
 TEST_F(X11Applications, AScaledGtkWindowReportsItsControlsInPhysicalPixels) {
-  testing::ChildProcess scaled({"/usr/bin/env", "GDK_SCALE=2", "PROBE_TITLE=Probe Scaled",
-                                MENTOVO_PROBE_WINDOW});
+  testing::ChildProcess scaled(
+      {"/usr/bin/env", "GDK_SCALE=2", "PROBE_TITLE=Probe Scaled", MENTOVO_PROBE_WINDOW});
   ASSERT_TRUE(scaled.wait_for_line("ready", 20s));
   auto w = front_window(*windows_, "Probe Scaled", scaled.pid());
   ASSERT_TRUE(w);
@@ -624,8 +629,8 @@ TEST_F(X11Applications, AScaledGtkWindowReportsItsControlsInPhysicalPixels) {
   auto list = list_with(*uia_, *w, "Save");
   const UiElement* save = find(list, "Save");
   ASSERT_TRUE(save);
-  EXPECT_TRUE(inside(*save, w->rect)) << save->x << "," << save->y << " " << save->w << "x"
-                                      << save->h;
+  EXPECT_TRUE(inside(*save, w->rect))
+      << save->x << "," << save->y << " " << save->w << "x" << save->h;
   EXPECT_GT(save->w, 60);
   // The rectangle lies on the button: a click at its centre presses it.
   Display* d = XOpenDisplay(nullptr);
@@ -673,8 +678,8 @@ TEST_F(X11Applications, ABigWindowGivesAtMostTheCapNeverNothing) {
   ASSERT_TRUE(w);
   // The cap is the point here, not the reading time: on a machine loaded
   // far past its cores the program's 5 s limit ends this walk with nothing.
-  auto patient = UiaWorker::start(std::make_shared<x11::AtspiAccessibility>(60s),
-                                  UiaWaits{.list = 65s});
+  auto patient =
+      UiaWorker::start(std::make_shared<x11::AtspiAccessibility>(60s), UiaWaits{.list = 65s});
   ASSERT_TRUE(patient);
   auto list = list_with(*patient, *w, "L");
   ASSERT_FALSE(list.empty());
@@ -736,9 +741,9 @@ TEST_F(X11Applications, Gtk4CalculatorListsItsEqualsButtonOnTheScreen) {
   auto mod = find_element_by_label(list, "mod");
   ASSERT_TRUE(mod);
   EXPECT_EQ(mod->name, "mod");
-  EXPECT_TRUE(inside(*equals, w->rect)) << equals->x << "," << equals->y << " " << equals->w << "x"
-                                        << equals->h << " in " << w->rect.x << "," << w->rect.y
-                                        << " " << w->rect.w << "x" << w->rect.h;
+  EXPECT_TRUE(inside(*equals, w->rect))
+      << equals->x << "," << equals->y << " " << equals->w << "x" << equals->h << " in "
+      << w->rect.x << "," << w->rect.y << " " << w->rect.w << "x" << w->rect.h;
   EXPECT_GT(equals->w, 20);
   EXPECT_TRUE(equals->enabled);
   auto own = std::make_shared<NoWindowsShown>();
@@ -789,9 +794,10 @@ class Browsers : public X11Applications {
     page_ = folder_ + "/three.html";
     FILE* f = std::fopen(page_.c_str(), "w");
     ASSERT_TRUE(f);
-    std::fputs("<!doctype html><title>Three Buttons</title>"
-               "<button>Alpha</button> <button>Bravo</button> <button>Charlie</button>\n",
-               f);
+    std::fputs(
+        "<!doctype html><title>Three Buttons</title>"
+        "<button>Alpha</button> <button>Bravo</button> <button>Charlie</button>\n",
+        f);
     std::fclose(f);
   }
   void TearDown() override {
@@ -813,9 +819,8 @@ TEST_F(Browsers, FirefoxListsTheButtonsOfAPage) {
 // Chromium exposes web pages only when started with this flag.
 TEST_F(Browsers, ChromiumListsTheButtonsOfAPage) {
   testing::ChildProcess chromium({"/usr/bin/chromium", "--force-renderer-accessibility",
-                                  "--no-first-run", "--no-default-browser-check",
-                                  "--no-sandbox", "--user-data-dir=" + folder_ + "/profile",
-                                  "file://" + page_});
+                                  "--no-first-run", "--no-default-browser-check", "--no-sandbox",
+                                  "--user-data-dir=" + folder_ + "/profile", "file://" + page_});
   expect_three_buttons(*uia_, *windows_, services(nullptr).desktop);
 }
 

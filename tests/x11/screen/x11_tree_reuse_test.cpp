@@ -33,10 +33,9 @@ const UiElement* named(const std::vector<UiElement>& list, const std::string& na
 bool moves_asked() {
   GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (session == nullptr) return false;
-  GVariant* address = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus",
-                                                  "org.a11y.Bus", "GetAddress", nullptr,
-                                                  G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
-                                                  3000, nullptr, nullptr);
+  GVariant* address = g_dbus_connection_call_sync(
+      session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+      G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
   g_object_unref(session);
   if (address == nullptr) return false;
   const gchar* where = nullptr;
@@ -93,7 +92,8 @@ class TreeReuse : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {
       auto w = foreground_window(*windows_);
-      if (w && w->pid == probe_->pid() && w->rect.w > 50 && (!moved_from || w->rect != *moved_from)) {
+      if (w && w->pid == probe_->pid() && w->rect.w > 50 &&
+          (!moved_from || w->rect != *moved_from)) {
         return w;
       }
       std::this_thread::sleep_for(50ms);
@@ -205,8 +205,8 @@ TEST_F(TreeReuse, MovesAreAskedForOnlyWhileLooksGoOn) {
   using mentovo::testing::eventually;
   auto w = probe();
   ASSERT_TRUE(w);
-  auto reader = std::make_shared<x11::AtspiAccessibility>(
-      5000ms, x11::AtspiReading{.moves_held = 500ms});
+  auto reader =
+      std::make_shared<x11::AtspiAccessibility>(5000ms, x11::AtspiReading{.moves_held = 500ms});
   auto uia = UiaWorker::start(reader);
   ASSERT_TRUE(uia);
   EXPECT_TRUE(eventually([] { return !moves_asked(); })) << "asked before any look";
@@ -244,8 +244,8 @@ TEST_F(TreeReuse, TheDirectConnectionReadsWhatTheBusReads) {
   auto bus_reader = std::make_shared<x11::AtspiAccessibility>(
       5000ms, x11::AtspiReading{.direct = false, .reuse = false});
   auto bus_uia = UiaWorker::start(bus_reader);
-  auto direct_reader = std::make_shared<x11::AtspiAccessibility>(
-      5000ms, x11::AtspiReading{.reuse = false});
+  auto direct_reader =
+      std::make_shared<x11::AtspiAccessibility>(5000ms, x11::AtspiReading{.reuse = false});
   auto direct_uia = UiaWorker::start(direct_reader);
   const auto over_bus = bus_uia->list_elements(*w, 700);
   const auto direct = direct_uia->list_elements(*w, 700);

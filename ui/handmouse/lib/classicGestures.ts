@@ -174,8 +174,7 @@ function talks(st: ClassicState, lone: HandFeatures | null): boolean {
   if (!lone || lone.pinch || lone.pinchD <= 0.5) return false
   if (st.talk) return lone.ringPinchD < 0.45 && lone.midPinchD > 0.35
   return (
-    lone.ringPinchD < 0.3 && lone.midPinchD > 0.45 && !lone.two && !lone.three && !lone.point &&
-    !lone.fingers.ring && lone.fingers.pinky
+    lone.ringPinchD < 0.3 && lone.midPinchD > 0.45 && !lone.two && !lone.three && !lone.point && !lone.fingers.ring && lone.fingers.pinky
   )
 }
 
@@ -306,7 +305,6 @@ export function classicRecogniser(): Recogniser {
   return {
     pick: (hands, now) => gestures(hands, st, now),
     holding: () => st.mode === 'grab' || st.pull !== null,
-    running: () =>
-      !!st.talk || st.mode === 'grab' || st.pull !== null || !!st.scroll || st.zoom.running || !!st.mid,
+    running: () => !!st.talk || st.mode === 'grab' || st.pull !== null || !!st.scroll || st.zoom.running || !!st.mid,
   }
 }

@@ -108,7 +108,11 @@ export class HandTracker implements Tracker {
 
   private openStream(): Promise<MediaStream> {
     if (this.opts.source === 'phone') {
-      return openPhoneCamera(this.opts.rtc, (t) => !this.dead && this.opts.onStatus(t), (pc) => (this.pc = pc))
+      return openPhoneCamera(
+        this.opts.rtc,
+        (t) => !this.dead && this.opts.onStatus(t),
+        (pc) => (this.pc = pc),
+      )
     }
     return openLaptopCamera(this.opts.devices ?? navigator.mediaDevices)
   }
@@ -156,9 +160,7 @@ export class HandTracker implements Tracker {
     this.processed = true
     this.lastFrameAt = now
     this.stalled = false
-    const hands = found.landmarks.map((lm, i) =>
-      handFeatures(lm, found.worldLandmarks[i], found.handedness[i]?.[0]?.categoryName ?? ''),
-    )
+    const hands = found.landmarks.map((lm, i) => handFeatures(lm, found.worldLandmarks[i], found.handedness[i]?.[0]?.categoryName ?? ''))
     this.deliver(hands, dt, now)
   }
 

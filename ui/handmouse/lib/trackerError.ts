@@ -1,6 +1,6 @@
 // A start failure with the name the page maps to its message.
 export type TrackerErrorName =
-  | 'NoCamera' | 'VirtualOnly' | 'Download' | 'PhoneLink' | 'Cancelled' | 'PhoneTimeout' | 'PhoneNoVideo' | 'BadModel'
+  'NoCamera' | 'VirtualOnly' | 'Download' | 'PhoneLink' | 'Cancelled' | 'PhoneTimeout' | 'PhoneNoVideo' | 'BadModel'
 
 export class TrackerError extends Error {
   constructor(name: TrackerErrorName, message: string) {

@@ -6,8 +6,7 @@ import type { OverlayState } from './state'
 // the whole screen: the page itself draws nothing of it then, so a mascot
 // at rest costs the web view no frame.
 export type CompanionPlace =
-  | { shown: false }
-  | { shown: true; x: number; y: number; size: number; mood: string; mouth: number; still: boolean }
+  { shown: false } | { shown: true; x: number; y: number; size: number; mood: string; mouth: number; still: boolean }
 
 export function companionPlace(st: OverlayState, o: Origin, shown: boolean, mouth: number, still: boolean): CompanionPlace {
   if (!shown) return { shown: false }

@@ -145,7 +145,8 @@ export function chooseColor(st: OverlayState, color: string): void {
 export function applyScene(st: OverlayState, ev: Record<string, unknown>, f: Frame, id: number): void {
   const map = readMap(ev.map)
   const scene = ev.scene
-  const mine = ev.canvas === 'screen' && map && scene && typeof scene === 'object' && !Array.isArray(scene) && mapOnMonitor(f.origin, f.size, map)
+  const mine =
+    ev.canvas === 'screen' && map && scene && typeof scene === 'object' && !Array.isArray(scene) && mapOnMonitor(f.origin, f.size, map)
   st.scene = mine ? { scene: scene as Record<string, unknown>, map: map!, id } : null
 }
 

@@ -8,7 +8,11 @@ export interface StyleCard {
 }
 
 const STYLES: Record<string, StyleCard> = {
-  balanced: { name: 'Still getting to know you', need: 'Clear, friendly and brief', how: 'Mentovo starts neutral and adjusts as you talk.' },
+  balanced: {
+    name: 'Still getting to know you',
+    need: 'Clear, friendly and brief',
+    how: 'Mentovo starts neutral and adjusts as you talk.',
+  },
   analyst: { name: 'Steady and precise', need: 'Clarity', how: 'Full reasoning and facts, no hype, room to check things yourself.' },
   connector: { name: 'Steady and warm', need: 'Connection', how: 'Patient, friendly, one step at a time, reassurance before correction.' },
   energiser: { name: 'Fast and warm', need: 'Energy', how: 'Upbeat, vivid examples, the exciting part first.' },

@@ -3,7 +3,15 @@ import { classifyQuestion, isFileKind, qualifiesForDoOffer, type AskedQuestion, 
 import { MAX_MESSAGES, nextMessageId, qevMessage, type ChatMessage, type QevMessage, type Source } from './messages'
 import { modeInfo } from './modes'
 import { panelBusy, type PanelState } from './state'
-import { dispatchEvent, readEvent, type AgentEvent, type EventHandlers, type EventOf, type PageEventType, type SceneEvent } from '../../shared/bridge/events'
+import {
+  dispatchEvent,
+  readEvent,
+  type AgentEvent,
+  type EventHandlers,
+  type EventOf,
+  type PageEventType,
+  type SceneEvent,
+} from '../../shared/bridge/events'
 import type { SpeechVoice } from '../../shared/voice/speech'
 
 export interface ChatDeps {
@@ -29,7 +37,10 @@ const str = (v: unknown): string => (typeof v === 'string' ? v : '')
 export function keepSources(raw: unknown): Source[] {
   if (!Array.isArray(raw)) return []
   return raw
-    .filter((s): s is Record<string, unknown> => !!s && typeof s === 'object' && typeof (s as Source).url === 'string' && (s as Source).url.startsWith('https://'))
+    .filter(
+      (s): s is Record<string, unknown> =>
+        !!s && typeof s === 'object' && typeof (s as Source).url === 'string' && (s as Source).url.startsWith('https://'),
+    )
     .slice(0, 6)
     .map((s) => ({ url: s.url as string, title: str(s.title) || (s.url as string) }))
 }
@@ -71,7 +82,8 @@ export function createChat(s: PanelState, deps: ChatDeps) {
   }
 
   function lastOf<R extends ChatMessage['role']>(role: R): Extract<ChatMessage, { role: R }> | null {
-    for (let i = s.messages.length - 1; i >= 0; i--) if (s.messages[i].role === role) return s.messages[i] as Extract<ChatMessage, { role: R }>
+    for (let i = s.messages.length - 1; i >= 0; i--)
+      if (s.messages[i].role === role) return s.messages[i] as Extract<ChatMessage, { role: R }>
     return null
   }
 
@@ -259,7 +271,17 @@ export function createChat(s: PanelState, deps: ChatDeps) {
     },
     code: (e) => {
       if (str(e.file) && str(e.content))
-        push({ id: nextMessageId(), role: 'code', file: str(e.file), lang: str(e.lang), text: str(e.content), warn: str(e.warn), out: '', failed: false, running: false })
+        push({
+          id: nextMessageId(),
+          role: 'code',
+          file: str(e.file),
+          lang: str(e.lang),
+          text: str(e.content),
+          warn: str(e.warn),
+          out: '',
+          failed: false,
+          running: false,
+        })
     },
     sources: (e) => {
       const kept = keepSources(e.sources)
@@ -338,12 +360,25 @@ export function createChat(s: PanelState, deps: ChatDeps) {
       s.attachMsg = ''
     }
     asked = { text, mode, hadFiles: files.length > 0 }
-    push({ id: nextMessageId(), role: 'user', text, mode, files: files.map((f) => ({ name: f.name, thumb: f.thumb, kind: f.kind, video: f.video })) })
+    push({
+      id: nextMessageId(),
+      role: 'user',
+      text,
+      mode,
+      files: files.map((f) => ({ name: f.name, thumb: f.thumb, kind: f.kind, video: f.video })),
+    })
     s.busy = true
     s.status = files.length ? 'Reading your files…' : 'Thinking…'
     const args = {
       text: preamble + withPrefix(modeInfo(mode).prefix, text),
-      files: files.map((f) => ({ kind: f.kind, name: f.name, mime: f.mime ?? null, data: f.data ?? null, text: f.text ?? null, video: f.video ?? false })),
+      files: files.map((f) => ({
+        kind: f.kind,
+        name: f.name,
+        mime: f.mime ?? null,
+        data: f.data ?? null,
+        text: f.text ?? null,
+        video: f.video ?? false,
+      })),
     }
     s.mode = 'auto'
     deps.awardXp(10)

@@ -1,16 +1,7 @@
 import { wordsRegex } from './words'
 
 export type Mode = 'auto' | 'teach' | 'draw' | 'think' | 'research' | 'code' | 'do'
-export type FileKind =
-  | 'pdf-certificate'
-  | 'pdf-worksheet'
-  | 'pptx'
-  | 'xlsx'
-  | 'docx'
-  | 'video'
-  | 'image'
-  | 'pdf-notes'
-  | 'pdf-report'
+export type FileKind = 'pdf-certificate' | 'pdf-worksheet' | 'pptx' | 'xlsx' | 'docx' | 'video' | 'image' | 'pdf-notes' | 'pdf-report'
 export type Classified = Exclude<Mode, 'auto'> | FileKind
 
 const CREATE = wordsRegex(
@@ -41,7 +32,10 @@ const KINDS: [FileKind, RegExp][] = [
   ['docx', /(?<![\p{L}\p{N}_])(?:word\s+(?:doc|document|file)|docx|letter|surat)(?![\p{L}\p{N}_])/iu],
   ['video', wordsRegex('video; clip; reel')],
   ['image', wordsRegex('image; picture; photo; poster; logo; illustration; wallpaper; gambar')],
-  ['pdf-notes', /(?<![\p{L}\p{N}_])(?:(?:study\s+notes|nota)(?![\p{L}\p{N}_]).*(?<![\p{L}\p{N}_])pdf|pdf(?![\p{L}\p{N}_]).*(?<![\p{L}\p{N}_])(?:notes|nota))(?![\p{L}\p{N}_])/isu],
+  [
+    'pdf-notes',
+    /(?<![\p{L}\p{N}_])(?:(?:study\s+notes|nota)(?![\p{L}\p{N}_]).*(?<![\p{L}\p{N}_])pdf|pdf(?![\p{L}\p{N}_]).*(?<![\p{L}\p{N}_])(?:notes|nota))(?![\p{L}\p{N}_])/isu,
+  ],
   ['pdf-report', wordsRegex('pdf; e-book; ebook; report; laporan')],
 ]
 
@@ -55,7 +49,8 @@ const DO_START = new RegExp(
     '|buka|tutup|mainkan|taip|hantar|pergi\\s+ke)(?![\\p{L}\\p{N}_])',
   'isu',
 )
-const DO_ANYWHERE = /(?<![\p{L}\p{N}_])(?:do\s+it\s+for\s+me|for\s+me\s+in\s+(?:chrome|excel|word|canva|capcut)|take\s+over)(?![\p{L}\p{N}_])/iu
+const DO_ANYWHERE =
+  /(?<![\p{L}\p{N}_])(?:do\s+it\s+for\s+me|for\s+me\s+in\s+(?:chrome|excel|word|canva|capcut)|take\s+over)(?![\p{L}\p{N}_])/iu
 
 const CODE = wordsRegex(
   'code; coding; python; javascript; typescript; java; c++; c#; html; css; sql; regex; function; script; program; compile; debug; stack trace; error in my code; kod',

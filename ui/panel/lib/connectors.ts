@@ -23,43 +23,90 @@ export const NODE_HOST = 'nodejs.org'
 
 export const CATALOGUE: CatalogueEntry[] = [
   {
-    id: 'files', name: 'My files', color: '#3FCF8E', letter: 'F', need: 'none', node: true,
+    id: 'files',
+    name: 'My files',
+    color: '#3FCF8E',
+    letter: 'F',
+    need: 'none',
+    node: true,
     what: 'Read, search and organise your Documents, Desktop and Downloads.',
     template: {
-      kind: 'stdio', command: 'npx',
-      args: ['-y', '@modelcontextprotocol/server-filesystem', '%USERPROFILE%\\Documents', '%USERPROFILE%\\Desktop', '%USERPROFILE%\\Downloads'],
+      kind: 'stdio',
+      command: 'npx',
+      args: [
+        '-y',
+        '@modelcontextprotocol/server-filesystem',
+        '%USERPROFILE%\\Documents',
+        '%USERPROFILE%\\Desktop',
+        '%USERPROFILE%\\Downloads',
+      ],
     },
   },
   {
-    id: 'zapier', name: 'Gmail, Calendar, Sheets + 7,000 apps', color: '#FF6A3D', letter: 'Z', need: 'address', node: false,
+    id: 'zapier',
+    name: 'Gmail, Calendar, Sheets + 7,000 apps',
+    color: '#FF6A3D',
+    letter: 'Z',
+    need: 'address',
+    node: false,
     what: 'Through Zapier: email, Google Calendar, Sheets, WhatsApp Business, Slack, Trello and thousands more.',
-    label: 'Your Zapier MCP address', placeholder: 'https://mcp.zapier.com/api/mcp/s/…/mcp', link: 'https://zapier.com/mcp',
+    label: 'Your Zapier MCP address',
+    placeholder: 'https://mcp.zapier.com/api/mcp/s/…/mcp',
+    link: 'https://zapier.com/mcp',
     howto: 'Open Zapier MCP, choose the apps and actions Mentovo may use, then copy your server address here.',
     template: { kind: 'http' },
   },
   {
-    id: 'notion', name: 'Notion', color: '#EEF1FA', letter: 'N', need: 'env', envKey: 'NOTION_TOKEN', node: true,
+    id: 'notion',
+    name: 'Notion',
+    color: '#EEF1FA',
+    letter: 'N',
+    need: 'env',
+    envKey: 'NOTION_TOKEN',
+    node: true,
     what: 'Search, read and write your Notion pages and databases.',
-    label: 'Notion integration secret', placeholder: 'ntn_…', link: 'https://www.notion.so/profile/integrations',
+    label: 'Notion integration secret',
+    placeholder: 'ntn_…',
+    link: 'https://www.notion.so/profile/integrations',
     howto: 'Create an internal integration, copy its secret, then share the pages Mentovo may use with it.',
     template: { kind: 'stdio', command: 'npx', args: ['-y', '@notionhq/notion-mcp-server'] },
   },
   {
-    id: 'github', name: 'GitHub', color: '#9668FF', letter: 'G', need: 'header', node: false,
+    id: 'github',
+    name: 'GitHub',
+    color: '#9668FF',
+    letter: 'G',
+    need: 'header',
+    node: false,
     what: 'Your repositories, issues and pull requests.',
-    label: 'GitHub personal access token', placeholder: 'github_pat_…', link: 'https://github.com/settings/personal-access-tokens/new',
+    label: 'GitHub personal access token',
+    placeholder: 'github_pat_…',
+    link: 'https://github.com/settings/personal-access-tokens/new',
     howto: 'Create a fine-grained token with read access to the repositories you choose.',
     template: { kind: 'http', url: 'https://api.githubcopilot.com/mcp/' },
   },
   {
-    id: 'search', name: 'Brave Search', color: '#F2B84B', letter: 'B', need: 'env', envKey: 'BRAVE_API_KEY', node: true,
+    id: 'search',
+    name: 'Brave Search',
+    color: '#F2B84B',
+    letter: 'B',
+    need: 'env',
+    envKey: 'BRAVE_API_KEY',
+    node: true,
     what: 'Fresh web search results inside your answers.',
-    label: 'Brave Search API key', placeholder: 'BSA…', link: 'https://brave.com/search/api/',
+    label: 'Brave Search API key',
+    placeholder: 'BSA…',
+    link: 'https://brave.com/search/api/',
     howto: 'Sign up for the free Brave Search API plan and copy your key.',
     template: { kind: 'stdio', command: 'npx', args: ['-y', '@modelcontextprotocol/server-brave-search'] },
   },
   {
-    id: 'memory', name: 'Knowledge graph', color: '#40D4FF', letter: 'K', need: 'none', node: true,
+    id: 'memory',
+    name: 'Knowledge graph',
+    color: '#40D4FF',
+    letter: 'K',
+    need: 'none',
+    node: true,
     what: 'A private notebook of people, projects and how they connect, kept on this PC.',
     template: { kind: 'stdio', command: 'npx', args: ['-y', '@modelcontextprotocol/server-memory'] },
   },
@@ -77,8 +124,18 @@ export interface ServerView {
   // The key could not go to the desktop's keyring and lasts until Mentovo closes.
   secretThisRunOnly: boolean
 }
-export interface ToolView { id: string; server: string; name: string; description: string }
-export interface StatusView { name: string; ok: boolean; error?: string; tools?: unknown[] }
+export interface ToolView {
+  id: string
+  server: string
+  name: string
+  description: string
+}
+export interface StatusView {
+  name: string
+  ok: boolean
+  error?: string
+  tools?: unknown[]
+}
 export interface ConnectorData {
   servers: ServerView[]
   perms: Record<string, string>
@@ -96,15 +153,31 @@ export function normalise(reply: unknown): ConnectorData {
   const perms: Record<string, string> = {}
   if (isObject(r.perms)) for (const [k, v] of Object.entries(r.perms)) if (typeof v === 'string') perms[k] = v
   return {
-    servers: list(r.servers).filter(isObject).map((s) => ({
-      name: str(s.name), kind: str(s.kind), command: str(s.command),
-      args: list(s.args).filter((a): a is string => typeof a === 'string'),
-      url: str(s.url), hasHeader: s.hasHeader === true, hasEnv: s.hasEnv === true, enabled: s.enabled === true,
-      secretThisRunOnly: s.secretThisRunOnly === true,
-    })),
+    servers: list(r.servers)
+      .filter(isObject)
+      .map((s) => ({
+        name: str(s.name),
+        kind: str(s.kind),
+        command: str(s.command),
+        args: list(s.args).filter((a): a is string => typeof a === 'string'),
+        url: str(s.url),
+        hasHeader: s.hasHeader === true,
+        hasEnv: s.hasEnv === true,
+        enabled: s.enabled === true,
+        secretThisRunOnly: s.secretThisRunOnly === true,
+      })),
     perms,
-    tools: list(r.tools).filter(isObject).map((t) => ({ id: str(t.id), server: str(t.server), name: str(t.name), description: str(t.description) })),
-    status: list(r.status).filter(isObject).map((s) => ({ name: str(s.name), ok: s.ok === true, error: typeof s.error === 'string' ? s.error : undefined, tools: list(s.tools) })),
+    tools: list(r.tools)
+      .filter(isObject)
+      .map((t) => ({ id: str(t.id), server: str(t.server), name: str(t.name), description: str(t.description) })),
+    status: list(r.status)
+      .filter(isObject)
+      .map((s) => ({
+        name: str(s.name),
+        ok: s.ok === true,
+        error: typeof s.error === 'string' ? s.error : undefined,
+        tools: list(s.tools),
+      })),
   }
 }
 
@@ -123,7 +196,10 @@ export function stateText(data: ConnectorData, name: string): string {
 
 // The name the back end stores for a typed one.
 export function connectorKey(name: string): string {
-  return name.toLowerCase().replace(/[^a-z0-9_-]/g, '').slice(0, 32)
+  return name
+    .toLowerCase()
+    .replace(/[^a-z0-9_-]/g, '')
+    .slice(0, 32)
 }
 
 const HTTPS_ADDRESS = /^https:\/\/\S+$/
@@ -132,9 +208,12 @@ const HTTPS_ADDRESS = /^https:\/\/\S+$/
 export function catalogueServer(entry: CatalogueEntry, typed: string): { server?: Record<string, unknown>; message?: string } {
   const value = typed.trim()
   if (entry.need !== 'none' && !value) return { message: `Paste your ${(entry.label ?? '').toLowerCase()} first.` }
-  if (entry.need === 'address' && !HTTPS_ADDRESS.test(value)) return { message: "That should be an https:// address." }
+  if (entry.need === 'address' && !HTTPS_ADDRESS.test(value)) return { message: 'That should be an https:// address.' }
   const server: Record<string, unknown> = { name: entry.id, enabled: true, ...entry.template }
-  if (entry.need === 'address') { server.kind = 'http'; server.url = value }
+  if (entry.need === 'address') {
+    server.kind = 'http'
+    server.url = value
+  }
   if (entry.need === 'header') server.header = `Authorization: Bearer ${value}`
   if (entry.need === 'env') server.env = `${entry.envKey}=${value}`
   return { server }
@@ -164,7 +243,15 @@ export function catalogueResult(entry: CatalogueEntry, data: ConnectorData): { m
   return { message: withKeyNote(`${entry.name} was saved but didn't connect${why}.${nodeSentence(entry)}`, data, entry.id), ok: false }
 }
 
-export interface AdvancedForm { name: string; kind: 'http' | 'stdio'; url: string; command: string; args: string; header: string; env: string }
+export interface AdvancedForm {
+  name: string
+  kind: 'http' | 'stdio'
+  url: string
+  command: string
+  args: string
+  header: string
+  env: string
+}
 
 export function emptyAdvanced(): AdvancedForm {
   return { name: '', kind: 'http', url: '', command: 'npx', args: '', header: '', env: '' }
@@ -172,8 +259,14 @@ export function emptyAdvanced(): AdvancedForm {
 
 export function advancedServer(f: AdvancedForm): Record<string, unknown> {
   return {
-    name: f.name, kind: f.kind, url: f.url, command: f.command,
-    args: f.args.split(/\s+/).filter((a) => a.length > 0), header: f.header, env: f.env, enabled: true,
+    name: f.name,
+    kind: f.kind,
+    url: f.url,
+    command: f.command,
+    args: f.args.split(/\s+/).filter((a) => a.length > 0),
+    header: f.header,
+    env: f.env,
+    enabled: true,
   }
 }
 

@@ -145,12 +145,7 @@ export interface PassArgs {
 
 // Records a passed level in `progress` (changed in place); nothing below the
 // pass mark. The certificate is issued once, when level 3 completes the set.
-export function passLevel(
-  progress: Progress,
-  args: PassArgs,
-  now: Date,
-  random: () => number,
-): { key: string; entry: CourseEntry } | null {
+export function passLevel(progress: Progress, args: PassArgs, now: Date, random: () => number): { key: string; entry: CourseEntry } | null {
   const total = args.total ?? 3
   if (args.score < passMark(total)) return null
   const key = topicKey(args.topic)

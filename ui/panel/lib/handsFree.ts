@@ -221,7 +221,9 @@ export class HandsFreeListener {
     if (!this.stream) return
     let rec: MediaRecorder
     try {
-      rec = this.type ? this.env.makeRecorder(this.stream, { mimeType: this.type, audioBitsPerSecond: BITS_PER_SECOND }) : this.env.makeRecorder(this.stream)
+      rec = this.type
+        ? this.env.makeRecorder(this.stream, { mimeType: this.type, audioBitsPerSecond: BITS_PER_SECOND })
+        : this.env.makeRecorder(this.stream)
     } catch {
       return
     }

@@ -44,7 +44,10 @@ const HEADING = /^\s*#{1,4}\s+(.*)$/
 
 function splitRow(line: string): string[] {
   const inner = line.trim().slice(1, -1)
-  return inner.split('|').map((c) => c.trim()).slice(0, MAX_COLS)
+  return inner
+    .split('|')
+    .map((c) => c.trim())
+    .slice(0, MAX_COLS)
 }
 
 function tableHtml(rows: string[][]): string {

@@ -9,7 +9,10 @@ export function mouthToSend(last: number, level: number, speaking: boolean): num
 // no face did so lately, the sender reads it itself.
 const FACE_FRESH_MS = 50
 
-export function readMouth(m: { lastTick: number; mouth: number; shape: string; tick(): number }, now: number): { level: number; shape: string } {
+export function readMouth(
+  m: { lastTick: number; mouth: number; shape: string; tick(): number },
+  now: number,
+): { level: number; shape: string } {
   if (now - m.lastTick > FACE_FRESH_MS) m.tick()
   return { level: m.mouth, shape: m.shape }
 }

@@ -30,13 +30,23 @@ export const TEXTS = {
   failed: 'The phone remote could not start: ',
   unproven: 'The phone could not prove it is your paired phone, so it was not connected.',
   forgotten: 'That phone was forgotten here, so it cannot steer this computer. Pair it again to use it as a remote.',
-  unavailable:
-    'The phone remote needs WebRTC, which this computer’s web view does not have, so the phone cannot connect here yet.',
+  unavailable: 'The phone remote needs WebRTC, which this computer’s web view does not have, so the phone cannot connect here yet.',
 }
 
 const ACTS = new Set(['click', 'double', 'right', 'down', 'up', 'scroll', 'hscroll', 'zoom', 'back', 'forward'])
 const KEYS = new Set([
-  'Enter', 'Backspace', 'Tab', 'Escape', 'Delete', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'Space',
+  'Enter',
+  'Backspace',
+  'Tab',
+  'Escape',
+  'Delete',
+  'ArrowUp',
+  'ArrowDown',
+  'ArrowLeft',
+  'ArrowRight',
+  'Home',
+  'End',
+  'Space',
 ])
 
 export type RemoteState = 'off' | 'waiting' | 'on' | 'error'
@@ -218,7 +228,10 @@ export function createPhoneRemote(d: RemoteDeps, view: RemoteView) {
   }
 
   async function bindSession(peer: RemotePeer, g: number): Promise<void> {
-    const same = await peer.getStats().then((report) => sameSession(answer, report), () => false)
+    const same = await peer.getStats().then(
+      (report) => sameSession(answer, report),
+      () => false,
+    )
     if (g !== gen || proven) return
     if (isForgotten(device)) return refuse(TEXTS.forgotten)
     if (!same) return refuse(TEXTS.unproven)

@@ -98,7 +98,15 @@ async function readVideo(f: File): Promise<Attachment> {
       g.fillText(label, x + 16, y + 32)
     }
     const jpeg = canvas.toDataURL('image/jpeg', 0.85)
-    return { kind: 'image', name: f.name, mime: 'image/jpeg', data: base64Of(jpeg), thumb: jpeg, video: true, note: `${Math.round(duration)} s video` }
+    return {
+      kind: 'image',
+      name: f.name,
+      mime: 'image/jpeg',
+      data: base64Of(jpeg),
+      thumb: jpeg,
+      video: true,
+      note: `${Math.round(duration)} s video`,
+    }
   } finally {
     el.removeAttribute('src')
     el.load()

@@ -15,7 +15,11 @@ export const ROLES: { key: RoleKey; label: string; actions: RoleAction[] }[] = [
     key: 'student',
     label: 'Student',
     actions: [
-      { title: 'Explain my screen', line: 'Homework, slides, any page', ask: "Explain what's on my screen, step by step, like a good tutor." },
+      {
+        title: 'Explain my screen',
+        line: 'Homework, slides, any page',
+        ask: "Explain what's on my screen, step by step, like a good tutor.",
+      },
       { title: 'Make my study plan', line: 'Exams, subjects, time', fill: 'Make me a study plan. My exams/subjects are: ' },
       { title: 'Quiz me', line: 'Flashcards on any topic', fill: 'Quiz me with 10 flashcards on: ' },
       { title: 'See it in 3D', line: 'Heart, engine, cell…', fill: 'Show me in 3D and explain: ' },
@@ -26,7 +30,11 @@ export const ROLES: { key: RoleKey; label: string; actions: RoleAction[] }[] = [
     label: 'Lecturer / Teacher',
     actions: [
       { title: 'Turn my lesson into 3D', line: 'Open the 3D whiteboard', open: 'studio' },
-      { title: 'Quiz + answer key', line: 'With a marking rubric', fill: 'Make a 10-question quiz with an answer key and a marking rubric on: ' },
+      {
+        title: 'Quiz + answer key',
+        line: 'With a marking rubric',
+        fill: 'Make a 10-question quiz with an answer key and a marking rubric on: ',
+      },
       { title: 'Worksheet', line: 'Ready-to-print PDF', create: 'pdf-worksheet', prompt: '' },
       { title: 'Record my class', line: 'Notes + summary', open: 'notes' },
     ],
@@ -35,7 +43,11 @@ export const ROLES: { key: RoleKey; label: string; actions: RoleAction[] }[] = [
     key: 'worker',
     label: 'Worker',
     actions: [
-      { title: 'Help with my screen', line: 'Excel, Word, any app', ask: "Look at my screen and tell me how to do what I'm trying to do, step by step." },
+      {
+        title: 'Help with my screen',
+        line: 'Excel, Word, any app',
+        ask: "Look at my screen and tell me how to do what I'm trying to do, step by step.",
+      },
       { title: 'Excel help', line: 'Formulas, tables, charts', fill: 'In Excel, help me: ' },
       { title: 'Write it for me', line: 'Email, report, minutes', fill: 'Write a clear, professional ' },
       DO_IT,
@@ -45,9 +57,23 @@ export const ROLES: { key: RoleKey; label: string; actions: RoleAction[] }[] = [
     key: 'owner',
     label: 'Business owner',
     actions: [
-      { title: 'Marketing post', line: 'Picture + caption', create: 'image', prompt: 'A bright, eye-catching social media picture for my business: ' },
-      { title: 'Quotation / invoice', line: 'Word file, ready to send', create: 'docx', prompt: 'A quotation from my business to a customer. Details: ' },
-      { title: 'My business plan today', line: 'Top 3 priorities', ask: 'Help me plan my business day: ask me 3 quick questions, then give me my top 3 priorities.' },
+      {
+        title: 'Marketing post',
+        line: 'Picture + caption',
+        create: 'image',
+        prompt: 'A bright, eye-catching social media picture for my business: ',
+      },
+      {
+        title: 'Quotation / invoice',
+        line: 'Word file, ready to send',
+        create: 'docx',
+        prompt: 'A quotation from my business to a customer. Details: ',
+      },
+      {
+        title: 'My business plan today',
+        line: 'Top 3 priorities',
+        ask: 'Help me plan my business day: ask me 3 quick questions, then give me my top 3 priorities.',
+      },
       DO_IT,
     ],
   },

@@ -52,5 +52,8 @@ export function formSkillText(title: string, when: string, steps: string): strin
 
 export function whenWords(when: unknown): string[] {
   const words = Array.isArray(when) ? when : typeof when === 'string' ? when.split(',') : []
-  return words.filter((w): w is string => typeof w === 'string').map((w) => w.trim()).filter((w) => w)
+  return words
+    .filter((w): w is string => typeof w === 'string')
+    .map((w) => w.trim())
+    .filter((w) => w)
 }

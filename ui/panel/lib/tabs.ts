@@ -43,7 +43,9 @@ export function restoreTabs(raw: unknown): TabsRecord {
   const rec = raw && typeof raw === 'object' ? (raw as Record<string, unknown>) : {}
   const list = Array.isArray(rec.tabs) ? rec.tabs : []
   const tabs: Tab[] = list
-    .filter((t): t is Record<string, unknown> => !!t && typeof t === 'object' && typeof (t as Tab).id === 'string' && ID_RULE.test((t as Tab).id))
+    .filter(
+      (t): t is Record<string, unknown> => !!t && typeof t === 'object' && typeof (t as Tab).id === 'string' && ID_RULE.test((t as Tab).id),
+    )
     .slice(0, MAX_TABS)
     .map((t) => ({
       id: t.id as string,
@@ -69,7 +71,9 @@ export function loadMessages(msgs: unknown[]): ChatMessage[] {
         break
       case 'qev': {
         const q = qevMessage(text)
-        q.sources = Array.isArray(s.sources) ? (s.sources as Source[]).filter((x) => x && typeof x.url === 'string' && x.url.startsWith('https://')) : []
+        q.sources = Array.isArray(s.sources)
+          ? (s.sources as Source[]).filter((x) => x && typeof x.url === 'string' && x.url.startsWith('https://'))
+          : []
         q.topic = typeof s.topic === 'string' ? s.topic : ''
         out.push(q)
         break

@@ -11,11 +11,19 @@ function phrasePattern(phrase: string): string {
 
 // Whole words or phrases, case ignored, in full Unicode.
 export function wordsRegex(list: string): RegExp {
-  const alts = list.split(';').map((w) => w.trim()).filter(Boolean).map(phrasePattern)
+  const alts = list
+    .split(';')
+    .map((w) => w.trim())
+    .filter(Boolean)
+    .map(phrasePattern)
   return new RegExp(`${NOT_WORD_BEFORE}(?:${alts.join('|')})${NOT_WORD_AFTER}`, 'iu')
 }
 
 export function startsWithRegex(list: string): RegExp {
-  const alts = list.split(';').map((w) => w.trim()).filter(Boolean).map(phrasePattern)
+  const alts = list
+    .split(';')
+    .map((w) => w.trim())
+    .filter(Boolean)
+    .map(phrasePattern)
   return new RegExp(`^(?:${alts.join('|')})${NOT_WORD_AFTER}`, 'iu')
 }

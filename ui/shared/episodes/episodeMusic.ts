@@ -9,9 +9,39 @@ export interface Mood {
 }
 
 export const MOODS: Record<string, Mood> = {
-  calm: { bpm: 60, chords: [[57, 60, 64], [53, 57, 60], [55, 59, 62], [52, 55, 59]], wave: 'sine', lowpass: 900 },
-  upbeat: { bpm: 96, chords: [[60, 64, 67], [55, 59, 62], [57, 60, 64], [53, 57, 60]], wave: 'triangle', lowpass: 1600 },
-  epic: { bpm: 72, chords: [[50, 57, 62], [46, 53, 58], [48, 55, 60], [45, 52, 57]], wave: 'sawtooth', lowpass: 700 },
+  calm: {
+    bpm: 60,
+    chords: [
+      [57, 60, 64],
+      [53, 57, 60],
+      [55, 59, 62],
+      [52, 55, 59],
+    ],
+    wave: 'sine',
+    lowpass: 900,
+  },
+  upbeat: {
+    bpm: 96,
+    chords: [
+      [60, 64, 67],
+      [55, 59, 62],
+      [57, 60, 64],
+      [53, 57, 60],
+    ],
+    wave: 'triangle',
+    lowpass: 1600,
+  },
+  epic: {
+    bpm: 72,
+    chords: [
+      [50, 57, 62],
+      [46, 53, 58],
+      [48, 55, 60],
+      [45, 52, 57],
+    ],
+    wave: 'sawtooth',
+    lowpass: 700,
+  },
 }
 
 export const MASTER_LEVEL = 0.1

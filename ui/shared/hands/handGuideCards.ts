@@ -13,7 +13,11 @@ export interface GuideCard {
 }
 
 const card = (pose: GuidePose, motion: GuideMotion, name: string, meaning: string, twoHands = false): GuideCard => ({
-  pose, motion, name, meaning, twoHands,
+  pose,
+  motion,
+  name,
+  meaning,
+  twoHands,
 })
 
 const SIMPLE: GuideCard[] = [
@@ -25,7 +29,12 @@ const SIMPLE: GuideCard[] = [
   card('fist', 'timed', 'Both fists for 1 second', 'On the computer: keyboard on or off. Point at a key and hold still to type it.', true),
 ]
 
-const TALK = card('ringpinch', 'timed', 'Hold thumb + ring finger', 'Talk to Mentovo while you hold it, like holding the mic key. Let go to send.')
+const TALK = card(
+  'ringpinch',
+  'timed',
+  'Hold thumb + ring finger',
+  'Talk to Mentovo while you hold it, like holding the mic key. Let go to send.',
+)
 const ZOOM = card('open', 'apart', 'Both palms open', 'Spread your hands to zoom in, bring them together to zoom out.', true)
 
 const CLASSIC_DESKTOP: GuideCard[] = [

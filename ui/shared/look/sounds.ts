@@ -1,8 +1,22 @@
 type Ctx = AudioContext
 type Wave = OscillatorType
 
-interface Tone { type: Wave; from: number; to: number; dur: number; vol: number; at?: number; attack?: number }
-interface Noise { dur: number; vol: number; from: number; to: number; at?: number }
+interface Tone {
+  type: Wave
+  from: number
+  to: number
+  dur: number
+  vol: number
+  at?: number
+  attack?: number
+}
+interface Noise {
+  dur: number
+  vol: number
+  from: number
+  to: number
+  at?: number
+}
 
 const SUSPEND_AFTER_MS = 3500
 

@@ -73,7 +73,8 @@ export function partCopies(part: JsonObject): Copy[] {
     }
   } else {
     const step = vec(repeat.step)
-    for (let n = 0; n < count; n++) copies.push({ position: pos.clone().addScaledVector(step, n), orientation: rot.clone(), explode: explode.clone() })
+    for (let n = 0; n < count; n++)
+      copies.push({ position: pos.clone().addScaledVector(step, n), orientation: rot.clone(), explode: explode.clone() })
   }
   return copies
 }
@@ -106,7 +107,11 @@ function buildPart(part: JsonObject): BuiltPart | null {
   } catch {
     return null
   }
-  const material = presetMaterial(typeof part.material === 'string' ? part.material : 'plastic', part.color as string | undefined, partSide(part))
+  const material = presetMaterial(
+    typeof part.material === 'string' ? part.material : 'plastic',
+    part.color as string | undefined,
+    partSide(part),
+  )
   return placePart(part, geometry, material)
 }
 

@@ -35,7 +35,13 @@ function tube(part: JsonObject, [x, y]: Size): THREE.BufferGeometry {
   const outer = x / 2
   const inner = Math.min(0.98 * outer, Math.max(0.001, num(part.inner, 0.8 * x) / 2))
   const h = y / 2
-  const section = [[inner, -h], [outer, -h], [outer, h], [inner, h], [inner, -h]].map(([r, z]) => new THREE.Vector2(r, z))
+  const section = [
+    [inner, -h],
+    [outer, -h],
+    [outer, h],
+    [inner, h],
+    [inner, -h],
+  ].map(([r, z]) => new THREE.Vector2(r, z))
   return new THREE.LatheGeometry(section, 64)
 }
 
@@ -55,7 +61,11 @@ function outline(part: JsonObject, z: number): THREE.BufferGeometry {
   const points = pairs(part.outline).map(([a, b]) => new THREE.Vector2(num(a, 0), num(b, 0)))
   if (points.length < 3) throw new Error('an outline needs three points')
   const bevel = Math.min(0.18 * z, 0.4)
-  return extruded(new THREE.Shape(points), { bevelEnabled: true, bevelThickness: bevel, bevelSize: bevel, bevelSegments: 3, curveSegments: 24 }, z)
+  return extruded(
+    new THREE.Shape(points),
+    { bevelEnabled: true, bevelThickness: bevel, bevelSize: bevel, bevelSegments: 3, curveSegments: 24 },
+    z,
+  )
 }
 
 function pipe(part: JsonObject, x: number): THREE.BufferGeometry {

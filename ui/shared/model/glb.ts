@@ -24,7 +24,10 @@ function loadFile(url: string): Promise<THREE.Object3D> {
 
 // "left_blade.001" → "Left blade", "gear-2" → "Gear".
 export function glbNodeLabel(name: string): string {
-  const words = name.replace(/[_.-]+/g, ' ').replace(/\s*\d+\s*$/, '').trim()
+  const words = name
+    .replace(/[_.-]+/g, ' ')
+    .replace(/\s*\d+\s*$/, '')
+    .trim()
   return words.charAt(0).toUpperCase() + words.slice(1)
 }
 
@@ -39,7 +42,8 @@ function containsMesh(node: THREE.Object3D): boolean {
 // The node whose children are the parts: single wrappers are stepped through.
 function partsRoot(scene: THREE.Object3D): THREE.Object3D {
   let root = scene
-  while (root.children.length === 1 && !(root.children[0] as THREE.Mesh).isMesh && root.children[0].children.length > 0) root = root.children[0]
+  while (root.children.length === 1 && !(root.children[0] as THREE.Mesh).isMesh && root.children[0].children.length > 0)
+    root = root.children[0]
   return root
 }
 

@@ -48,7 +48,12 @@ function applyMaps(m: THREE.MeshPhysicalMaterial, p: Preset): void {
 
 // Unknown presets are plastic. The material remembers in userData.clear
 // whether it is see-through, which decides shadows and drawing order.
-export function presetMaterial(name: string, colour: string | undefined, side: THREE.Side = THREE.FrontSide, opacity = 1): THREE.MeshPhysicalMaterial {
+export function presetMaterial(
+  name: string,
+  colour: string | undefined,
+  side: THREE.Side = THREE.FrontSide,
+  opacity = 1,
+): THREE.MeshPhysicalMaterial {
   const preset = PRESETS[name] ?? PRESETS.plastic
   const c = baseColour(preset, colour)
   const m = new THREE.MeshPhysicalMaterial({ color: c, roughness: preset.roughness, metalness: preset.metalness, side, envMapIntensity: 1 })

@@ -16,7 +16,22 @@ export interface PartModel extends JsonObject {
   steps: JsonObject[]
 }
 
-export const SHAPES = ['lathe', 'cylinder', 'tube', 'box', 'rounded-box', 'sphere', 'cone', 'torus', 'capsule', 'extrude', 'pipe', 'gear', 'spring', 'wedge']
+export const SHAPES = [
+  'lathe',
+  'cylinder',
+  'tube',
+  'box',
+  'rounded-box',
+  'sphere',
+  'cone',
+  'torus',
+  'capsule',
+  'extrude',
+  'pipe',
+  'gear',
+  'spring',
+  'wedge',
+]
 const AXES = ['x', 'y', 'z']
 
 // eslint-disable-next-line no-control-regex -- control characters are what it matches
@@ -35,7 +50,15 @@ function triple(v: unknown, fallback: number, lo: number, hi: number): number[] 
 
 function pointsOf(v: unknown, max: number, count: number): number[][] {
   if (!Array.isArray(v)) return []
-  return v.filter(Array.isArray).slice(0, max).map((p: unknown[]) => p.slice(0, count).map((n) => numberOf(n, 0, -2000, 2000)).concat(Array(Math.max(0, count - p.length)).fill(0)))
+  return v
+    .filter(Array.isArray)
+    .slice(0, max)
+    .map((p: unknown[]) =>
+      p
+        .slice(0, count)
+        .map((n) => numberOf(n, 0, -2000, 2000))
+        .concat(Array(Math.max(0, count - p.length)).fill(0)),
+    )
 }
 
 function cleanRepeat(v: unknown): JsonObject | undefined {
@@ -130,16 +153,27 @@ export function cleanPartModel(raw: unknown): PartModel | undefined {
       .filter((p): p is JsonObject => isObject(p) && cleanText(p.id, 60) !== '')
       .slice(0, 120)
       .map((p) => {
-        const out: JsonObject = { id: cleanText(p.id, 60), label: cleanText(p.label, 48), group: cleanText(p.group, 40), info: cleanText(p.info, 260) }
+        const out: JsonObject = {
+          id: cleanText(p.id, 60),
+          label: cleanText(p.label, 48),
+          group: cleanText(p.group, 40),
+          info: cleanText(p.info, 260),
+        }
         if (Array.isArray(p.explode)) out.explode = triple(p.explode, 0, -2000, 2000)
         return out
       })
   } else {
-    parts = list.slice(0, 80).map((p, i) => cleanModelPart(p, i)).filter((p) => p !== undefined)
+    parts = list
+      .slice(0, 80)
+      .map((p, i) => cleanModelPart(p, i))
+      .filter((p) => p !== undefined)
     if (parts.length === 0) return undefined
   }
   const known = glb ? null : new Set(parts.flatMap((p) => [p.id as string, p.group as string]).filter(Boolean))
-  const steps = (Array.isArray(raw.steps) ? raw.steps : []).filter(isObject).slice(0, 16).map((s) => cleanModelStep(s, known))
+  const steps = (Array.isArray(raw.steps) ? raw.steps : [])
+    .filter(isObject)
+    .slice(0, 16)
+    .map((s) => cleanModelStep(s, known))
   const model: PartModel = { parts, steps: steps.length ? steps : [{ say: '', focus: [], explode: 0 }] }
   if (glb) model.glb = glb
   return model

@@ -356,7 +356,11 @@ export class ModelViewer {
       return
     }
     this.lastLayout = now
-    const places = declutter(shown.map((s) => ({ x: s.x, y: s.y, width: s.label.width })), w, h)
+    const places = declutter(
+      shown.map((s) => ({ x: s.x, y: s.y, width: s.label.width })),
+      w,
+      h,
+    )
     shown.forEach((s, i) => this.putLabel(s.label, s.x, s.y, places[i].dy, places[i].dx))
   }
 
@@ -382,7 +386,11 @@ export class ModelViewer {
   // Part ids or group names.
   setFocus(names: string[]): void {
     const wanted = new Set(names)
-    this.focus = new Set(this.parts.filter((p) => wanted.has(p.part.id as string) || (p.part.group && wanted.has(p.part.group as string))).map((p) => p.part.id as string))
+    this.focus = new Set(
+      this.parts
+        .filter((p) => wanted.has(p.part.id as string) || (p.part.group && wanted.has(p.part.group as string)))
+        .map((p) => p.part.id as string),
+    )
     this.refreshOutlines()
     this.wake()
   }
@@ -495,7 +503,10 @@ export class ModelViewer {
 
   zoomBy(factor: number): void {
     const f = Math.min(3, Math.max(0.3, factor))
-    const offset = this.camera.position.clone().sub(this.controls.target).multiplyScalar(1 / f)
+    const offset = this.camera.position
+      .clone()
+      .sub(this.controls.target)
+      .multiplyScalar(1 / f)
     this.camera.position.copy(this.controls.target).add(offset)
     this.userMoved = true
     this.wake()
@@ -585,7 +596,10 @@ export class ModelViewer {
       this.outlines.set(
         id,
         meshes.map((m) => {
-          const line = new THREE.LineSegments(new THREE.EdgesGeometry(m.geometry, 28), new THREE.LineBasicMaterial({ color: OUTLINE, transparent: true }))
+          const line = new THREE.LineSegments(
+            new THREE.EdgesGeometry(m.geometry, 28),
+            new THREE.LineBasicMaterial({ color: OUTLINE, transparent: true }),
+          )
           line.raycast = () => undefined
           m.add(line)
           return line

@@ -59,10 +59,17 @@ function addGround(scene: THREE.Scene, transparent: boolean): THREE.Mesh {
   catcher.receiveShadow = true
   scene.add(catcher)
   if (!transparent) {
-    const glow = radial([[0, 'rgba(90,120,255,0.35)'], [1, 'rgba(90,120,255,0)']])
+    const glow = radial([
+      [0, 'rgba(90,120,255,0.35)'],
+      [1, 'rgba(90,120,255,0)'],
+    ])
     scene.add(disc(4, new THREE.MeshBasicMaterial({ map: glow, transparent: true, depthWrite: false }), -0.002))
   }
-  const shade = radial([[0, 'rgba(0,0,0,0.55)'], [0.5, 'rgba(0,0,0,0.22)'], [1, 'rgba(0,0,0,0)']])
+  const shade = radial([
+    [0, 'rgba(0,0,0,0.55)'],
+    [0.5, 'rgba(0,0,0,0.22)'],
+    [1, 'rgba(0,0,0,0)'],
+  ])
   const contact = disc(1, new THREE.MeshBasicMaterial({ map: shade, transparent: true, depthWrite: false }), 0.001)
   scene.add(contact)
   return contact
@@ -77,7 +84,11 @@ export function makeWorld(canvas: HTMLCanvasElement, transparent: boolean, basic
   const scene = new THREE.Scene()
   const owned: { dispose(): void }[] = []
   if (!transparent) {
-    const bg = radial([[0, '#1d2340'], [0.55, '#0e1124'], [1, '#06070f']])
+    const bg = radial([
+      [0, '#1d2340'],
+      [0.55, '#0e1124'],
+      [1, '#06070f'],
+    ])
     scene.background = bg
     owned.push(bg)
   }

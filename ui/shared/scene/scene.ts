@@ -1,9 +1,7 @@
 // The shared scene normalisers of the 2D and 3D renderers: whatever the
 // model wrote comes out as a scene the pages can draw safely.
 
-import {
-  type JsonObject, booleanOf, colourOf, isObject, listOf, numberOf, numbersOf, setOrDrop, textOf,
-} from './sceneValues'
+import { type JsonObject, booleanOf, colourOf, isObject, listOf, numberOf, numbersOf, setOrDrop, textOf } from './sceneValues'
 
 export interface SceneShape extends JsonObject {
   t: string
@@ -109,7 +107,10 @@ function cleanObject(raw: JsonObject, index: number, taken: Set<string>): SceneO
   }
   setOrDrop(object, 'c', colourOf(raw.c))
   if (raw.parts === undefined || raw.parts === null) delete object.parts
-  else object.parts = listOf(raw.parts, 40).map(cleanObjectPart).filter((p) => p !== undefined)
+  else
+    object.parts = listOf(raw.parts, 40)
+      .map(cleanObjectPart)
+      .filter((p) => p !== undefined)
   return object as SceneObject
 }
 
@@ -137,7 +138,9 @@ function cleanStep(raw: JsonObject, known: Set<string>): SceneStep {
     focus: idsOf(raw.focus, known),
   }
   if ('shapes' in raw) {
-    step.shapes = listOf(raw.shapes, 24).map(cleanShape).filter((s) => s !== undefined)
+    step.shapes = listOf(raw.shapes, 24)
+      .map(cleanShape)
+      .filter((s) => s !== undefined)
   }
   return step as SceneStep
 }

@@ -43,7 +43,10 @@ export async function loadAssetIndex(server: unknown, fetcher: typeof fetch = fe
 }
 
 function fetchGlb(url: string): Promise<THREE.Object3D | undefined> {
-  const load = new GLTFLoader().loadAsync(url).then((g) => g.scene as THREE.Object3D, () => undefined)
+  const load = new GLTFLoader().loadAsync(url).then(
+    (g) => g.scene as THREE.Object3D,
+    () => undefined,
+  )
   const late = new Promise<undefined>((resolve) => setTimeout(() => resolve(undefined), LOAD_LIMIT_MS))
   return Promise.race([load, late])
 }

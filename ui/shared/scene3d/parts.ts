@@ -21,7 +21,12 @@ const sizeOf = (v: unknown): V3 =>
   Array.isArray(v) ? (numbersOf(v, 3, 0.4, 0.01, 3) as V3) : ([0, 0, 0].map(() => numberOf(v, 0.4, 0.01, 3)) as V3)
 
 const pointsOf = (v: unknown, width: number, max: number): number[][] | undefined =>
-  Array.isArray(v) ? v.filter(Array.isArray).slice(0, max).map((p) => numbersOf(p, width, 0, -3, 3)) : undefined
+  Array.isArray(v)
+    ? v
+        .filter(Array.isArray)
+        .slice(0, max)
+        .map((p) => numbersOf(p, width, 0, -3, 3))
+    : undefined
 
 const axisOf = (v: unknown): 'x' | 'y' | 'z' => (v === 'x' || v === 'z' ? v : 'y')
 
@@ -58,7 +63,20 @@ export function modelPartOf(part: ObjectPart, index: number): JsonObject {
   return out
 }
 
-const BUILDER_SHAPES = new Set(['lathe', 'cylinder', 'cone', 'sphere', 'torus', 'capsule', 'rounded-box', 'wedge', 'extrude', 'pipe', 'gear', 'spring'])
+const BUILDER_SHAPES = new Set([
+  'lathe',
+  'cylinder',
+  'cone',
+  'sphere',
+  'torus',
+  'capsule',
+  'rounded-box',
+  'wedge',
+  'extrude',
+  'pipe',
+  'gear',
+  'spring',
+])
 
 // The part-model builder's shapes, then the solids only scenes draw, and a
 // plain box for any other name; nothing when a shape cannot be made from

@@ -63,7 +63,8 @@ function materialsOf(node: THREE.Object3D): THREE.MeshPhysicalMaterial[] {
   const out: THREE.MeshPhysicalMaterial[] = []
   node.traverse((n) => {
     if (n instanceof THREE.Mesh) {
-      for (const m of Array.isArray(n.material) ? n.material : [n.material]) if (m instanceof THREE.MeshPhysicalMaterial || m instanceof THREE.MeshStandardMaterial) out.push(m as THREE.MeshPhysicalMaterial)
+      for (const m of Array.isArray(n.material) ? n.material : [n.material])
+        if (m instanceof THREE.MeshPhysicalMaterial || m instanceof THREE.MeshStandardMaterial) out.push(m as THREE.MeshPhysicalMaterial)
     }
   })
   return out
@@ -210,7 +211,10 @@ export class ScenePlayer {
     this.holder.add(mesh)
     const dots = info.flow
       ? Array.from({ length: 4 }, () => {
-          const dot = new THREE.Mesh(new THREE.SphereGeometry(0.07, 12, 8), new THREE.MeshStandardMaterial({ color: '#ffffff', emissive: a.info.colour, emissiveIntensity: 1.5 }))
+          const dot = new THREE.Mesh(
+            new THREE.SphereGeometry(0.07, 12, 8),
+            new THREE.MeshStandardMaterial({ color: '#ffffff', emissive: a.info.colour, emissiveIntensity: 1.5 }),
+          )
           dot.visible = false
           this.holder.add(dot)
           return dot

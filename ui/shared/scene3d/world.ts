@@ -81,7 +81,12 @@ export function createWorld(canvas: HTMLCanvasElement, layer: HTMLElement, trans
   }
 
   const world: World = {
-    renderer, labels, scene, camera, controls, composer,
+    renderer,
+    labels,
+    scene,
+    camera,
+    controls,
+    composer,
     draw() {
       if (world.composer) world.composer.render()
       else renderer.render(scene, camera)

@@ -28,8 +28,23 @@ export const SERVER_VOICES: { name: string; description: string }[] = [
 ]
 
 const PREFERRED_BROWSER_NAMES = [
-  'Ava', 'Andrew', 'Emma', 'Brian', 'Jenny', 'Aria', 'Guy', 'Michelle', 'Christopher', 'Eric', 'Roger', 'Steffan', 'Libby', 'Sonia', 'Ryan',
-  'Natasha', 'William',
+  'Ava',
+  'Andrew',
+  'Emma',
+  'Brian',
+  'Jenny',
+  'Aria',
+  'Guy',
+  'Michelle',
+  'Christopher',
+  'Eric',
+  'Roger',
+  'Steffan',
+  'Libby',
+  'Sonia',
+  'Ryan',
+  'Natasha',
+  'William',
 ]
 
 // One of the well-known neural voices, "Natural" somewhere after its name.
@@ -169,7 +184,10 @@ export class SpeechEngine {
   // Browser utterances of this generation not yet ended.
   private browserLeft = 0
 
-  constructor(private env: SpeechEnv = pageSpeechEnv(), mouth?: MouthAnalyser) {
+  constructor(
+    private env: SpeechEnv = pageSpeechEnv(),
+    mouth?: MouthAnalyser,
+  ) {
     this.mouth = mouth ?? new MouthAnalyser(() => this.playing !== null)
   }
 

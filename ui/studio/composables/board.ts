@@ -12,14 +12,24 @@ import { BoardStore } from '../lib/store'
 export type Tool = 'select' | 'pen' | 'hl' | 'shape' | 'text' | 'eraser' | 'laser'
 export type ShapeKind = 'rect' | 'ellipse' | 'arrow' | 'line'
 export const TOOLS: { tool: Tool; key: string; label: string }[] = [
-  { tool: 'select', key: 'V', label: 'Select' }, { tool: 'pen', key: 'P', label: 'Pen' }, { tool: 'hl', key: 'H', label: 'Highlighter' },
-  { tool: 'shape', key: 'S', label: 'Shapes' }, { tool: 'text', key: 'T', label: 'Text' }, { tool: 'eraser', key: 'E', label: 'Eraser' },
+  { tool: 'select', key: 'V', label: 'Select' },
+  { tool: 'pen', key: 'P', label: 'Pen' },
+  { tool: 'hl', key: 'H', label: 'Highlighter' },
+  { tool: 'shape', key: 'S', label: 'Shapes' },
+  { tool: 'text', key: 'T', label: 'Text' },
+  { tool: 'eraser', key: 'E', label: 'Eraser' },
   { tool: 'laser', key: 'L', label: 'Laser' },
 ]
 export const SHAPES: ShapeKind[] = ['rect', 'ellipse', 'arrow', 'line']
 export const BLENDER_KEY = 'qev.blender'
 
-export interface Editing { id: string | null; x: number; y: number; text: string; size: number }
+export interface Editing {
+  id: string | null
+  x: number
+  y: number
+  text: string
+  size: number
+}
 
 export function useBoardState() {
   const speech = pageSpeech()
@@ -31,11 +41,24 @@ export function useBoardState() {
   const items = shallowRef<Item[]>([])
   const view = reactive<View>({ x: 0, y: 0, z: 1 })
   const st = reactive({
-    tool: 'pen' as Tool, shape: 'rect' as ShapeKind, color: '#EEF1FA', width: 4, light: false,
-    selected: null as string | null, selBox: null as Box | null, status: '', notice: '', caption: '',
-    question: '', busy: false, dragOver: false, canvasW: 800, canvasH: 600,
+    tool: 'pen' as Tool,
+    shape: 'rect' as ShapeKind,
+    color: '#EEF1FA',
+    width: 4,
+    light: false,
+    selected: null as string | null,
+    selBox: null as Box | null,
+    status: '',
+    notice: '',
+    caption: '',
+    question: '',
+    busy: false,
+    dragOver: false,
+    canvasW: 800,
+    canvasH: 600,
     editing: null as Editing | null,
-    blenderFound: false, blenderOn: readKey(BLENDER_KEY) !== 'off',
+    blenderFound: false,
+    blenderOn: readKey(BLENDER_KEY) !== 'off',
   })
   const tabs = ref<Tabs>(readTabs())
   const laser: { p: Point; at: number }[] = []
@@ -49,7 +72,10 @@ export function useBoardState() {
   const empty = computed(() => items.value.length === 0)
 
   function later(fn: () => void, ms: number): void {
-    const t = setTimeout(() => { timers.delete(t); fn() }, ms)
+    const t = setTimeout(() => {
+      timers.delete(t)
+      fn()
+    }, ms)
     timers.add(t)
   }
 
@@ -83,12 +109,37 @@ export function useBoardState() {
   // An untitled board takes the title of the first thing put on it.
   function retitle(title: string): void {
     const next = autoTitle(tabs.value, tabs.value.cur, title)
-    if (next !== tabs.value) { tabs.value = next; writeTabs(next) }
+    if (next !== tabs.value) {
+      tabs.value = next
+      writeTabs(next)
+    }
   }
 
   return {
-    speech, store, history, canvasEl, wrapEl, items, view, st, tabs, laser, paint, timers, embeds, empty,
-    later, notice, caption, invalidate, toBoard, visible, fly, canvasPoint, replace, retitle,
+    speech,
+    store,
+    history,
+    canvasEl,
+    wrapEl,
+    items,
+    view,
+    st,
+    tabs,
+    laser,
+    paint,
+    timers,
+    embeds,
+    empty,
+    later,
+    notice,
+    caption,
+    invalidate,
+    toBoard,
+    visible,
+    fly,
+    canvasPoint,
+    replace,
+    retitle,
   }
 }
 
@@ -99,4 +150,5 @@ export function moveBy(it: Item, dx: number, dy: number): Item {
   return { ...it, x: it.x + dx, y: it.y + dy } as Item
 }
 
-export const contains = (outer: Box, b: Box) => b.x >= outer.x && b.y >= outer.y && b.x + b.w <= outer.x + outer.w && b.y + b.h <= outer.y + outer.h
+export const contains = (outer: Box, b: Box) =>
+  b.x >= outer.x && b.y >= outer.y && b.x + b.w <= outer.x + outer.w && b.y + b.h <= outer.y + outer.h

@@ -81,11 +81,18 @@ export function useChanges(b: BoardState) {
 
   function undo(): void {
     const prev = undoStep(history, items.value)
-    if (prev) { items.value = prev; st.selected = null; touched() }
+    if (prev) {
+      items.value = prev
+      st.selected = null
+      touched()
+    }
   }
   function redo(): void {
     const next = redoStep(history, items.value)
-    if (next) { items.value = next; touched() }
+    if (next) {
+      items.value = next
+      touched()
+    }
   }
 
   function clearBoard(): void {
@@ -109,7 +116,22 @@ export function useChanges(b: BoardState) {
     change(keepThreeLive(items.value, embed.id))
   }
 
-  return { change, quietChange, quietOrChange, dragged, touched, saveNow, forgetUnsaved, rescue, undo, redo, clearBoard, removeItems, addEmbed, wake }
+  return {
+    change,
+    quietChange,
+    quietOrChange,
+    dragged,
+    touched,
+    saveNow,
+    forgetUnsaved,
+    rescue,
+    undo,
+    redo,
+    clearBoard,
+    removeItems,
+    addEmbed,
+    wake,
+  }
 }
 
 export type Changes = ReturnType<typeof useChanges>

@@ -32,7 +32,11 @@ export function useDrawing(b: BoardState) {
       view.x += (flyTarget.x - view.x) * k
       view.y += (flyTarget.y - view.y) * k
       view.z += (flyTarget.z - view.z) * k
-      if (Math.abs((flyTarget.x - view.x) * view.z) < 0.6 && Math.abs((flyTarget.y - view.y) * view.z) < 0.6 && Math.abs(flyTarget.z - view.z) < 0.002) {
+      if (
+        Math.abs((flyTarget.x - view.x) * view.z) < 0.6 &&
+        Math.abs((flyTarget.y - view.y) * view.z) < 0.6 &&
+        Math.abs(flyTarget.z - view.z) < 0.002
+      ) {
         Object.assign(view, flyTarget)
         paint.flyTarget = null
       }
@@ -50,7 +54,13 @@ export function useDrawing(b: BoardState) {
     const dpr = window.devicePixelRatio || 1
     ctx.save()
     ctx.scale(dpr, dpr)
-    drawBoard(ctx, st.canvasW, st.canvasH, { items: items.value, view, light: st.light, selected: st.selected, selBox: st.selBox, laser, now, picture }, itemBox)
+    drawBoard(
+      ctx,
+      st.canvasW,
+      st.canvasH,
+      { items: items.value, view, light: st.light, selected: st.selected, selBox: st.selBox, laser, now, picture },
+      itemBox,
+    )
     ctx.restore()
   }
 
@@ -72,7 +82,23 @@ export function useDrawing(b: BoardState) {
     c.height = Math.max(32, Math.round(area.h * k))
     const ctx = c.getContext('2d')!
     const v = { x: area.x, y: area.y, z: k }
-    drawBoard(ctx, c.width, c.height, { items: items.value, view: v, light: st.light, selected: null, selBox: null, laser: [], now: Date.now() + 1e6, picture, grid: false }, itemBox)
+    drawBoard(
+      ctx,
+      c.width,
+      c.height,
+      {
+        items: items.value,
+        view: v,
+        light: st.light,
+        selected: null,
+        selBox: null,
+        laser: [],
+        now: Date.now() + 1e6,
+        picture,
+        grid: false,
+      },
+      itemBox,
+    )
     return c.toDataURL('image/jpeg', 0.85)
   }
 

@@ -11,8 +11,11 @@ export function useEmbeds(b: BoardState, c: Changes) {
 
   function embedStyle(e: EmbedItem): Record<string, string> {
     return {
-      left: `${(e.x - view.x) * view.z}px`, top: `${(e.y - view.y) * view.z}px`,
-      width: `${e.w}px`, height: `${e.h}px`, transform: `scale(${view.z})`,
+      left: `${(e.x - view.x) * view.z}px`,
+      top: `${(e.y - view.y) * view.z}px`,
+      width: `${e.w}px`,
+      height: `${e.h}px`,
+      transform: `scale(${view.z})`,
     }
   }
 
@@ -29,7 +32,9 @@ export function useEmbeds(b: BoardState, c: Changes) {
     d.cy = e.clientY
     b.replace(d.id, (it) => {
       const em = it as EmbedItem
-      return d.resize ? { ...em, w: Math.max(EMBED_MIN[0], em.w + dx), h: Math.max(EMBED_MIN[1], em.h + dy) } : { ...em, x: em.x + dx, y: em.y + dy }
+      return d.resize
+        ? { ...em, w: Math.max(EMBED_MIN[0], em.w + dx), h: Math.max(EMBED_MIN[1], em.h + dy) }
+        : { ...em, x: em.x + dx, y: em.y + dy }
     })
   }
   function embedUp(): void {
@@ -44,7 +49,10 @@ export function useEmbeds(b: BoardState, c: Changes) {
 
   function fitAll(): void {
     const all = unionBox(items.value.map(itemBox))
-    if (!all) { b.paint.flyTarget = { x: 0, y: 0, z: 1 }; return }
+    if (!all) {
+      b.paint.flyTarget = { x: 0, y: 0, z: 1 }
+      return
+    }
     b.fly(all, 0.08)
   }
 

@@ -38,7 +38,10 @@ export function useFiles(b: BoardState, c: Changes) {
   function onPaste(e: ClipboardEvent): void {
     if (st.editing || (e.target as HTMLElement)?.closest?.('input, textarea')) return
     const files = [...(e.clipboardData?.files ?? [])]
-    if (files.length) { e.preventDefault(); void openFiles(files) }
+    if (files.length) {
+      e.preventDefault()
+      void openFiles(files)
+    }
   }
   function chooseFiles(e: Event): void {
     const input = e.target as HTMLInputElement

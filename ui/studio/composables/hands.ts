@@ -49,20 +49,39 @@ export function useHands(b: BoardState, c: Changes, ink: NeatWriting, ask: Ask, 
       paint.flyTarget = null
       paint.dirty = true
     },
-    redraw: () => { paint.flyTarget = null; paint.dirty = true },
-    select: (id) => { st.selected = id; st.selBox = null; paint.dirty = true },
-    selectBox: (box) => { st.selBox = box; st.selected = null; paint.dirty = true },
+    redraw: () => {
+      paint.flyTarget = null
+      paint.dirty = true
+    },
+    select: (id) => {
+      st.selected = id
+      st.selBox = null
+      paint.dirty = true
+    },
+    selectBox: (box) => {
+      st.selBox = box
+      st.selected = null
+      paint.dirty = true
+    },
     explain: () => void ask.explain(),
     fitAll: embeds.fitAll,
     zoomTo: (it) => b.fly(itemBox(it)),
-    editText: (it) => { if (it.kind === 'text') st.editing = { id: it.id, x: it.x, y: it.y, text: it.text, size: it.size } },
-    laser: (p) => { laser.push({ p, at: Date.now() }); paint.dirty = true },
+    editText: (it) => {
+      if (it.kind === 'text') st.editing = { id: it.id, x: it.x, y: it.y, text: it.text, size: it.size }
+    },
+    laser: (p) => {
+      laser.push({ p, at: Date.now() })
+      paint.dirty = true
+    },
     press: (x, y) => {
       const target = document.elementFromPoint(x, y)?.closest<HTMLElement>('button, .embed-frozen')
       target?.click()
       return !!target
     },
-    menu: (x, y) => void document.elementFromPoint(x, y)?.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 2 })),
+    menu: (x, y) =>
+      void document
+        .elementFromPoint(x, y)
+        ?.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 2 })),
     airDrawing: () => hand.on && hand.air,
     strokeStart: (p) => {
       const stroke: StrokeItem = { id: newId(), kind: 'stroke', pts: [p], color: st.color, w: st.width }
@@ -74,7 +93,10 @@ export function useHands(b: BoardState, c: Changes, ink: NeatWriting, ask: Ask, 
     strokeAdd: (id, p) => b.replace(id, (it) => (it.kind === 'stroke' ? { ...it, pts: [...it.pts, p] } : it)),
     strokeEnd: ink.finishStroke,
     cursor: (at) => (hand.cursor = at),
-    stopAll: () => { b.speech.stop(); models.refs.forEach((_, id) => models.viewOf(id)?.stop?.()) },
+    stopAll: () => {
+      b.speech.stop()
+      models.refs.forEach((_, id) => models.viewOf(id)?.stop?.())
+    },
     later: (fn, ms) => {
       const t = setTimeout(fn, ms)
       return () => clearTimeout(t)

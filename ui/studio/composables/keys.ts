@@ -13,21 +13,38 @@ export function useKeys(b: BoardState, c: Changes, pointer: PointerTools) {
     const typing = (e.target as HTMLElement)?.closest?.('input, textarea, .deck')
     if (e.key === ' ' && !typing) pointer.keys.spaceDown = e.type === 'keydown'
     if (e.type !== 'keydown' || typing) {
-      if (e.type === 'keydown' && e.key === 'Escape' && st.editing) { st.editing = null; return }
+      if (e.type === 'keydown' && e.key === 'Escape' && st.editing) {
+        st.editing = null
+        return
+      }
       return
     }
     const ctrl = e.ctrlKey || e.metaKey
-    if (ctrl && e.key.toLowerCase() === 'z') { e.preventDefault(); return e.shiftKey ? c.redo() : c.undo() }
-    if (ctrl && e.key.toLowerCase() === 'y') { e.preventDefault(); return c.redo() }
+    if (ctrl && e.key.toLowerCase() === 'z') {
+      e.preventDefault()
+      return e.shiftKey ? c.redo() : c.undo()
+    }
+    if (ctrl && e.key.toLowerCase() === 'y') {
+      e.preventDefault()
+      return c.redo()
+    }
     if (e.key === 'Delete' || e.key === 'Backspace') {
       const inBox = st.selBox ? items.value.filter((i) => contains(st.selBox!, itemBox(i))).map((i) => i.id) : []
       const ids = new Set([...(st.selected ? [st.selected] : []), ...inBox])
-      if (ids.size) { c.removeItems(ids); st.selected = null; st.selBox = null }
+      if (ids.size) {
+        c.removeItems(ids)
+        st.selected = null
+        st.selBox = null
+      }
       return
     }
     if (e.key === 'Escape') {
       // Escape clears a selection first, then closes the window.
-      if (st.selected || st.selBox) { st.selected = null; st.selBox = null; b.paint.dirty = true } else void close()
+      if (st.selected || st.selBox) {
+        st.selected = null
+        st.selBox = null
+        b.paint.dirty = true
+      } else void close()
       return
     }
     if (ctrl || e.altKey) return

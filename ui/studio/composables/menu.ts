@@ -31,9 +31,16 @@ export function useMenu(b: BoardState, c: Changes, pointer: PointerTools, ask: A
     menu.value = null
     if (!target) return
     if (target.kind === 'board') {
-      if (action === 'explainView') { st.selected = null; st.selBox = null; void ask.explain() }
+      if (action === 'explainView') {
+        st.selected = null
+        st.selBox = null
+        void ask.explain()
+      }
       if (action === 'fitAll') embeds.fitAll()
-      if (action === 'newSpace') { const [x, y] = freeSpace(items.value, 1000, 660, b.visible()); b.fly({ x, y, w: 1000, h: 660 }) }
+      if (action === 'newSpace') {
+        const [x, y] = freeSpace(items.value, 1000, 660, b.visible())
+        b.fly({ x, y, w: 1000, h: 660 })
+      }
       if (action === 'openFile') files.fileInput.value?.click()
       return
     }
@@ -43,7 +50,11 @@ export function useMenu(b: BoardState, c: Changes, pointer: PointerTools, ask: A
     if (action === 'zoom' && it.kind === 'embed') embeds.zoomTo(it)
     if (action === 'layflat' && it.kind === 'embed') files.flatten(it)
     if (action === 'save3d' && it.kind === 'embed') void models.saveModel(it)
-    if (action === 'remove' || action === 'delete') { c.removeItems(new Set([id])); st.selected = null; return }
+    if (action === 'remove' || action === 'delete') {
+      c.removeItems(new Set([id]))
+      st.selected = null
+      return
+    }
     st.selBox = null
     st.selected = id
     if (action === 'explain') void ask.explain()

@@ -47,7 +47,12 @@ export function useModels(b: BoardState, c: Changes, drawing: Drawing) {
   function askModel(create: boolean): void {
     const text = st.question.trim()
     if (!text) {
-      b.notice(create ? 'Describe what to design, for example "a futuristic electric scooter" or "a cosy treehouse café".' : 'Type what to build in 3D, for example "a jet engine" or "a human heart".', 5000)
+      b.notice(
+        create
+          ? 'Describe what to design, for example "a futuristic electric scooter" or "a cosy treehouse café".'
+          : 'Type what to build in 3D, for example "a jet engine" or "a human heart".',
+        5000,
+      )
       return
     }
     st.question = ''

@@ -47,7 +47,11 @@ export function useNeatWriting(b: BoardState, c: Changes) {
     if (!it.hl && neat.tidy) {
       tidyQueue.push(id)
       clearTimeout(tidyTimer)
-      tidyTimer = setTimeout(() => { const q = tidyQueue; tidyQueue = []; void tidy(q) }, 1600)
+      tidyTimer = setTimeout(() => {
+        const q = tidyQueue
+        tidyQueue = []
+        void tidy(q)
+      }, 1600)
     }
   }
 
@@ -56,13 +60,25 @@ export function useNeatWriting(b: BoardState, c: Changes) {
     const bounds = looksLikeWriting(strokes)
     if (!bounds) return
     try {
-      const reading = await invokeCommand<{ isText?: boolean; text?: string }>('read_handwriting', { image: strokesPicture(strokes, bounds) })
+      const reading = await invokeCommand<{ isText?: boolean; text?: string }>('read_handwriting', {
+        image: strokesPicture(strokes, bounds),
+      })
       const text = typeof reading?.text === 'string' ? reading.text : ''
       if (!reading?.isText || !text) return
       const ids = new Set(strokes.map((s) => s.id))
       if (strokes.some((s) => !items.value.some((i) => i.id === s.id))) return
       const at = tidiedPlacement(bounds, text)
-      const typed: TextItem = { id: newId(), kind: 'text', x: at.x, y: at.y, text: cutChars(text, 400), size: at.size, color: strokes[0]?.color ?? '#EEF1FA', hand: true, tidied: true }
+      const typed: TextItem = {
+        id: newId(),
+        kind: 'text',
+        x: at.x,
+        y: at.y,
+        text: cutChars(text, 400),
+        size: at.size,
+        color: strokes[0]?.color ?? '#EEF1FA',
+        hand: true,
+        tidied: true,
+      }
       c.change([...items.value.filter((i) => !ids.has(i.id)), typed])
       b.notice(TIDIED_NOTICE, 3500)
     } catch (err) {

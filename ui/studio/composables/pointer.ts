@@ -8,7 +8,15 @@ import { type BoardState, moveBy } from './board'
 import type { Changes } from './changes'
 import type { NeatWriting } from './neatWriting'
 
-type Drag = { kind: 'pan' | 'move' | 'stroke' | 'shape' | 'box' | 'laser'; start: Point; cx: number; cy: number; id?: string; moved?: boolean; before?: Item[] }
+type Drag = {
+  kind: 'pan' | 'move' | 'stroke' | 'shape' | 'box' | 'laser'
+  start: Point
+  cx: number
+  cy: number
+  id?: string
+  moved?: boolean
+  before?: Item[]
+}
 
 export const focusTextEditor = () => void nextTick(() => (document.querySelector('.text-editor') as HTMLTextAreaElement | null)?.focus())
 
@@ -23,7 +31,10 @@ export function usePointerTools(b: BoardState, c: Changes, ink: NeatWriting) {
     const [cx, cy] = b.canvasPoint(e)
     const p = b.toBoard(cx, cy)
     b.canvasEl.value!.setPointerCapture(e.pointerId)
-    if (e.button === 1 || keys.spaceDown) { drag = { kind: 'pan', start: p, cx, cy }; return }
+    if (e.button === 1 || keys.spaceDown) {
+      drag = { kind: 'pan', start: p, cx, cy }
+      return
+    }
     if (e.button !== 0) return
     const tolerance = 6 / view.z
     // Drawing with any other tool lets go of the selection.
@@ -41,7 +52,14 @@ export function usePointerTools(b: BoardState, c: Changes, ink: NeatWriting) {
       }
       case 'pen':
       case 'hl': {
-        const stroke: StrokeItem = { id: newId(), kind: 'stroke', pts: [p], color: st.color, w: st.tool === 'hl' ? st.width * 4 : st.width, ...(st.tool === 'hl' ? { hl: true } : {}) }
+        const stroke: StrokeItem = {
+          id: newId(),
+          kind: 'stroke',
+          pts: [p],
+          color: st.color,
+          w: st.tool === 'hl' ? st.width * 4 : st.width,
+          ...(st.tool === 'hl' ? { hl: true } : {}),
+        }
         remember(history, items.value)
         items.value = [...items.value, stroke]
         drag = { kind: 'stroke', start: p, cx, cy, id: stroke.id }
@@ -101,7 +119,12 @@ export function usePointerTools(b: BoardState, c: Changes, ink: NeatWriting) {
       }
       b.replace(d.id, (it) => ({ ...it, w, h }) as Item)
     } else if (d.kind === 'box') {
-      st.selBox = { x: Math.min(d.start[0], p[0]), y: Math.min(d.start[1], p[1]), w: Math.abs(p[0] - d.start[0]), h: Math.abs(p[1] - d.start[1]) }
+      st.selBox = {
+        x: Math.min(d.start[0], p[0]),
+        y: Math.min(d.start[1], p[1]),
+        w: Math.abs(p[0] - d.start[0]),
+        h: Math.abs(p[1] - d.start[1]),
+      }
     } else if (d.kind === 'laser') {
       laser.push({ p, at: Date.now() })
     }
@@ -163,7 +186,12 @@ export function usePointerTools(b: BoardState, c: Changes, ink: NeatWriting) {
   const editorStyle = computed(() => {
     const ed = st.editing
     if (!ed) return {}
-    return { left: `${(ed.x - view.x) * view.z}px`, top: `${(ed.y - view.y) * view.z}px`, fontSize: `${ed.size * view.z}px`, color: st.color }
+    return {
+      left: `${(ed.x - view.x) * view.z}px`,
+      top: `${(ed.y - view.y) * view.z}px`,
+      fontSize: `${ed.size * view.z}px`,
+      color: st.color,
+    }
   })
 
   return { keys, pointerDown, pointerMove, pointerUp, wheel, doubleClick, commitText, editorStyle }

@@ -11,7 +11,6 @@ import type { BoardState } from './board'
 import type { Changes } from './changes'
 import type { NeatWriting } from './neatWriting'
 
-
 export function useVoice(b: BoardState, c: Changes, ink: NeatWriting, ask: Ask) {
   const { items, st } = b
   const mic = new MicRecorder()
@@ -38,7 +37,10 @@ export function useVoice(b: BoardState, c: Changes, ink: NeatWriting, ask: Ask) 
     } catch {
       clip = null
     }
-    const missed = kind === 'ask' ? 'I didn’t catch that. Click the mic and speak a little longer.' : 'I didn’t catch that. Click Dictate and speak a little longer.'
+    const missed =
+      kind === 'ask'
+        ? 'I didn’t catch that. Click the mic and speak a little longer.'
+        : 'I didn’t catch that. Click Dictate and speak a little longer.'
     if (!clip) return b.notice(missed, 5000)
     if (kind === 'dictate') b.notice('Writing it down…')
     try {
@@ -65,7 +67,17 @@ export function useVoice(b: BoardState, c: Changes, ink: NeatWriting, ask: Ask) 
     const prevBox = prev ? itemBox(prev) : null
     const inView = prevBox && prevBox.x < v.x + v.w && prevBox.y + prevBox.h < v.y + v.h && prevBox.x + prevBox.w > v.x && prevBox.y > v.y
     const at: Point = inView && prevBox ? [prevBox.x, prevBox.y + prevBox.h + size * 0.6] : [v.x + v.w / 2 - 220, v.y + v.h / 2 - 20]
-    const item: TextItem = { id: newId(), kind: 'text', x: at[0], y: at[1], text: wrapText(text, 48), size, color: st.color, dictated: true, ...(ink.neat.tidy ? { hand: true } : {}) }
+    const item: TextItem = {
+      id: newId(),
+      kind: 'text',
+      x: at[0],
+      y: at[1],
+      text: wrapText(text, 48),
+      size,
+      color: st.color,
+      dictated: true,
+      ...(ink.neat.tidy ? { hand: true } : {}),
+    }
     lastDictated = item.id
     c.change([...items.value, item])
   }

@@ -42,7 +42,19 @@ export function drawBoardScene(scene: Record<string, unknown>, host: ApplyHost):
   const start = host.now()
   const added: Item[] = []
   const title = cutChars(text(scene.title), 80)
-  if (title) added.push({ id: newId(), kind: 'text', x: ax, y: ay, text: title, size: 30, color: '#EEF1FA', bold: true, ai: true, born: start } satisfies TextItem)
+  if (title)
+    added.push({
+      id: newId(),
+      kind: 'text',
+      x: ax,
+      y: ay,
+      text: title,
+      size: 30,
+      color: '#EEF1FA',
+      bold: true,
+      ai: true,
+      born: start,
+    } satisfies TextItem)
   let delay = 0
   for (const step of steps) {
     const shapes = Array.isArray(step.shapes) ? step.shapes.filter(isObject) : []

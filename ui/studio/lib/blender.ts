@@ -13,14 +13,20 @@ export function blenderModel(recipe: unknown, built: unknown): Record<string, un
   const parts = ids.flatMap((id, i) => {
     const p = given[i]
     if (id === null || !isObject(p)) return []
-    return [{
-      id,
-      label: typeof p.label === 'string' ? p.label : '',
-      info: typeof p.info === 'string' ? p.info : '',
-      explode: Array.isArray(p.explode) ? p.explode.map((v) => (typeof v === 'number' ? v * 0.01 : 0)) : [0, 0, 0],
-    }]
+    return [
+      {
+        id,
+        label: typeof p.label === 'string' ? p.label : '',
+        info: typeof p.info === 'string' ? p.info : '',
+        explode: Array.isArray(p.explode) ? p.explode.map((v) => (typeof v === 'number' ? v * 0.01 : 0)) : [0, 0, 0],
+      },
+    ]
   })
-  return { glb: `data:model/gltf-binary;base64,${built.glb}`, parts, steps: isObject(recipe) && Array.isArray(recipe.steps) ? recipe.steps : [] }
+  return {
+    glb: `data:model/gltf-binary;base64,${built.glb}`,
+    parts,
+    steps: isObject(recipe) && Array.isArray(recipe.steps) ? recipe.steps : [],
+  }
 }
 
 export function recipeOf(reply: unknown): Record<string, unknown> | null {

@@ -3,8 +3,14 @@
 import { readJson, writeKey } from '../../shared/bridge/storage'
 import { cutChars } from '../../shared/bridge/text'
 
-export interface BoardTab { id: string; title: string }
-export interface Tabs { list: BoardTab[]; cur: string }
+export interface BoardTab {
+  id: string
+  title: string
+}
+export interface Tabs {
+  list: BoardTab[]
+  cur: string
+}
 
 export const TABS_KEY = 'qev.studio.tabs'
 export const MAX_BOARDS = 20
@@ -13,7 +19,10 @@ const first = (): Tabs => ({ list: [{ id: 'b1', title: 'Board 1' }], cur: 'b1' }
 export function readTabs(): Tabs {
   const raw = readJson(TABS_KEY) as Partial<Tabs> | null
   const list = Array.isArray(raw?.list)
-    ? raw!.list.filter((b) => b && typeof b.id === 'string' && typeof b.title === 'string').slice(0, MAX_BOARDS).map((b) => ({ id: b.id, title: cutChars(b.title, 40) }))
+    ? raw!.list
+        .filter((b) => b && typeof b.id === 'string' && typeof b.title === 'string')
+        .slice(0, MAX_BOARDS)
+        .map((b) => ({ id: b.id, title: cutChars(b.title, 40) }))
     : []
   if (!list.length) return first()
   const cur = list.some((b) => b.id === raw!.cur) ? (raw!.cur as string) : list[0].id

@@ -50,7 +50,11 @@ function modelEmbed(host: ModelHost, title: string, extra: Partial<EmbedItem>): 
 
 // A design asked of the server and built by the program's Blender; the
 // failure is the text to show.
-export async function blenderRoad(host: ModelHost, name: string, create: boolean): Promise<{ model: Record<string, unknown>; say: string }> {
+export async function blenderRoad(
+  host: ModelHost,
+  name: string,
+  create: boolean,
+): Promise<{ model: Record<string, unknown>; say: string }> {
   const design = await host.invoke('blender_design', { name, create })
   const recipe = recipeOf(design)
   if (!recipe) throw (isObject(design) && text(design.error)) || 'No design came back.'
@@ -60,8 +64,16 @@ export async function blenderRoad(host: ModelHost, name: string, create: boolean
   return { model, say: isObject(design) ? text(design.say) : '' }
 }
 
-interface QuickAsk { name?: string; image?: string; q: string; create?: boolean }
-interface Texts { incomplete: string; failed: string }
+interface QuickAsk {
+  name?: string
+  image?: string
+  q: string
+  create?: boolean
+}
+interface Texts {
+  incomplete: string
+  failed: string
+}
 
 // The quick built-in 3D; streamed parts already fill the embed while it runs.
 async function quickRoad(host: ModelHost, embed: EmbedItem, ask: QuickAsk, texts: Texts): Promise<void> {
@@ -116,7 +128,8 @@ export async function breakdown(host: ModelHost, what: { name?: string; image?: 
 export async function createDesign(host: ModelHost, description: string): Promise<void> {
   const name = description.trim()
   const embed = modelEmbed(host, cutChars(name, 60), { created: true })
-  if (!host.blender()) return quickRoad(host, embed, { name, q: '', create: true }, { incomplete: DESIGN_INCOMPLETE, failed: DESIGN_FAILED })
+  if (!host.blender())
+    return quickRoad(host, embed, { name, q: '', create: true }, { incomplete: DESIGN_INCOMPLETE, failed: DESIGN_FAILED })
   host.status('Designing it in Blender…')
   try {
     const built = await blenderRoad(host, name, true)

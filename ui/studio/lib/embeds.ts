@@ -5,8 +5,7 @@ import type { EmbedItem } from './items'
 
 export type EmbedView = 'scene' | 'episode' | 'model' | 'deck' | 'card' | 'waiting'
 
-export const partCount = (e: EmbedItem): number =>
-  isObject(e.model) && Array.isArray(e.model.parts) ? e.model.parts.length : 0
+export const partCount = (e: EmbedItem): number => (isObject(e.model) && Array.isArray(e.model.parts) ? e.model.parts.length : 0)
 
 const hasGlb = (e: EmbedItem) => isObject(e.model) && typeof e.model.glb === 'string'
 

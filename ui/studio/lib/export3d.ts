@@ -18,7 +18,9 @@ export function glbFileName(title: string): string {
 // Hidden parts stay out, and so do the highlight outlines drawn on focused parts.
 export async function glbBytes(group: Object3D): Promise<Uint8Array> {
   const outlines: Object3D[] = []
-  group.traverse((o) => { if (o instanceof Line && o.visible) outlines.push(o) })
+  group.traverse((o) => {
+    if (o instanceof Line && o.visible) outlines.push(o)
+  })
   outlines.forEach((o) => (o.visible = false))
   try {
     const out = await new GLTFExporter().parseAsync(group, { binary: true, onlyVisible: true })

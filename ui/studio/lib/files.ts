@@ -67,7 +67,14 @@ export async function addFiles(files: File[], point: Point | null, host: FileHos
           if (!pages.length) throw new Error('no pages')
           if (pages.length > 1) {
             const title = name.replace(/\.pdf$/i, '')
-            host.addEmbed(deckEmbed(title, pages.map((p) => p.src), name, host.freeSpace(...EMBED_SIZES.deck)))
+            host.addEmbed(
+              deckEmbed(
+                title,
+                pages.map((p) => p.src),
+                name,
+                host.freeSpace(...EMBED_SIZES.deck),
+              ),
+            )
           } else {
             const [p] = pages
             const h = (720 * p.h) / p.w
@@ -84,7 +91,9 @@ export async function addFiles(files: File[], point: Point | null, host: FileHos
           break
         }
         case 'text': {
-          const text = Array.from(await file.text()).slice(0, 4000).join('')
+          const text = Array.from(await file.text())
+            .slice(0, 4000)
+            .join('')
           made.push({ id: newId(), kind: 'text', x, y, text, size: 18, color: host.color() } satisfies TextItem)
           y += 24 * text.split('\n').length + 24
           break

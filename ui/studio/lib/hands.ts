@@ -6,8 +6,14 @@ import { clampZoom, type Box, type EmbedItem, type Item, type Point, type View }
 
 export interface HandGesture {
   type: string
-  x?: number; y?: number; dx?: number; dy?: number
-  hold?: number; dir?: string; factor?: number; amount?: number
+  x?: number
+  y?: number
+  dx?: number
+  dy?: number
+  hold?: number
+  dir?: string
+  factor?: number
+  amount?: number
 }
 
 // What a model embed's viewer offers to gestures.
@@ -54,10 +60,7 @@ export interface HandHost {
   later(fn: () => void, ms: number): () => void
 }
 
-type Grab =
-  | { mode: 'rotate'; model: ModelControl }
-  | { mode: 'move'; id: string; before: Item[]; moved: boolean }
-  | { mode: 'pan' }
+type Grab = { mode: 'rotate'; model: ModelControl } | { mode: 'move'; id: string; before: Item[]; moved: boolean } | { mode: 'pan' }
 
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : null)
 const ROTATE_X = 7
@@ -77,9 +80,11 @@ export class StudioHands {
 
   // The event's point in page pixels: cx, cy, else x, y as fractions of the page.
   pagePoint(e: { cx?: unknown; cy?: unknown }, ev: HandGesture, page: { w: number; h: number }): [number, number] | null {
-    const cx = num(e.cx), cy = num(e.cy)
+    const cx = num(e.cx),
+      cy = num(e.cy)
     if (cx !== null && cy !== null) return [cx, cy]
-    const x = num(ev.x), y = num(ev.y)
+    const x = num(ev.x),
+      y = num(ev.y)
     return x !== null && y !== null ? [x * page.w, y * page.h] : null
   }
 
@@ -106,8 +111,12 @@ export class StudioHands {
     if (under) return under.type === 'model' ? this.host.model(under.id) : null
     const v = this.host.view
     const { w, h } = this.visible()
-    const inView = this.host.items().filter((i): i is EmbedItem =>
-      i.kind === 'embed' && i.type === 'model' && i.x < v.x + w && i.x + i.w > v.x && i.y < v.y + h && i.y + i.h > v.y)
+    const inView = this.host
+      .items()
+      .filter(
+        (i): i is EmbedItem =>
+          i.kind === 'embed' && i.type === 'model' && i.x < v.x + w && i.x + i.w > v.x && i.y < v.y + h && i.y + i.h > v.y,
+      )
     const live = inView.map((e) => this.host.model(e.id)).filter((m): m is ModelControl => m !== null)
     return live.length === 1 ? live[0] : null
   }
@@ -117,28 +126,52 @@ export class StudioHands {
     if (type !== 'point' && this.air) this.endAir()
     const p = at ? this.toBoard(at) : null
     switch (type) {
-      case 'grabstart': return this.grabStart(p, at)
-      case 'grab': return this.grabMove(ev, at)
-      case 'grabend': return this.grabEnd()
-      case 'pullstart': return this.pullStart(p)
-      case 'pull': return this.pullMove(ev)
-      case 'pullend': this.pull = null; return
-      case 'point': return this.point(ev, p, at)
-      case 'laser': if (p) this.host.laser(p); return
-      case 'tap': case 'select': return this.tap(p, at)
-      case 'swipe': return this.swipe(ev, p)
-      case 'zoom': return this.zoom(ev, at)
-      case 'fist': return this.host.fitAll()
-      case 'rightclick': if (at) this.host.menu(at[0], at[1]); return
-      case 'doubletap': case 'dblclick': return this.doubleTap(p)
-      case 'scroll': return this.scroll(ev)
-      case 'circle': return this.circle(box)
+      case 'grabstart':
+        return this.grabStart(p, at)
+      case 'grab':
+        return this.grabMove(ev, at)
+      case 'grabend':
+        return this.grabEnd()
+      case 'pullstart':
+        return this.pullStart(p)
+      case 'pull':
+        return this.pullMove(ev)
+      case 'pullend':
+        this.pull = null
+        return
+      case 'point':
+        return this.point(ev, p, at)
+      case 'laser':
+        if (p) this.host.laser(p)
+        return
+      case 'tap':
+      case 'select':
+        return this.tap(p, at)
+      case 'swipe':
+        return this.swipe(ev, p)
+      case 'zoom':
+        return this.zoom(ev, at)
+      case 'fist':
+        return this.host.fitAll()
+      case 'rightclick':
+        if (at) this.host.menu(at[0], at[1])
+        return
+      case 'doubletap':
+      case 'dblclick':
+        return this.doubleTap(p)
+      case 'scroll':
+        return this.scroll(ev)
+      case 'circle':
+        return this.circle(box)
     }
   }
 
   private grabStart(p: Point | null, at: [number, number] | null): void {
     this.last = at
-    if (!p) { this.grab = { mode: 'pan' }; return }
+    if (!p) {
+      this.grab = { mode: 'pan' }
+      return
+    }
     const embed = this.host.embedAt(p)
     const model = embed?.type === 'model' && !embed.frozen ? this.host.model(embed.id) : null
     const target = embed ?? this.host.itemAt(p)
@@ -154,7 +187,10 @@ export class StudioHands {
       g.model.rotateBy((num(ev.dx) ?? 0) * ROTATE_X, (num(ev.dy) ?? 0) * ROTATE_Y)
       return
     }
-    if (!at || !this.last) { this.last = at; return }
+    if (!at || !this.last) {
+      this.last = at
+      return
+    }
     const z = this.host.view.z
     const [dx, dy] = [(at[0] - this.last[0]) / z, (at[1] - this.last[1]) / z]
     this.last = at

@@ -8,9 +8,7 @@ const round = (v: number) => Math.round(v * 100) / 100
 
 function average(pts: Point[]): Point[] {
   return pts.map((p, i) =>
-    i === 0 || i === pts.length - 1
-      ? p
-      : [(pts[i - 1][0] + 2 * p[0] + pts[i + 1][0]) / 4, (pts[i - 1][1] + 2 * p[1] + pts[i + 1][1]) / 4],
+    i === 0 || i === pts.length - 1 ? p : [(pts[i - 1][0] + 2 * p[0] + pts[i + 1][0]) / 4, (pts[i - 1][1] + 2 * p[1] + pts[i + 1][1]) / 4],
   )
 }
 
@@ -26,7 +24,8 @@ function chaikin(pts: Point[]): Point[] {
 }
 
 function lineDistance(p: Point, a: Point, b: Point): number {
-  const dx = b[0] - a[0], dy = b[1] - a[1]
+  const dx = b[0] - a[0],
+    dy = b[1] - a[1]
   const len = Math.hypot(dx, dy)
   if (!len) return Math.hypot(p[0] - a[0], p[1] - a[1])
   return Math.abs(dy * p[0] - dx * p[1] + b[0] * a[1] - b[1] * a[0]) / len
@@ -40,7 +39,8 @@ export function simplify(pts: Point[], tolerance: number): Point[] {
   const spans: [number, number][] = [[0, pts.length - 1]]
   while (spans.length) {
     const [lo, hi] = spans.pop()!
-    let worst = -1, at = -1
+    let worst = -1,
+      at = -1
     for (let i = lo + 1; i < hi; i++) {
       const d = lineDistance(pts[i], pts[lo], pts[hi])
       if (d > worst) [worst, at] = [d, i]

@@ -5,40 +5,109 @@ import type { SceneShape } from '../../shared/scene/scene'
 import { cutChars } from '../../shared/bridge/text'
 
 export type Point = [number, number]
-export interface View { x: number; y: number; z: number }
-export interface Box { x: number; y: number; w: number; h: number }
+export interface View {
+  x: number
+  y: number
+  z: number
+}
+export interface Box {
+  x: number
+  y: number
+  w: number
+  h: number
+}
 
 export type EmbedType = 'scene' | 'episode' | 'model' | 'deck' | 'card'
 
-interface ItemBase { id: string; ai?: boolean; born?: number }
-export interface StrokeItem extends ItemBase { kind: 'stroke'; pts: Point[]; color: string; w: number; hl?: boolean }
+interface ItemBase {
+  id: string
+  ai?: boolean
+  born?: number
+}
+export interface StrokeItem extends ItemBase {
+  kind: 'stroke'
+  pts: Point[]
+  color: string
+  w: number
+  hl?: boolean
+}
 export interface ShapeItem extends ItemBase {
-  kind: 'shape'; t: 'rect' | 'ellipse' | 'arrow' | 'line' | 'highlight'
-  x: number; y: number; w: number; h: number; color: string; lw: number; label?: string; fs?: number
+  kind: 'shape'
+  t: 'rect' | 'ellipse' | 'arrow' | 'line' | 'highlight'
+  x: number
+  y: number
+  w: number
+  h: number
+  color: string
+  lw: number
+  label?: string
+  fs?: number
 }
 export interface TextItem extends ItemBase {
-  kind: 'text'; x: number; y: number; text: string; size: number; color: string
-  hand?: boolean; bold?: boolean; dictated?: boolean; tidied?: boolean
+  kind: 'text'
+  x: number
+  y: number
+  text: string
+  size: number
+  color: string
+  hand?: boolean
+  bold?: boolean
+  dictated?: boolean
+  tidied?: boolean
 }
-export interface ImageItem extends ItemBase { kind: 'image'; x: number; y: number; w: number; h: number; src: string; name: string }
+export interface ImageItem extends ItemBase {
+  kind: 'image'
+  x: number
+  y: number
+  w: number
+  h: number
+  src: string
+  name: string
+}
 export interface EmbedItem extends ItemBase {
-  kind: 'embed'; type: EmbedType; x: number; y: number; w: number; h: number; title: string
-  scene?: unknown; model?: unknown; req?: string; streaming?: boolean; failed?: string
-  slides?: string[]; file?: string; card?: unknown; played?: boolean; frozen?: boolean
-  engine?: 'blender'; created?: boolean; upgrading?: boolean
+  kind: 'embed'
+  type: EmbedType
+  x: number
+  y: number
+  w: number
+  h: number
+  title: string
+  scene?: unknown
+  model?: unknown
+  req?: string
+  streaming?: boolean
+  failed?: string
+  slides?: string[]
+  file?: string
+  card?: unknown
+  played?: boolean
+  frozen?: boolean
+  engine?: 'blender'
+  created?: boolean
+  upgrading?: boolean
 }
 export type Item = StrokeItem | ShapeItem | TextItem | ImageItem | EmbedItem
 
 export const ZOOM_MIN = 0.08
 export const ZOOM_MAX = 6
 export const EMBED_SIZES: Record<EmbedType, [number, number]> = {
-  scene: [920, 620], episode: [1040, 640], model: [900, 660], deck: [1000, 620], card: [440, 250],
+  scene: [920, 620],
+  episode: [1040, 640],
+  model: [900, 660],
+  deck: [1000, 620],
+  card: [440, 250],
 }
 export const EMBED_MIN: [number, number] = [260, 180]
 export const PALETTE = ['#EEF1FA', '#40D4FF', '#9668FF', '#FF6AD5', '#3FCF8E', '#F2B84B', '#FF5A6E', '#14162B']
 export const WIDTHS = [2, 4, 8]
 export const SCENE_COLOURS: Record<string, string> = {
-  cyan: '#40D4FF', violet: '#9668FF', green: '#3FCF8E', amber: '#F2B84B', pink: '#FF6AD5', white: '#EEF1FA', red: '#FF5A6E',
+  cyan: '#40D4FF',
+  violet: '#9668FF',
+  green: '#3FCF8E',
+  amber: '#F2B84B',
+  pink: '#FF6AD5',
+  white: '#EEF1FA',
+  red: '#FF5A6E',
 }
 
 let counter = 0
@@ -55,7 +124,10 @@ export function itemBox(it: Item): Box {
     let [x0, y0] = it.pts[0]
     let [x1, y1] = it.pts[0]
     for (const [x, y] of it.pts) {
-      x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y)
+      x0 = Math.min(x0, x)
+      y0 = Math.min(y0, y)
+      x1 = Math.max(x1, x)
+      y1 = Math.max(y1, y)
     }
     const pad = it.w / 2
     return { x: x0 - pad, y: y0 - pad, w: x1 - x0 + 2 * pad, h: y1 - y0 + 2 * pad }
@@ -71,15 +143,22 @@ export function itemBox(it: Item): Box {
 
 export function unionBox(boxes: Box[]): Box | null {
   if (!boxes.length) return null
-  let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity
+  let x0 = Infinity,
+    y0 = Infinity,
+    x1 = -Infinity,
+    y1 = -Infinity
   for (const b of boxes) {
-    x0 = Math.min(x0, b.x); y0 = Math.min(y0, b.y); x1 = Math.max(x1, b.x + b.w); y1 = Math.max(y1, b.y + b.h)
+    x0 = Math.min(x0, b.x)
+    y0 = Math.min(y0, b.y)
+    x1 = Math.max(x1, b.x + b.w)
+    y1 = Math.max(y1, b.y + b.h)
   }
   return { x: x0, y: y0, w: x1 - x0, h: y1 - y0 }
 }
 
 function segmentDistance(p: Point, a: Point, b: Point): number {
-  const dx = b[0] - a[0], dy = b[1] - a[1]
+  const dx = b[0] - a[0],
+    dy = b[1] - a[1]
   const len = dx * dx + dy * dy
   const t = len ? Math.max(0, Math.min(1, ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / len)) : 0
   return Math.hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dy)
@@ -151,10 +230,30 @@ export function shapeToItem(sh: SceneShape, ox: number, oy: number, s: number, f
       return { ...base, kind: 'shape', t: 'ellipse', x: X(n('x') - r), y: Y(n('y') - r), w: (2 * r) / s, h: (2 * r) / s, color, lw: 3 }
     }
     case 'highlight':
-      return { ...base, kind: 'shape', t: 'highlight', x: X(n('x')), y: Y(n('y')), w: n('w') / s, h: n('h') / s, color: (typeof sh.c === 'string' && SCENE_COLOURS[sh.c]) || '#F2B84B', lw: 3 }
+      return {
+        ...base,
+        kind: 'shape',
+        t: 'highlight',
+        x: X(n('x')),
+        y: Y(n('y')),
+        w: n('w') / s,
+        h: n('h') / s,
+        color: (typeof sh.c === 'string' && SCENE_COLOURS[sh.c]) || '#F2B84B',
+        lw: 3,
+      }
     case 'arrow':
     case 'line':
-      return { ...base, kind: 'shape', t: sh.t, x: X(n('x')), y: Y(n('y')), w: (n('x2') - n('x')) / s, h: (n('y2') - n('y')) / s, color, lw: 3 }
+      return {
+        ...base,
+        kind: 'shape',
+        t: sh.t,
+        x: X(n('x')),
+        y: Y(n('y')),
+        w: (n('x2') - n('x')) / s,
+        h: (n('y2') - n('y')) / s,
+        color,
+        lw: 3,
+      }
     case 'text': {
       const size = Math.min(44, Math.max(14, n('size', 20))) / s
       return { ...base, kind: 'text', x: X(n('x')), y: Y(n('y')), text: cutChars(String(sh.text ?? ''), 300), size, color, hand: true }

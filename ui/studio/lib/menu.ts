@@ -5,11 +5,23 @@ import type { EmbedItem, Item } from './items'
 import { partCount } from './embeds'
 
 export type MenuAction =
-  | 'zoom' | 'save3d' | 'layflat' | 'remove'
-  | 'explain' | 'breakdown' | 'edit' | 'delete'
-  | 'explainView' | 'fitAll' | 'newSpace' | 'openFile'
+  | 'zoom'
+  | 'save3d'
+  | 'layflat'
+  | 'remove'
+  | 'explain'
+  | 'breakdown'
+  | 'edit'
+  | 'delete'
+  | 'explainView'
+  | 'fitAll'
+  | 'newSpace'
+  | 'openFile'
 
-export interface MenuEntry { action: MenuAction; label: string }
+export interface MenuEntry {
+  action: MenuAction
+  label: string
+}
 export type MenuTarget = { kind: 'embed'; embed: EmbedItem } | { kind: 'item'; item: Item } | { kind: 'board' }
 
 export const MENU_WIDTH = 180

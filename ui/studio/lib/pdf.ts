@@ -5,7 +5,11 @@ import workerUrl from 'pdfjs-dist/build/pdf.worker.min.mjs?url'
 
 export const MAX_PDF_PAGES = 60
 
-export interface PdfPage { src: string; w: number; h: number }
+export interface PdfPage {
+  src: string
+  w: number
+  h: number
+}
 
 export async function pdfPages(data: ArrayBuffer, progress: (n: number, total: number) => void): Promise<PdfPage[]> {
   const pdfjs = await import('pdfjs-dist')

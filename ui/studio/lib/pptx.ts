@@ -6,8 +6,15 @@ import { FileTooLarge, InflateBudget, PICTURE_CAP, XML_CAP, readEntry, zipEntrie
 
 export const MAX_SLIDES = 80
 
-export interface SlideText { title: string; bullets: string[] }
-export interface SlideRead extends SlideText { image: Blob | null; n: number; total: number }
+export interface SlideText {
+  title: string
+  bullets: string[]
+}
+export interface SlideRead extends SlideText {
+  image: Blob | null
+  n: number
+  total: number
+}
 
 // &amp; last, so "&amp;lt;" stays the four characters "&lt;".
 export function decodeEntities(text: string): string {
@@ -30,7 +37,10 @@ export function slideNames(names: Iterable<string>): string[] {
     const m = /^ppt\/slides\/slide(\d+)\.xml$/.exec(name)
     if (m) found.push([Number(m[1]), name])
   }
-  return found.sort((a, b) => a[0] - b[0]).slice(0, MAX_SLIDES).map(([, name]) => name)
+  return found
+    .sort((a, b) => a[0] - b[0])
+    .slice(0, MAX_SLIDES)
+    .map(([, name]) => name)
 }
 
 // Placeholders the slide master fills in (slide number, date, footer) and
@@ -38,7 +48,10 @@ export function slideNames(names: Iterable<string>): string[] {
 const SKIPPED_PLACEHOLDERS = new Set(['sldNum', 'dt', 'ftr'])
 const skippedField = (type: string | null) => type !== null && (type === 'slidenum' || type.startsWith('datetime'))
 
-interface ShapeRead { placeholder: string | null; paragraphs: string[] }
+interface ShapeRead {
+  placeholder: string | null
+  paragraphs: string[]
+}
 
 // Every shape (p:sp) in order with its placeholder type and the text of its
 // paragraphs (a:p), each the runs' texts (a:t) joined, decoded and trimmed.
@@ -99,7 +112,13 @@ export function firstPicture(rels: string): string | null {
   return null
 }
 
-const PICTURE_TYPES: Record<string, string> = { png: 'image/png', jpg: 'image/jpeg', jpeg: 'image/jpeg', gif: 'image/gif', webp: 'image/webp' }
+const PICTURE_TYPES: Record<string, string> = {
+  png: 'image/png',
+  jpg: 'image/jpeg',
+  jpeg: 'image/jpeg',
+  gif: 'image/gif',
+  webp: 'image/webp',
+}
 
 export async function readSlides(bytes: Uint8Array): Promise<SlideRead[]> {
   const entries = zipEntries(bytes)

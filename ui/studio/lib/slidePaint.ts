@@ -25,7 +25,10 @@ function pieces(measure: (text: string) => number, word: string, width: number):
 export function wrapLines(measure: (text: string) => number, text: string, width: number): string[] {
   const lines: string[] = []
   let line = ''
-  for (const word of text.split(/\s+/).filter(Boolean).flatMap((w) => pieces(measure, w, width))) {
+  for (const word of text
+    .split(/\s+/)
+    .filter(Boolean)
+    .flatMap((w) => pieces(measure, w, width))) {
     const next = line ? `${line} ${word}` : word
     if (line && measure(next) > width) {
       lines.push(line)

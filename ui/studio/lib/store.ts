@@ -9,7 +9,12 @@
 import { readJson, removeKey, writeKey } from '../../shared/bridge/storage'
 import type { EmbedItem, Item, View } from './items'
 
-export interface BoardRecord { items: Item[]; view: View; light: boolean; at: number }
+export interface BoardRecord {
+  items: Item[]
+  view: View
+  light: boolean
+  at: number
+}
 
 const DB = 'qev'
 const STORE = 'kv'
@@ -70,7 +75,13 @@ async function remove(range: IDBKeyRange | string): Promise<void> {
 
 // The record as stored: no "born", nothing streaming, large pictures as
 // references. Returns the record and the picture records it refers to.
-export function storedForm(key: string, items: Item[], view: View, light: boolean, at: number): { record: BoardRecord; blobs: [string, string][] } {
+export function storedForm(
+  key: string,
+  items: Item[],
+  view: View,
+  light: boolean,
+  at: number,
+): { record: BoardRecord; blobs: [string, string][] } {
   const blobs: [string, string][] = []
   const outline = (src: string, name: string) => {
     if (src.length <= INLINE_LIMIT || src.startsWith(REF)) return src
@@ -101,7 +112,7 @@ async function resolve(record: BoardRecord): Promise<BoardRecord> {
   const keys = [...refs]
   const values = keys.length ? await get(keys) : []
   const found = new Map(keys.map((k, i) => [k, typeof values[i] === 'string' ? (values[i] as string) : '']))
-  const inline = (s: string) => (s.startsWith(REF) ? found.get(s.slice(REF.length)) ?? '' : s)
+  const inline = (s: string) => (s.startsWith(REF) ? (found.get(s.slice(REF.length)) ?? '') : s)
   const items = record.items.map((it): Item => {
     if (it.kind === 'image') return { ...it, src: inline(it.src) }
     if (it.kind === 'embed' && it.slides) return { ...it, slides: it.slides.map(inline) }
@@ -110,8 +121,7 @@ async function resolve(record: BoardRecord): Promise<BoardRecord> {
   return { ...record, items }
 }
 
-const isRecord = (v: unknown): v is BoardRecord =>
-  !!v && typeof v === 'object' && Array.isArray((v as BoardRecord).items)
+const isRecord = (v: unknown): v is BoardRecord => !!v && typeof v === 'object' && Array.isArray((v as BoardRecord).items)
 
 export class BoardStore {
   // Picture records known to be on disk: never written twice.

@@ -32,7 +32,11 @@ function tagEnd(xml: string, from: number): number {
 // Comments, CDATA, doctype and declarations carry no slide text: the index
 // just past their end, or -1 when they never end.
 function skipMarkup(xml: string, at: number): number {
-  const ends: [string, string][] = [['<!--', '-->'], ['<![CDATA[', ']]>'], ['<?', '?>']]
+  const ends: [string, string][] = [
+    ['<!--', '-->'],
+    ['<![CDATA[', ']]>'],
+    ['<?', '?>'],
+  ]
   for (const [open, close] of ends) {
     if (xml.startsWith(open, at)) {
       const end = xml.indexOf(close, at + open.length)

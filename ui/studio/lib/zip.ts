@@ -5,7 +5,13 @@
 
 // size: the stored (compressed) bytes; declared: the size the directory
 // claims once inflated, trusted only to refuse early.
-export interface ZipEntry { name: string; method: number; size: number; declared: number; start: number }
+export interface ZipEntry {
+  name: string
+  method: number
+  size: number
+  declared: number
+  start: number
+}
 
 export const XML_CAP = 20 * 1024 * 1024
 export const PICTURE_CAP = 30 * 1024 * 1024

@@ -14,7 +14,8 @@ const converted = join(work, 'converted')
 const shots = resolve(process.env.MENTOVO_SHOTS || join(ui, 'test-results'), 'documents')
 mkdirSync(shots, { recursive: true })
 
-const run = (cmd, args, env = {}) => execFileSync(cmd, args, { cwd: ui, env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] }).toString()
+const run = (cmd, args, env = {}) =>
+  execFileSync(cmd, args, { cwd: ui, env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] }).toString()
 
 // One office start-up for all three documents keeps this quick on small machines.
 function soffice(format, inputs) {
@@ -30,12 +31,19 @@ try {
   soffice('csv', [join(files, 'xlsx.xlsx')])
 
   const pdfs = [
-    ...readdirSync(files).filter((f) => f.endsWith('.pdf')).map((f) => join(files, f)),
-    ...readdirSync(converted).filter((f) => f.endsWith('.pdf')).map((f) => join(converted, f)),
+    ...readdirSync(files)
+      .filter((f) => f.endsWith('.pdf'))
+      .map((f) => join(files, f)),
+    ...readdirSync(converted)
+      .filter((f) => f.endsWith('.pdf'))
+      .map((f) => join(converted, f)),
   ]
   assert.equal(pdfs.length, 7)
   for (const pdf of pdfs) {
-    const name = pdf.split('/').pop().replace(/\.pdf$/, '')
+    const name = pdf
+      .split('/')
+      .pop()
+      .replace(/\.pdf$/, '')
     const pages = Number(/Pages:\s+(\d+)/.exec(run('pdfinfo', [pdf]))?.[1])
     assert.ok(pages >= 1, `${name} has pages`)
     run('pdftoppm', ['-png', '-r', '50', pdf, join(shots, name)])

@@ -17,7 +17,14 @@ const { test, run } = suite()
 test('a newer confirmation cancels the older card; Yes answers the newer by its id', async () => {
   const page = await openPanel()
   await fire(page, { type: 'agent', state: 'start', goal: 'Pay the bill' }, { type: 'confirm', text: 'Press Pay?', id: 'c1' })
-  await until(page, () => document.querySelectorAll('button.primary').length > 0 && [...document.querySelectorAll('button')].some((b) => b.textContent.includes('Yes, go ahead')), null, 'first card')
+  await until(
+    page,
+    () =>
+      document.querySelectorAll('button.primary').length > 0 &&
+      [...document.querySelectorAll('button')].some((b) => b.textContent.includes('Yes, go ahead')),
+    null,
+    'first card',
+  )
   await fire(page, { type: 'confirm', text: 'Press Send?', id: 'c2' })
   await until(page, () => document.body.textContent.includes('Press Send?'), null, 'second card')
   assert.deepEqual(await texts(page, '.answered'), ['Cancelled'])
@@ -34,7 +41,12 @@ test('a cut consent card shows all that will be sent when asked, and Yes answers
   const whole = `Can I use the connector notes.add? It will send: {"text":"${'x'.repeat(300)}","to":"everyone"}`
   const cut = `${whole.slice(0, 210)}…`
   await fire(page, { type: 'confirm', text: cut, id: 'c3', whole })
-  await until(page, () => [...document.querySelectorAll('.msg-confirm button')].some((b) => b.textContent.includes('Show all of it')), null, 'show-all button')
+  await until(
+    page,
+    () => [...document.querySelectorAll('.msg-confirm button')].some((b) => b.textContent.includes('Show all of it')),
+    null,
+    'show-all button',
+  )
   const shown = () => page.evaluate(() => document.querySelector('.msg-confirm .text')?.textContent.trim())
   assert.equal(await shown(), cut)
   await page.locator('.msg-confirm button', { hasText: 'Show all of it' }).click()

@@ -11,7 +11,13 @@ const LINE = {
   canvas: 'board',
   title: 'A straight line',
   steps: [
-    { say: 'Two points.', shapes: [{ t: 'dot', x: 200, y: 400, c: 'amber' }, { t: 'dot', x: 800, y: 150, c: 'amber' }] },
+    {
+      say: 'Two points.',
+      shapes: [
+        { t: 'dot', x: 200, y: 400, c: 'amber' },
+        { t: 'dot', x: 800, y: 150, c: 'amber' },
+      ],
+    },
     { say: 'One line joins them.', shapes: [{ t: 'line', x: 200, y: 400, x2: 800, y2: 150, c: 'cyan' }] },
     { say: 'Its slope is rise over run.', shapes: [{ t: 'box', x: 380, y: 420, w: 240, h: 80, text: 'slope = rise / run', c: 'violet' }] },
   ],
@@ -42,7 +48,13 @@ const shapes = (page) => page.locator('svg.scene g.shape').count()
 // CSS animations run on real time, not the page's fake clock: a screenshot
 // waits for every drawing animation to end (the endless pulses aside).
 async function shot(page, name) {
-  await until(page, () => document.getAnimations().every((a) => a.playState === 'finished' || a.effect?.getTiming().iterations === Infinity), null, 'drawn shapes', 10000)
+  await until(
+    page,
+    () => document.getAnimations().every((a) => a.playState === 'finished' || a.effect?.getTiming().iterations === Infinity),
+    null,
+    'drawn shapes',
+    10000,
+  )
   await page.screenshot({ path: join(shotsDir(), name) })
 }
 
@@ -116,25 +128,35 @@ test('a lesson card, a screen scene, a drawn 3D scene and a streamed model', asy
   assert.equal(await page.getAttribute('button.dock', 'title'), 'Floating. Click to dock to your app.')
   assert.equal(await page.locator('text=Show everything').count(), 0, 'small boards show no Show everything')
 
-  await fire(page, { type: 'board_card', card: { title: 'Slope', body: 'How steep a line is.', example: 'A roof rising 1 m over 4 m: 1/4.', visual: LINE } })
+  await fire(page, {
+    type: 'board_card',
+    card: { title: 'Slope', body: 'How steep a line is.', example: 'A roof rising 1 m over 4 m: 1/4.', visual: LINE },
+  })
   await page.clock.runFor(500)
   assert.equal(await text(page, '.title'), 'Slope')
   assert.equal(await text(page, '.card h2'), 'Slope')
   assert.equal(await text(page, '.card .example'), 'A roof rising 1 m over 4 m: 1/4.')
   assert.equal(await page.locator('.caption').count(), 0)
-  assert.ok((await shapes(page)) > 0, 'the card\'s visual is drawn')
-  assert.deepEqual(await page.evaluate(() => window.__spoken), [], 'a card\'s visual is not narrated')
+  assert.ok((await shapes(page)) > 0, "the card's visual is drawn")
+  assert.deepEqual(await page.evaluate(() => window.__spoken), [], "a card's visual is not narrated")
   await shot(page, 'board-card.png')
 
   await fire(page, { type: 'scene', canvas: 'screen', scene: LINE, map: { ox: 0, oy: 0, scale: 1 }, topic: null })
   assert.equal(await text(page, '.card h2'), 'Slope', 'a screen scene leaves the board')
 
-  await fire(page, { type: 'scene', canvas: '3d', scene: { title: 'The heart', objects: [{ id: 'h', label: 'Heart' }], steps: [{ say: 'It pumps.' }] }, map: null, topic: null })
+  await fire(page, {
+    type: 'scene',
+    canvas: '3d',
+    scene: { title: 'The heart', objects: [{ id: 'h', label: 'Heart' }], steps: [{ say: 'It pumps.' }] },
+    map: null,
+    topic: null,
+  })
   await page.clock.runFor(100)
   assert.equal(await page.locator('.scene3d').count(), 1, 'a 3D scene is drawn, not listed')
   assert.equal(await text(page, '.caption'), '1/1 It pumps.')
 
-  await fire(page,
+  await fire(
+    page,
     { type: 'model_delta', req: 'm4', text: '{"title":"Kettle","parts":[{"id":"lid","label":"Lid"},' },
     { type: 'scene', canvas: 'model', scene: { title: 'A kettle', req: 'm4', model: { parts: [], steps: [] } }, topic: null },
     { type: 'model_delta', req: 'm4', text: '{"id":"spout","label":"Spout"},{"id":' },
@@ -152,20 +174,23 @@ test('a lesson card, a screen scene, a drawn 3D scene and a streamed model', asy
 // read back in the page from a screenshot.
 async function countPixels(page, kind) {
   const png = (await page.locator('.s3-canvas').screenshot()).toString('base64')
-  return page.evaluate(async ([data, kind]) => {
-    const img = new Image()
-    img.src = `data:image/png;base64,${data}`
-    await img.decode()
-    const g = Object.assign(document.createElement('canvas'), { width: img.width, height: img.height }).getContext('2d')
-    g.drawImage(img, 0, 0)
-    const px = g.getImageData(0, 0, img.width, img.height).data
-    let count = 0
-    for (let i = 0; i < px.length; i += 4) {
-      const [r, gr, b] = [px[i], px[i + 1], px[i + 2]]
-      if (kind === 'warm' ? r - b > 70 && gr - b > 20 : Math.max(r, gr, b) - Math.min(r, gr, b) > 90) count++
-    }
-    return count
-  }, [png, kind])
+  return page.evaluate(
+    async ([data, kind]) => {
+      const img = new Image()
+      img.src = `data:image/png;base64,${data}`
+      await img.decode()
+      const g = Object.assign(document.createElement('canvas'), { width: img.width, height: img.height }).getContext('2d')
+      g.drawImage(img, 0, 0)
+      const px = g.getImageData(0, 0, img.width, img.height).data
+      let count = 0
+      for (let i = 0; i < px.length; i += 4) {
+        const [r, gr, b] = [px[i], px[i + 1], px[i + 2]]
+        if (kind === 'warm' ? r - b > 70 && gr - b > 20 : Math.max(r, gr, b) - Math.min(r, gr, b) > 90) count++
+      }
+      return count
+    },
+    [png, kind],
+  )
 }
 
 // One object in white built from parts whose presets give the colour: gold
@@ -200,9 +225,13 @@ test('a 3D object built from parts takes its material presets', async () => {
     await page.clock.runFor(100)
     assert.equal(await page.locator('.s3-note').count(), 0, 'WebGL is there')
     // Grown to full size with drawing paused (SwiftShader is slow), then drawn.
-    await page.evaluate(() => { window.__qevPaused = true })
+    await page.evaluate(() => {
+      window.__qevPaused = true
+    })
     await page.clock.runFor(900)
-    await page.evaluate(() => { window.__qevPaused = false })
+    await page.evaluate(() => {
+      window.__qevPaused = false
+    })
     await page.clock.runFor(200)
     assert.deepEqual(await page.locator('.s3-pill').allTextContents(), ['Gearbox'])
     // The object is white: only the gold and copper presets paint warm pixels.
@@ -215,7 +244,14 @@ test('a 3D object built from parts takes its material presets', async () => {
   }
 })
 
-const chapter = (title, says) => ({ title, scene: { canvas: 'board', title, steps: says.map((say, i) => ({ say, shapes: [{ t: 'text', x: 120, y: 200 + 80 * i, text: say, size: 30 }] })) } })
+const chapter = (title, says) => ({
+  title,
+  scene: {
+    canvas: 'board',
+    title,
+    steps: says.map((say, i) => ({ say, shapes: [{ t: 'text', x: 120, y: 200 + 80 * i, text: say, size: 30 }] })),
+  },
+})
 const FLIGHT = {
   title: 'The eruption',
   scene: {
@@ -226,8 +262,14 @@ const FLIGHT = {
       { id: 'vent', shape: 'Jet Engine', label: 'Vent', c: 'slate', pos: [0, 0.5, 0] },
       { id: 'ash', shape: 'cloud', label: 'Ash cloud', pos: [2.5, 1.5, 0] },
     ],
-    links: [{ from: 'magma', to: 'vent', flow: true }, { from: 'vent', to: 'ash', label: 'blown up' }],
-    steps: [{ say: 'Magma pushes up.', show: ['magma'] }, { say: 'It bursts through the vent.', show: ['vent', 'ash'], focus: ['vent'] }],
+    links: [
+      { from: 'magma', to: 'vent', flow: true },
+      { from: 'vent', to: 'ash', label: 'blown up' },
+    ],
+    steps: [
+      { say: 'Magma pushes up.', show: ['magma'] },
+      { say: 'It bursts through the vent.', show: ['vent', 'ash'], focus: ['vent'] },
+    ],
   },
 }
 const EPISODE = {
@@ -238,7 +280,11 @@ const EPISODE = {
     title: 'Volcanoes',
     music: 'calm',
     total: 3,
-    chapters: [chapter('Fire below', ['Rock melts deep down.', 'Magma rises.']), { title: 'The eruption', pending: true }, chapter('Ash', ['Ash falls far away.'])],
+    chapters: [
+      chapter('Fire below', ['Rock melts deep down.', 'Magma rises.']),
+      { title: 'The eruption', pending: true },
+      chapter('Ash', ['Ash falls far away.']),
+    ],
   },
 }
 
@@ -279,7 +325,10 @@ async function playEpisode(gl) {
   await shot(page, 'episode-writing.png')
   // SwiftShader draws slowly: the 3D view is paused, as a minimised window
   // pauses it, while the fake clock runs, and drawn again for the pixels.
-  const pause3d = (on) => page.evaluate((v) => { window.__qevPaused = v }, on)
+  const pause3d = (on) =>
+    page.evaluate((v) => {
+      window.__qevPaused = v
+    }, on)
   await pause3d(true)
   await fire(page, { type: 'episode_chapter', index: 1, chapter: FLIGHT, total: 3 })
   await page.clock.runFor(500 + 450 + 100)
@@ -305,7 +354,15 @@ async function playEpisode(gl) {
   assert.equal(await page.getAttribute('.episode', 'data-state'), 'end')
   await shot(page, 'episode-end.png')
   const spoken = await page.evaluate(() => window.__spoken)
-  for (const line of ['Volcanoes.', 'Chapter 1. Fire below.', 'Rock melts deep down.', 'Chapter 2. The eruption.', 'Magma pushes up.', 'Chapter 3. Ash.', "That's the episode. Want to go deeper? Start the full course."]) {
+  for (const line of [
+    'Volcanoes.',
+    'Chapter 1. Fire below.',
+    'Rock melts deep down.',
+    'Chapter 2. The eruption.',
+    'Magma pushes up.',
+    'Chapter 3. Ash.',
+    "That's the episode. Want to go deeper? Start the full course.",
+  ]) {
     assert.ok(spoken.includes(line), `said: ${line}`)
   }
   await page.close()

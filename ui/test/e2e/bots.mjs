@@ -83,14 +83,31 @@ test('a ready-made bot is made, answers, and its make tag saves a deck into its 
 })
 
 test('a team room lists first, and a research link opens through the program', async () => {
-  const bot = (id, name, role, color, section = '') => ({ id, name, role, job: '', shape: 'star', color, section, voice: '', talk: false, at: 1 })
+  const bot = (id, name, role, color, section = '') => ({
+    id,
+    name,
+    role,
+    job: '',
+    shape: 'star',
+    color,
+    section,
+    voice: '',
+    talk: false,
+    at: 1,
+  })
   const team = {
     bots: [bot('b1', 'Lea', 'Researcher', '#3B82F6'), bot('b2', 'Bo', 'Writer', '#22C55E', 'Business'), bot('b3', 'Cy', '', '#EC4899')],
     rooms: [{ id: 'r1', name: 'QEV Staff', members: ['b1', 'b2', 'b3'], lead: 'b1', at: 2 }],
     msgs: {
       r1: [
         { id: 'm1', at: 3, from: 'user', text: 'Rice prices?' },
-        { id: 'm2', at: 4, from: 'b1', text: 'Rice is up 4%.\n\nSources:\n- [Farm news](https://farm.example/rice)\n- [x](javascript:alert(1))', note: true },
+        {
+          id: 'm2',
+          at: 4,
+          from: 'b1',
+          text: 'Rice is up 4%.\n\nSources:\n- [Farm news](https://farm.example/rice)\n- [x](javascript:alert(1))',
+          note: true,
+        },
       ],
     },
     library: {},

@@ -22,8 +22,13 @@ test('a Code-mode answer carrying a program shows its card; Run asks, then shows
   await page.keyboard.press('Enter')
   await until(page, () => window.__calls.some((c) => c.name === 'ask'), null, 'the question')
   assert.match((await calls(page, 'ask'))[0].text, /^Code: write hello world in python/)
-  await fire(page, { type: 'turn' }, { type: 'say_done', text: 'Here is a small program.' },
-    { type: 'code', file: 'hello.py', lang: 'python', content: program, warn: null }, { type: 'done', text: '' })
+  await fire(
+    page,
+    { type: 'turn' },
+    { type: 'say_done', text: 'Here is a small program.' },
+    { type: 'code', file: 'hello.py', lang: 'python', content: program, warn: null },
+    { type: 'done', text: '' },
+  )
   await until(page, () => document.querySelector('.msg-code .file')?.textContent === 'hello.py', null, 'the code card')
   assert.equal(await page.locator('.msg-code pre.code').textContent(), program)
   const runButton = page.locator('.msg-code button.run')
@@ -36,7 +41,10 @@ test('a Code-mode answer carrying a program shows its card; Run asks, then shows
   })
   await runButton.click()
   await until(page, () => document.querySelector('.msg-code .out')?.textContent === 'hello from the sandbox\n', null, 'the output')
-  assert.equal(asked, 'Run hello.py on this computer?\nIt runs in your Documents › Mentovo Sandbox folder for up to 20 seconds. Only run code you are happy with.')
+  assert.equal(
+    asked,
+    'Run hello.py on this computer?\nIt runs in your Documents › Mentovo Sandbox folder for up to 20 seconds. Only run code you are happy with.',
+  )
   assert.deepEqual(await calls(page, 'code_run'), [{ file: 'hello.py' }])
   assert.equal(await page.locator('.msg-code .out.failed').count(), 0)
 

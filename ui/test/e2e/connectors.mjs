@@ -25,12 +25,28 @@ const browser = await launch()
 
 const empty = { servers: [], perms: {}, tools: [], status: [] }
 const notionListed = {
-  servers: [{ name: 'notion', kind: 'stdio', command: 'npx', args: ['-y', '@notionhq/notion-mcp-server'], url: '', hasHeader: false, hasEnv: true, enabled: true },
-    { name: 'myserver', kind: 'stdio', command: 'my-mcp', args: [], url: '', hasHeader: false, hasEnv: false, enabled: true }],
+  servers: [
+    {
+      name: 'notion',
+      kind: 'stdio',
+      command: 'npx',
+      args: ['-y', '@notionhq/notion-mcp-server'],
+      url: '',
+      hasHeader: false,
+      hasEnv: true,
+      enabled: true,
+    },
+    { name: 'myserver', kind: 'stdio', command: 'my-mcp', args: [], url: '', hasHeader: false, hasEnv: false, enabled: true },
+  ],
   perms: { 'notion.search': 'allow' },
-  tools: [{ id: 'notion.search', server: 'notion', name: 'search', description: 'Find pages' },
-    { id: 'notion.create', server: 'notion', name: 'create', description: 'Make a page' }],
-  status: [{ name: 'notion', ok: true, tools: [] }, { name: 'myserver', ok: false, error: 'Could not start my-mcp: No such file or directory' }],
+  tools: [
+    { id: 'notion.search', server: 'notion', name: 'search', description: 'Find pages' },
+    { id: 'notion.create', server: 'notion', name: 'create', description: 'Make a page' },
+  ],
+  status: [
+    { name: 'notion', ok: true, tools: [] },
+    { name: 'myserver', ok: false, error: 'Could not start my-mcp: No such file or directory' },
+  ],
 }
 
 const calls = (page, name) => page.evaluate((n) => window.__calls.filter((c) => c.name === n).map((c) => c.args), name)
@@ -58,9 +74,18 @@ test('a catalogue entry is connected with its secret and reports its tools', asy
   await notion.locator('input[type="password"]').fill('  ntn_secret  ')
   await notion.locator('input[type="password"]').press('Enter')
   await until(page, () => document.body.innerText.includes('Notion connected · 2 tools ready'), null, 'connected message')
-  assert.deepEqual(await calls(page, 'mcp_save'), [{
-    server: { name: 'notion', enabled: true, kind: 'stdio', command: 'npx', args: ['-y', '@notionhq/notion-mcp-server'], env: 'NOTION_TOKEN=ntn_secret' },
-  }])
+  assert.deepEqual(await calls(page, 'mcp_save'), [
+    {
+      server: {
+        name: 'notion',
+        enabled: true,
+        kind: 'stdio',
+        command: 'npx',
+        args: ['-y', '@notionhq/notion-mcp-server'],
+        env: 'NOTION_TOKEN=ntn_secret',
+      },
+    },
+  ])
   assert.equal(await notion.locator('.state').innerText(), 'Connected')
   await page.screenshot({ path: join(shotsDir(), 'connectors-connected.png') })
   await page.close()
@@ -95,9 +120,11 @@ test('listed connectors refresh on opening; tool permissions and pausing', async
   await notion.locator('button', { hasText: 'Pause' }).click()
   await until(page, () => window.__calls.some((c) => c.name === 'mcp_save'), null, 'pause save')
   // The stored secret is never sent back: pausing sends the listed fields only.
-  assert.deepEqual(await calls(page, 'mcp_save'), [{
-    server: { name: 'notion', kind: 'stdio', command: 'npx', args: ['-y', '@notionhq/notion-mcp-server'], url: '', enabled: false },
-  }])
+  assert.deepEqual(await calls(page, 'mcp_save'), [
+    {
+      server: { name: 'notion', kind: 'stdio', command: 'npx', args: ['-y', '@notionhq/notion-mcp-server'], url: '', enabled: false },
+    },
+  ])
   await page.close()
 })
 

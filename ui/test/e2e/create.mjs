@@ -13,14 +13,22 @@ const LETTER = {
   title: 'Letter to my landlord',
   subtitle: 'About the broken heater',
   sections: [
-    { heading: 'Dear Mr Tan', paragraphs: ['The heater in my flat stopped working on Monday. <b>Could</b> you arrange a repair this week?'], bullets: ['Flat 4B', 'Since 2 March'] },
+    {
+      heading: 'Dear Mr Tan',
+      paragraphs: ['The heater in my flat stopped working on Monday. <b>Could</b> you arrange a repair this week?'],
+      bullets: ['Flat 4B', 'Since 2 March'],
+    },
     { heading: 'Thank you', paragraphs: ['Kind regards, Aisyah'] },
   ],
 }
 const BUDGET = {
   title: 'Household budget',
   columns: ['Item', 'Amount'],
-  rows: [['Rent', 1200], ['Food', 600], ['Total', { f: 'SUM(B2:B3)' }]],
+  rows: [
+    ['Rent', 1200],
+    ['Food', 600],
+    ['Total', { f: 'SUM(B2:B3)' }],
+  ],
 }
 const PATH = '/home/u/Documents/Mentovo Creations/Letter to my landlord.docx'
 
@@ -63,7 +71,15 @@ test('Auto mode turns "write a letter…" into a Word file, previewed, saved and
   assert.deepEqual(await calls(page, 'create_open'), [{ path: PATH, reveal: true }, { path: PATH }, {}])
 
   await page.click('.create-panel button[aria-label="Close"]')
-  await until(page, () => [...document.querySelectorAll('.msg-note')].some((n) => n.textContent.includes('Saved “Letter to my landlord” in Documents › Mentovo Creations.')), null, 'the chat note')
+  await until(
+    page,
+    () =>
+      [...document.querySelectorAll('.msg-note')].some((n) =>
+        n.textContent.includes('Saved “Letter to my landlord” in Documents › Mentovo Creations.'),
+      ),
+    null,
+    'the chat note',
+  )
   await page.close()
 })
 

@@ -119,8 +119,7 @@ test('an answer in a server voice moves the mouth', async () => {
   await page.evaluate((text) => window.__fire({ type: 'say_done', text }), ANSWER)
   const spoken = await until(page, () => window.__calls.find((c) => c.name === 'speak_natural')?.args, null, 'the sentence fetched')
   assert.deepEqual(spoken, { text: ANSWER, voice: 'Thalia' })
-  const opened = () =>
-    window.__calls.some((c) => c.name === '__emit' && c.args.payload?.type === 'mouth' && c.args.payload.v > 0.06)
+  const opened = () => window.__calls.some((c) => c.name === '__emit' && c.args.payload?.type === 'mouth' && c.args.payload.v > 0.06)
   await until(page, opened, null, 'an open mouth', 15_000)
   // The server voice spoke, not the browser's.
   assert.deepEqual(await page.evaluate(() => window.__spoken), [])

@@ -5,7 +5,14 @@ import { extname, join, normalize, resolve } from 'node:path'
 import { execFileSync } from 'node:child_process'
 import { chromium } from 'playwright-core'
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.png': 'image/png' }
+const TYPES = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.mjs': 'text/javascript',
+  '.css': 'text/css',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+}
 
 export function serve(root) {
   const base = resolve(root)
@@ -18,7 +25,9 @@ export function serve(root) {
     }
     res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(readFileSync(file))
   })
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok({ url: `http://127.0.0.1:${server.address().port}`, close: () => server.close() })))
+  return new Promise((ok) =>
+    server.listen(0, '127.0.0.1', () => ok({ url: `http://127.0.0.1:${server.address().port}`, close: () => server.close() })),
+  )
 }
 
 export function chromiumPath() {
@@ -44,7 +53,13 @@ export async function launch({ webgl = false } = {}) {
       '--autoplay-policy=no-user-gesture-required',
     ],
   })
-  return { context, close: async () => { await context.close(); rmSync(profile, { recursive: true, force: true }) } }
+  return {
+    context,
+    close: async () => {
+      await context.close()
+      rmSync(profile, { recursive: true, force: true })
+    },
+  }
 }
 
 // A browser whose microphone plays the given WAV file, allowed for `origin`.
@@ -82,7 +97,10 @@ export function bridgeStub(cfg) {
     for (const [k, v] of Object.entries(cfg.storage || {})) localStorage.setItem(k, v)
   }
   if (cfg.brokenStorage) {
-    for (const m of ['getItem', 'setItem', 'removeItem']) Storage.prototype[m] = () => { throw new Error('storage is off') }
+    for (const m of ['getItem', 'setItem', 'removeItem'])
+      Storage.prototype[m] = () => {
+        throw new Error('storage is off')
+      }
   }
   // What the program's bridge makes of a value: one JSON text each way.
   const wire = (value) => JSON.parse(JSON.stringify(value ?? null))
@@ -193,7 +211,12 @@ export function suite(prefix = '') {
           console.log(`ok - ${prefix}${t.name}`)
         } catch (err) {
           failed += 1
-          console.log(`not ok - ${prefix}${t.name}\n  ${String(err && err.stack ? err.stack : err).split('\n').slice(0, 6).join('\n  ')}`)
+          console.log(
+            `not ok - ${prefix}${t.name}\n  ${String(err && err.stack ? err.stack : err)
+              .split('\n')
+              .slice(0, 6)
+              .join('\n  ')}`,
+          )
         }
       }
       await cleanup()

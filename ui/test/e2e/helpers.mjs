@@ -38,7 +38,12 @@ test('three jobs run at once and a fourth waits its turn', async () => {
   await start(page, 'ab')
   assert.equal(await page.textContent('.helper-form .create-message'), 'Tell the helper what to do.')
   for (const p of ['Plan one', 'Plan two', 'Plan three', 'Plan four']) await start(page, p)
-  assert.deepEqual(await statuses(page), ['Research · waiting its turn', 'Research · working…', 'Research · working…', 'Research · working…'])
+  assert.deepEqual(await statuses(page), [
+    'Research · waiting its turn',
+    'Research · working…',
+    'Research · working…',
+    'Research · working…',
+  ])
   assert.equal((await calls(page, 'helper_run')).length, 3)
   assert.equal(await page.inputValue('textarea[aria-label="Helper job"]'), '')
   await page.screenshot({ path: join(shotsDir(), 'helpers-queue.png') })
@@ -69,7 +74,15 @@ test('a finished job tells the chat, opens its sources and can become a Word fil
   assert.equal(await page.getAttribute('.create-kinds button:has-text("Word")', 'aria-pressed'), 'true')
   assert.deepEqual(await calls(page, 'create_content'), [])
   await page.click('.create-panel button[aria-label="Close"]')
-  await until(page, () => [...document.querySelectorAll('.msg-note')].some((n) => n.textContent === 'Helper done: “Best laptops for students”. Open Helpers to see it.'), null, 'the chat note')
+  await until(
+    page,
+    () =>
+      [...document.querySelectorAll('.msg-note')].some(
+        (n) => n.textContent === 'Helper done: “Best laptops for students”. Open Helpers to see it.',
+      ),
+    null,
+    'the chat note',
+  )
   await page.close()
 })
 

@@ -14,12 +14,25 @@ const { test, run } = suite('learn: ')
 const VISUAL = {
   canvas: 'board',
   title: 'Rows and columns',
-  steps: [{ say: 'A table.', shapes: [{ t: 'box', x: 200, y: 150, w: 600, h: 300, text: 'Pivot', c: 'cyan' }, { t: 'arrow', x: 100, y: 500, x2: 400, y2: 300, c: 'amber' }] }],
+  steps: [
+    {
+      say: 'A table.',
+      shapes: [
+        { t: 'box', x: 200, y: 150, w: 600, h: 300, text: 'Pivot', c: 'cyan' },
+        { t: 'arrow', x: 100, y: 500, x2: 400, y2: 300, c: 'amber' },
+      ],
+    },
+  ],
 }
 const LESSON = {
   title: 'Pivot basics',
   cards: [
-    { title: 'What a pivot is', body: 'A pivot table sums rows by a field.', example: 'Sales per month at a Shopee store.', visual: VISUAL },
+    {
+      title: 'What a pivot is',
+      body: 'A pivot table sums rows by a field.',
+      example: 'Sales per month at a Shopee store.',
+      visual: VISUAL,
+    },
     { title: 'Why it matters', body: 'It answers questions in seconds.', example: 'Total Grab rides per week.', visual: null },
     { title: 'Use it somewhere new', body: 'Any list with a category can pivot.', example: 'Office expenses by team.', visual: null },
   ],
@@ -99,7 +112,11 @@ test('a lesson shows its cards with the drawn visual, and a passed quiz moves th
   assert.equal(await next.isDisabled(), true)
   await page.locator('.option', { hasText: 'Draws a chart' }).click()
   await page.locator('.option', { hasText: 'Sums by a field' }).click()
-  assert.deepEqual(await page.locator('.option').evaluateAll((els) => els.map((e) => e.className.replace('option', '').trim())), ['right', 'wrong', 'dim'])
+  assert.deepEqual(await page.locator('.option').evaluateAll((els) => els.map((e) => e.className.replace('option', '').trim())), [
+    'right',
+    'wrong',
+    'dim',
+  ])
   assert.equal(await textOf(page, '.verdict'), 'Not quite. It groups and sums.')
   await page.screenshot({ path: join(shotsDir(), 'learn-quiz.png') })
   await next.click()
@@ -159,7 +176,7 @@ test('a failed lesson call offers Try again; a failed quiz keeps the level', asy
   await page.close()
 })
 
-test('the assistant\'s lesson reply opens the lesson for its topic', async () => {
+test("the assistant's lesson reply opens the lesson for its topic", async () => {
   const page = await openPanel({ lesson: { value: LESSON } })
   await page.locator('button[aria-label="Courses"]').click()
   await fire(page, { type: 'lesson', topic: ' Personal budgeting ' })
@@ -202,7 +219,10 @@ test('without a saved name the certificate asks for one and saves it', async () 
   await page.locator('.course-row button:has-text("Certificate")').click()
   await until(page, () => document.querySelector('.certificate'), null, 'the certificate')
   assert.equal(await textOf(page, '.cert-name'), 'Your full name')
-  assert.equal(await textOf(page, '.hint'), 'Type your full name above (or in Settings › Your name). It is printed on all your certificates.')
+  assert.equal(
+    await textOf(page, '.hint'),
+    'Type your full name above (or in Settings › Your name). It is printed on all your certificates.',
+  )
   const save = page.locator('button:has-text("Save as PDF")')
   assert.equal(await save.isDisabled(), true)
   await page.locator('.cert-bar input').fill('  Lee Wei ')

@@ -13,26 +13,124 @@ const SLOW = 90_000
 // A gearbox: a housing, shafts and gears, laid out along x so the model
 // grows in width as parts arrive.
 const GEARBOX = [
-  { id: 'housing', label: 'Housing', shape: 'rounded-box', size: [30, 16, 14], pos: [0, 8, 0], color: '#6d7a99', material: 'painted', explode: [0, 0, -22], info: 'Holds the shafts in line and keeps the oil in.' },
-  { id: 'input', label: 'Input shaft', group: 'shafts', shape: 'cylinder', size: [2, 40, 2], pos: [-6, 10, 0], rot: [0, 0, 90], material: 'metal', explode: [0, 14, 0] },
-  { id: 'pinion', label: 'Pinion', group: 'gears', shape: 'gear', size: [8, 3, 8], pos: [-6, 10, 0], rot: [90, 0, 0], teeth: 14, material: 'brushed-metal', explode: [0, 10, 8] },
-  { id: 'wheel', label: 'Wheel gear', group: 'gears', shape: 'gear', size: [14, 3, 14], pos: [6, 10, 0], rot: [90, 0, 0], teeth: 28, material: 'brushed-metal', explode: [0, 10, 10] },
-  { id: 'output', label: 'Output shaft', group: 'shafts', shape: 'cylinder', size: [2.4, 40, 2.4], pos: [6, 10, 0], rot: [0, 0, 90], material: 'metal', explode: [0, 18, 0] },
-  { id: 'bearing', label: 'Bearing', group: 'bearings', shape: 'torus', size: [5, 1.4, 5], pos: [-16, 10, 0], rot: [0, 90, 0], material: 'chrome', explode: [-10, 0, 0], repeat: { count: 2, step: [32, 0, 0] } },
-  { id: 'seal', label: 'Oil seal', shape: 'tube', size: [4, 1, 4], inner: 2.6, pos: [22, 10, 0], rot: [0, 0, 90], material: 'rubber', color: '#222222', explode: [14, 0, 0] },
-  { id: 'bolts', label: 'Bolt', group: 'bolts', shape: 'cylinder', size: [1, 3, 1], pos: [12, 16.5, 0], material: 'metal', explode: [0, 10, 0], repeat: { count: 4, radial: true, axis: 'y', center: [0, 16.5, 0] } },
+  {
+    id: 'housing',
+    label: 'Housing',
+    shape: 'rounded-box',
+    size: [30, 16, 14],
+    pos: [0, 8, 0],
+    color: '#6d7a99',
+    material: 'painted',
+    explode: [0, 0, -22],
+    info: 'Holds the shafts in line and keeps the oil in.',
+  },
+  {
+    id: 'input',
+    label: 'Input shaft',
+    group: 'shafts',
+    shape: 'cylinder',
+    size: [2, 40, 2],
+    pos: [-6, 10, 0],
+    rot: [0, 0, 90],
+    material: 'metal',
+    explode: [0, 14, 0],
+  },
+  {
+    id: 'pinion',
+    label: 'Pinion',
+    group: 'gears',
+    shape: 'gear',
+    size: [8, 3, 8],
+    pos: [-6, 10, 0],
+    rot: [90, 0, 0],
+    teeth: 14,
+    material: 'brushed-metal',
+    explode: [0, 10, 8],
+  },
+  {
+    id: 'wheel',
+    label: 'Wheel gear',
+    group: 'gears',
+    shape: 'gear',
+    size: [14, 3, 14],
+    pos: [6, 10, 0],
+    rot: [90, 0, 0],
+    teeth: 28,
+    material: 'brushed-metal',
+    explode: [0, 10, 10],
+  },
+  {
+    id: 'output',
+    label: 'Output shaft',
+    group: 'shafts',
+    shape: 'cylinder',
+    size: [2.4, 40, 2.4],
+    pos: [6, 10, 0],
+    rot: [0, 0, 90],
+    material: 'metal',
+    explode: [0, 18, 0],
+  },
+  {
+    id: 'bearing',
+    label: 'Bearing',
+    group: 'bearings',
+    shape: 'torus',
+    size: [5, 1.4, 5],
+    pos: [-16, 10, 0],
+    rot: [0, 90, 0],
+    material: 'chrome',
+    explode: [-10, 0, 0],
+    repeat: { count: 2, step: [32, 0, 0] },
+  },
+  {
+    id: 'seal',
+    label: 'Oil seal',
+    shape: 'tube',
+    size: [4, 1, 4],
+    inner: 2.6,
+    pos: [22, 10, 0],
+    rot: [0, 0, 90],
+    material: 'rubber',
+    color: '#222222',
+    explode: [14, 0, 0],
+  },
+  {
+    id: 'bolts',
+    label: 'Bolt',
+    group: 'bolts',
+    shape: 'cylinder',
+    size: [1, 3, 1],
+    pos: [12, 16.5, 0],
+    material: 'metal',
+    explode: [0, 10, 0],
+    repeat: { count: 4, radial: true, axis: 'y', center: [0, 16.5, 0] },
+  },
   { id: 'plug', label: 'Drain plug', shape: 'capsule', size: [1.6, 3, 1.6], pos: [40, 1, 0], material: 'gold', explode: [6, -2, 0] },
 ]
 // A model file of two named nodes under one wrapper, each a small tetrahedron.
 function glbDataUrl() {
-  const corners = [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]]
-  const faces = [[0, 2, 1], [0, 1, 3], [0, 3, 2], [1, 2, 3]]
+  const corners = [
+    [0, 0, 0],
+    [1, 0, 0],
+    [0, 1, 0],
+    [0, 0, 1],
+  ]
+  const faces = [
+    [0, 2, 1],
+    [0, 1, 3],
+    [0, 3, 2],
+    [1, 2, 3],
+  ]
   const positions = new Float32Array(faces.flat().flatMap((i) => corners[i]))
   const json = {
     asset: { version: '2.0' },
     scene: 0,
     scenes: [{ nodes: [0] }],
-    nodes: [{ name: 'Root', children: [1, 2] }, { name: 'left_blade.001', mesh: 0, translation: [-2, 0, 0] }, { name: 'gear-2', mesh: 0, translation: [2, 0, 0] }],
+    nodes: [
+      { name: 'Root', children: [1, 2] },
+      { name: 'left_blade.001', mesh: 0, translation: [-2, 0, 0] },
+      { name: 'gear-2', mesh: 0, translation: [2, 0, 0] },
+    ],
     meshes: [{ primitives: [{ attributes: { POSITION: 0 } }] }],
     accessors: [{ bufferView: 0, componentType: 5126, count: 12, type: 'VEC3', min: [0, 0, 0], max: [1, 1, 1] }],
     bufferViews: [{ buffer: 0, byteOffset: 0, byteLength: positions.byteLength }],
@@ -64,7 +162,10 @@ async function openBoard() {
   page.on('pageerror', (e) => errors.push(e.message))
   await page.setViewportSize({ width: 640, height: 480 })
   await page.addInitScript(bridgeStub, {
-    replies: { get_config: { value: { speak: false, voice: '', server: 'https://api.mentovo.test' } }, board_layout: { value: { size: 'm', docked: true } } },
+    replies: {
+      get_config: { value: { speak: false, voice: '', server: 'https://api.mentovo.test' } },
+      board_layout: { value: { size: 'm', docked: true } },
+    },
     // The cheaper shadows: WebGL on the CPU draws each frame slowly.
     storage: { 'qev.3d': 'basic' },
   })
@@ -104,7 +205,8 @@ test('a streamed model grows from 3 to 9 parts and keeps the camera the user mov
   const start = `{"say":"A gearbox.","title":"Gearbox","model":{"parts":[`
   // The fourth part arrives split across two pieces.
   const wheel = JSON.stringify(GEARBOX[3])
-  await fire(page,
+  await fire(
+    page,
     { type: 'scene', canvas: 'model', scene: { title: 'gearbox', req: 'm3', model: { parts: [], steps: [] } }, topic: null },
     { type: 'model_delta', req: 'm3', text: start + partText(GEARBOX.slice(0, 3)) + ',' + wheel.slice(0, 20) },
   )
@@ -133,7 +235,12 @@ test('a streamed model grows from 3 to 9 parts and keeps the camera the user mov
 })
 
 async function showFinished(page, steps = []) {
-  await fire(page, { type: 'scene', canvas: 'model', scene: { title: 'Gearbox', req: 'm9', final: true, model: { parts: GEARBOX, steps } }, topic: null })
+  await fire(page, {
+    type: 'scene',
+    canvas: 'model',
+    scene: { title: 'Gearbox', req: 'm9', final: true, model: { parts: GEARBOX, steps } },
+    topic: null,
+  })
   await until(page, () => document.querySelector('.mv-canvas')?.modelViewer?.parts.length === 9, null, 'the model drawn', SLOW)
 }
 
@@ -143,7 +250,10 @@ test('clicking a part opens its sheet; hiding it closes the sheet', async () => 
   // The model flies together; then the housing fills the middle of the view.
   await until(page, () => document.querySelector('.mv-canvas').modelViewer.explode < 0.01, null, 'assembled', SLOW)
   const box = await canvasBox(page)
-  const id = await page.evaluate(([x, y]) => document.querySelector('.mv-canvas').modelViewer.pickAt(x, y), [box.width / 2, box.height * 0.55])
+  const id = await page.evaluate(
+    ([x, y]) => document.querySelector('.mv-canvas').modelViewer.pickAt(x, y),
+    [box.width / 2, box.height * 0.55],
+  )
   assert.ok(id, 'a part lies in the middle')
   await page.evaluate(() => document.querySelector('.mv-canvas').modelViewer.select(null))
 
@@ -180,7 +290,9 @@ test('pulled apart and cut open, with a step that closes the cut', async () => {
 
   // A tour step can open and close the cut.
   await page.evaluate(() => document.querySelector('.mv-canvas').modelViewer.setCut({ axis: 'z', at: 0.3 }))
-  await page.evaluate(() => document.querySelector('.mv-canvas').modelViewer.play([{ say: '', focus: ['gears'], cut: null }], async () => undefined))
+  await page.evaluate(() =>
+    document.querySelector('.mv-canvas').modelViewer.play([{ say: '', focus: ['gears'], cut: null }], async () => undefined),
+  )
   assert.equal(await page.evaluate(() => document.querySelector('.mv-canvas').modelViewer.cut), null)
   assert.deepEqual(page.errors, [])
   await page.close()
@@ -191,20 +303,48 @@ const CRATE = Array.from({ length: 20 }, (_, i) => {
   const group = i < 12 ? 'bolts' : i < 16 ? 'gears' : 'shafts'
   return { id: `p${i}`, label: `${group} ${i}`, group, shape: 'box', size: [2, 2, 2], pos: [(i - 10) * 3, 2, 0], explode: [0, 4, 0] }
 })
-const shownLabels = (page) => page.evaluate(() => [...document.querySelectorAll('.n3l')].filter((l) => l.style.display === 'block').map((l) => l.textContent.trim()).sort())
+const shownLabels = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('.n3l')]
+      .filter((l) => l.style.display === 'block')
+      .map((l) => l.textContent.trim())
+      .sort(),
+  )
 
 test('past 16 parts a group shares one label, and a focused part shows its own', async () => {
   const page = await openBoard()
-  await fire(page, { type: 'scene', canvas: 'model', scene: { title: 'Crate', req: 'm11', final: true, model: { parts: CRATE, steps: [] } }, topic: null })
+  await fire(page, {
+    type: 'scene',
+    canvas: 'model',
+    scene: { title: 'Crate', req: 'm11', final: true, model: { parts: CRATE, steps: [] } },
+    topic: null,
+  })
   await until(page, () => document.querySelector('.mv-canvas')?.modelViewer?.parts.length === 20, null, 'the model drawn', SLOW)
   await page.click('text=Pulled apart')
   await until(page, () => Math.abs(document.querySelector('.mv-canvas').modelViewer.explode - 1) < 0.01, null, 'pulled apart', SLOW)
-  await until(page, () => [...document.querySelectorAll('.n3l')].filter((l) => l.style.display === 'block').length === 3, null, 'one label per group', SLOW)
+  await until(
+    page,
+    () => [...document.querySelectorAll('.n3l')].filter((l) => l.style.display === 'block').length === 3,
+    null,
+    'one label per group',
+    SLOW,
+  )
   assert.deepEqual(await shownLabels(page), ['bolts', 'gears', 'shafts'])
 
   await page.evaluate(() => document.querySelector('.mv-canvas').modelViewer.setFocus(['p3', 'gears']))
   const focused = ['bolts 3', 'gears 12', 'gears 13', 'gears 14', 'gears 15']
-  await until(page, (want) => [...document.querySelectorAll('.n3l')].filter((l) => l.style.display === 'block').map((l) => l.textContent.trim()).sort().join() === want, focused.join(), 'own labels of the focused parts', SLOW)
+  await until(
+    page,
+    (want) =>
+      [...document.querySelectorAll('.n3l')]
+        .filter((l) => l.style.display === 'block')
+        .map((l) => l.textContent.trim())
+        .sort()
+        .join() === want,
+    focused.join(),
+    'own labels of the focused parts',
+    SLOW,
+  )
   assert.deepEqual(page.errors, [])
   await page.close()
 })
@@ -215,7 +355,12 @@ test('a finished model tours its steps and a model file from another host is ref
   await until(page, () => document.querySelector('.mv-caption')?.textContent.includes('pinion'), null, 'the step caption', SLOW)
   assert.deepEqual(await page.evaluate(() => [...document.querySelector('.mv-canvas').modelViewer.focus].sort()), ['pinion', 'wheel'])
 
-  await fire(page, { type: 'scene', canvas: 'model', scene: { title: 'Elsewhere', req: 'm10', final: true, model: { glb: 'https://cdn.example.com/x.glb', parts: [{ id: 'a' }] } }, topic: null })
+  await fire(page, {
+    type: 'scene',
+    canvas: 'model',
+    scene: { title: 'Elsewhere', req: 'm10', final: true, model: { glb: 'https://cdn.example.com/x.glb', parts: [{ id: 'a' }] } },
+    topic: null,
+  })
   await until(page, () => document.querySelector('.mv-note')?.textContent.includes('could not load'), null, 'the refusal note', SLOW)
   assert.equal((await page.textContent('.mv-note')).trim(), 'The 3D model file could not load. Check the internet and try again.')
   assert.deepEqual(page.errors, [])
@@ -224,11 +369,25 @@ test('a finished model tours its steps and a model file from another host is ref
 
 test('a model file becomes parts: labelled from its node names or the model, pulled apart outward', async () => {
   const page = await openBoard()
-  await fire(page, { type: 'scene', canvas: 'model', scene: { title: 'Fan', model: { glb: glbDataUrl(), parts: [{ id: 'gear-2', label: 'Drive gear', info: 'Turns the blades.' }] } }, topic: null })
-  await until(page, () => document.querySelector('.mv-canvas')?.modelViewer?.parts.length === 2, null, 'the file\'s parts', SLOW)
-  const read = () => page.evaluate(() => document.querySelector('.mv-canvas').modelViewer.parts.map((p) => [p.part.id, p.part.label, p.part.info, p.meshes[0].position.x]))
+  await fire(page, {
+    type: 'scene',
+    canvas: 'model',
+    scene: { title: 'Fan', model: { glb: glbDataUrl(), parts: [{ id: 'gear-2', label: 'Drive gear', info: 'Turns the blades.' }] } },
+    topic: null,
+  })
+  await until(page, () => document.querySelector('.mv-canvas')?.modelViewer?.parts.length === 2, null, "the file's parts", SLOW)
+  const read = () =>
+    page.evaluate(() =>
+      document.querySelector('.mv-canvas').modelViewer.parts.map((p) => [p.part.id, p.part.label, p.part.info, p.meshes[0].position.x]),
+    )
   const before = await read()
-  assert.deepEqual(before.map((p) => p.slice(0, 3)), [['left_blade.001', 'Left blade', ''], ['gear-2', 'Drive gear', 'Turns the blades.']])
+  assert.deepEqual(
+    before.map((p) => p.slice(0, 3)),
+    [
+      ['left_blade.001', 'Left blade', ''],
+      ['gear-2', 'Drive gear', 'Turns the blades.'],
+    ],
+  )
   // The chip also stops the tour, whose first step would put the model back together.
   await page.click('text=Pulled apart')
   await until(page, () => Math.abs(document.querySelector('.mv-canvas').modelViewer.explode - 1) < 0.01, null, 'pulled apart', SLOW)

@@ -37,10 +37,11 @@ async function openOverlay(monitor, replies = {}) {
 const calls = (page, name) => page.evaluate((n) => window.__calls.filter((c) => c.name === n).map((c) => c.args), name)
 const fire = (page, ...events) => page.evaluate((evs) => evs.forEach((e) => window.__fire(e)), events)
 const cursor = (page, x, y) => page.evaluate(([a, b]) => window.__push('cursor', [a, b]), [x, y])
-const box = (page, sel) => page.evaluate((s) => {
-  const r = document.querySelector(s)?.getBoundingClientRect()
-  return r ? { x: r.x, y: r.y, w: r.width, h: r.height } : null
-}, sel)
+const box = (page, sel) =>
+  page.evaluate((s) => {
+    const r = document.querySelector(s)?.getBoundingClientRect()
+    return r ? { x: r.x, y: r.y, w: r.width, h: r.height } : null
+  }, sel)
 
 async function stroke(page, points) {
   await page.mouse.move(...points[0])
@@ -85,16 +86,40 @@ test('a pen stroke on the second monitor reports its region in physical pixels',
   await fire(page, { type: 'pen', on: true })
   await cursor(page, 2600, 700)
   await until(page, () => document.querySelector('.pen-tools'), null, 'pen tools')
-  await stroke(page, [[100, 100], [110, 110], [125, 120], [140, 135], [160, 150], [180, 170], [200, 180]])
+  await stroke(page, [
+    [100, 100],
+    [110, 110],
+    [125, 120],
+    [140, 135],
+    [160, 150],
+    [180, 170],
+    [200, 180],
+  ])
   assert.deepEqual(await calls(page, 'pen_region'), [{ x: 2045, y: 125, w: 125, h: 100 }])
   assert.equal(await page.locator('path.stroke').count(), 1)
 
-  await stroke(page, [[300, 300], [310, 300], [320, 300], [330, 300], [340, 300], [350, 300]])
+  await stroke(page, [
+    [300, 300],
+    [310, 300],
+    [320, 300],
+    [330, 300],
+    [340, 300],
+    [350, 300],
+  ])
   assert.equal((await calls(page, 'pen_region')).length, 1, 'six points are drawn but not reported')
   assert.equal(await page.locator('path.stroke').count(), 2)
 
   await page.click('button[title="Laser (fades)"]')
-  await stroke(page, [[400, 400], [420, 400], [440, 400], [460, 400], [480, 400], [500, 400], [520, 400], [540, 400]])
+  await stroke(page, [
+    [400, 400],
+    [420, 400],
+    [440, 400],
+    [460, 400],
+    [480, 400],
+    [500, 400],
+    [520, 400],
+    [540, 400],
+  ])
   assert.equal((await calls(page, 'pen_region')).length, 1, 'the laser is never reported')
   assert.equal(await page.getAttribute('path.stroke >> nth=2', 'stroke'), '#ff3b5c')
   await page.clock.runFor(1450)
@@ -115,7 +140,16 @@ test('without pen mode the page lets every input through', async () => {
   await cursor(page, 100, 100)
   const events = await page.evaluate(() => getComputedStyle(document.querySelector('svg.pen-layer')).pointerEvents)
   assert.equal(events, 'none')
-  await stroke(page, [[100, 100], [110, 110], [120, 120], [130, 130], [140, 140], [150, 150], [160, 160], [170, 170]])
+  await stroke(page, [
+    [100, 100],
+    [110, 110],
+    [120, 120],
+    [130, 130],
+    [140, 140],
+    [150, 150],
+    [160, 160],
+    [170, 170],
+  ])
   assert.equal(await page.locator('path.stroke').count(), 0)
   await page.close()
 })
@@ -159,7 +193,19 @@ test('where the program draws the mascot, the page reports where it stands and d
 test('a screen scene shows on the monitor of its screenshot and leaves 9 s after it ends', async () => {
   const one = await openOverlay(FIRST)
   const two = await openOverlay(SECOND)
-  const scene = { canvas: 'screen', title: 'Save', steps: [{ say: 'Here.', shapes: [{ t: 'box', x: 0, y: 0, w: 400, h: 200, text: 'Save' }, { t: 'arrow', x: 0, y: 300, x2: 200, y2: 300 }] }] }
+  const scene = {
+    canvas: 'screen',
+    title: 'Save',
+    steps: [
+      {
+        say: 'Here.',
+        shapes: [
+          { t: 'box', x: 0, y: 0, w: 400, h: 200, text: 'Save' },
+          { t: 'arrow', x: 0, y: 300, x2: 200, y2: 300 },
+        ],
+      },
+    ],
+  }
   const ev = { type: 'scene', canvas: 'screen', scene, map: { ox: 1920 + 125, oy: 125, scale: 2 }, topic: null }
   for (const page of [one, two]) await fire(page, ev)
   assert.equal(await one.locator('svg.scene').count(), 0)

@@ -47,7 +47,8 @@ const scrollToTop = (page) => page.evaluate(() => (document.querySelector('.mess
 // A long stored chat: the list scrolls.
 function longChat() {
   const msgs = []
-  for (let i = 1; i <= 30; i++) msgs.push({ role: 'user', text: `Question ${i}` }, { role: 'qev', text: `Answer ${i}.\n\nA second paragraph.` })
+  for (let i = 1; i <= 30; i++)
+    msgs.push({ role: 'user', text: `Question ${i}` }, { role: 'qev', text: `Answer ${i}.\n\nA second paragraph.` })
   return { ...SEEN, 'qev.tabs': JSON.stringify({ tabs: [{ id: 't1', title: 'Long', msgs }], active: 't1' }) }
 }
 
@@ -57,7 +58,12 @@ test('a failed do-it run is titled Stopped above its error, and the status goes'
   const page = await openPanel()
   await ask(page, 'Do it for me: open Files')
   assert.equal(await page.textContent('.status-text'), 'Thinking…')
-  await fire(page, { type: 'turn' }, { type: 'agent', state: 'start', goal: 'Open Files' }, { type: 'agent', state: 'step', say: 'Looking at the screen' })
+  await fire(
+    page,
+    { type: 'turn' },
+    { type: 'agent', state: 'start', goal: 'Open Files' },
+    { type: 'agent', state: 'step', say: 'Looking at the screen' },
+  )
   await until(page, () => document.querySelector('.msg-agent.run'), null, 'running card')
   await fire(page, { type: 'error', text: 'The server could not be reached.' }, { type: 'agent', state: 'end' })
   await until(page, () => !document.querySelector('.msg-agent.run'), null, 'card settled')
@@ -83,7 +89,12 @@ test('after a successful run no "Thinking…" stays; the card says Done', async 
 test('a run that ends at its round limit is titled Stopped with its reason, never Done', async () => {
   const page = await openPanel()
   await ask(page, 'Do it for me: find a song')
-  await fire(page, { type: 'turn' }, { type: 'agent', state: 'start', goal: 'Find a song' }, { type: 'agent', state: 'step', say: 'Looking at the screen' })
+  await fire(
+    page,
+    { type: 'turn' },
+    { type: 'agent', state: 'start', goal: 'Find a song' },
+    { type: 'agent', state: 'step', say: 'Looking at the screen' },
+  )
   await fire(page, { type: 'agent', state: 'stopped', say: "I couldn't finish this in 30 steps." }, { type: 'agent', state: 'end' })
   await until(page, () => !document.querySelector('.msg-agent.run'), null, 'card settled')
   assert.deepEqual(await texts(page, '.agent-head'), ['Stopped'])
@@ -117,7 +128,12 @@ test('a restored chat opens at its newest message; error and agent cards are scr
 test('a first guide step already in the answer adds no step card but shows the bar', async () => {
   const page = await openPanel()
   await ask(page, 'how do I save this')
-  await fire(page, { type: 'turn' }, { type: 'say_delta', text: 'First, click File. Then choose Save.' }, { type: 'step', index: 0, total: 2, say: 'click File.' })
+  await fire(
+    page,
+    { type: 'turn' },
+    { type: 'say_delta', text: 'First, click File. Then choose Save.' },
+    { type: 'step', index: 0, total: 2, say: 'click File.' },
+  )
   await until(page, () => document.querySelector('.stepbar')?.textContent.includes('Step 1 of 2'), null, 'step bar')
   assert.equal(await page.locator('.msg-step').count(), 0)
   await fire(page, { type: 'step', index: 1, total: 2, say: 'Choose Save.' })
@@ -127,12 +143,21 @@ test('a first guide step already in the answer adds no step card but shows the b
 
 test('a run’s last words are spoken only with its card', async () => {
   const page = await openPanel({ speak: true })
-  await fire(page, { type: 'agent', state: 'stopped', say: 'Stopped.' }, { type: 'agent', state: 'done', say: 'All done.' }, { type: 'agent', state: 'ask', say: 'Your turn.' })
+  await fire(
+    page,
+    { type: 'agent', state: 'stopped', say: 'Stopped.' },
+    { type: 'agent', state: 'done', say: 'All done.' },
+    { type: 'agent', state: 'ask', say: 'Your turn.' },
+  )
   await fire(page, { type: 'note', text: 'Marker.' })
   await until(page, () => window.__spoken.includes('Marker.'), null, 'marker spoken')
   assert.deepEqual(await page.evaluate(() => window.__spoken), ['Marker.'])
   assert.equal(await page.locator('.msg-agent').count(), 0)
-  await fire(page, { type: 'agent', state: 'start', goal: 'Open Files' }, { type: 'agent', state: 'stopped', say: "Okay, I won't do that. Stopping here." })
+  await fire(
+    page,
+    { type: 'agent', state: 'start', goal: 'Open Files' },
+    { type: 'agent', state: 'stopped', say: "Okay, I won't do that. Stopping here." },
+  )
   await until(page, () => window.__spoken.includes("Okay, I won't do that. Stopping here."), null, 'final spoken')
   assert.deepEqual(await texts(page, '.agent-head'), ['Stopped'])
   await page.close()

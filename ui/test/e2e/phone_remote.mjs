@@ -45,11 +45,15 @@ function program(name, args) {
 // The phone page's own signalling calls, straight to the stand-in.
 function phoneCall(body) {
   return new Promise((ok, fail) => {
-    const req = request(`${base}/phone/rtc`, { method: 'POST', ca: caText, headers: { 'content-type': 'application/json', 'x-api-key': 'phone' } }, (res) => {
-      let text = ''
-      res.on('data', (c) => (text += c))
-      res.on('end', () => ok(JSON.parse(text || '{}')))
-    })
+    const req = request(
+      `${base}/phone/rtc`,
+      { method: 'POST', ca: caText, headers: { 'content-type': 'application/json', 'x-api-key': 'phone' } },
+      (res) => {
+        let text = ''
+        res.on('data', (c) => (text += c))
+        res.on('end', () => ok(JSON.parse(text || '{}')))
+      },
+    )
     req.on('error', fail)
     req.end(JSON.stringify(body))
   })
@@ -104,7 +108,10 @@ async function openDesk() {
   const desk = await context.newPage()
   desk.on('pageerror', (e) => console.error('page error:', e.message))
   await desk.exposeFunction('__program', program)
-  await desk.addInitScript(bridgeStub, { replies: { get_config: { value: { introSeen: true } } }, storage: { 'qev.tourSeen': '1', 'qev.phoneAuto': 'off' } })
+  await desk.addInitScript(bridgeStub, {
+    replies: { get_config: { value: { introSeen: true } } },
+    storage: { 'qev.tourSeen': '1', 'qev.phoneAuto': 'off' },
+  })
   await desk.addInitScript(relayPhoneCommands)
   await desk.goto(`${site.url}/panel.html`)
   await until(desk, () => window.__qevRemote, null, 'the remote', 10_000)
@@ -150,7 +157,10 @@ test('a phone paired by code connects, moves, presses keys, types, and a dropped
   await startAndAnswer(desk, phone, await pairByCode('Typed-in phone'))
   await until(desk, () => window.__qevRemote.state === 'on', null, 'the remote on', 20_000)
   await until(phone, () => window.__heard.some((m) => m.t === 'sens'), null, 'the speed sent to the phone')
-  assert.deepEqual(await phone.evaluate(() => window.__heard), [{ t: 'mode', hands: false }, { t: 'sens', v: 1 }])
+  assert.deepEqual(await phone.evaluate(() => window.__heard), [
+    { t: 'mode', hands: false },
+    { t: 'sens', v: 1 },
+  ])
   const signalled = await desk.evaluate(() => window.__calls.filter((c) => c.name === 'phone_rtc').map((c) => c.args.body.action))
   assert.deepEqual(signalled.slice(0, 2), ['clear', 'offer'])
   assert.deepEqual(signalled.slice(-2), ['poll', 'devices'])
@@ -194,7 +204,12 @@ test('a phone forgotten on the desktop is dropped at once and refused when it an
   // Still trusted by the server, the phone answers the next offer.
   await startAndAnswer(desk, phone, device)
   await until(desk, () => window.__qevRemote.state === 'error', null, 'the phone refused', 20_000)
-  await until(desk, () => document.querySelector('.phone-section [role="status"]')?.textContent.includes('forgotten here'), null, 'the reason shown')
+  await until(
+    desk,
+    () => document.querySelector('.phone-section [role="status"]')?.textContent.includes('forgotten here'),
+    null,
+    'the reason shown',
+  )
   assert.notEqual(await phone.evaluate(() => window.__pc.connectionState), 'connected')
   assert.deepEqual(await inputs(desk), [])
   assert.ok(!(await phone.evaluate(() => window.__heard)).some((m) => m.t === 'mode'))

@@ -36,7 +36,10 @@ async function ask(page, text) {
 }
 
 test('first run: splash, intro, home, then the tour', async () => {
-  const page = await openPanel({ replies: { get_config: { value: { introSeen: false, speak: true } }, set_prefs: { value: { introSeen: true } } }, storage: {} })
+  const page = await openPanel({
+    replies: { get_config: { value: { introSeen: false, speak: true } }, set_prefs: { value: { introSeen: true } } },
+    storage: {},
+  })
   await page.clock.runFor(300)
   assert.equal(await page.locator('.splash').count(), 1)
   await page.clock.runFor(290)
@@ -78,11 +81,22 @@ test('a scripted answer gives one message, spoken once', async () => {
   await ask(page, 'Why is the sky blue?')
   assert.deepEqual((await calls(page, 'ask'))[0], { text: 'Why is the sky blue?', files: [] })
   assert.equal(await page.textContent('.status-text'), 'Thinking…')
-  await fire(page, { type: 'turn' }, { type: 'say_delta', text: 'Sunlight **scatters** off ' }, { type: 'say_delta', text: 'air. Blue scatters most.' })
+  await fire(
+    page,
+    { type: 'turn' },
+    { type: 'say_delta', text: 'Sunlight **scatters** off ' },
+    { type: 'say_delta', text: 'air. Blue scatters most.' },
+  )
   assert.equal(await page.locator('.msg-qev .caret').count(), 1)
   await page.clock.runFor(50)
   assert.match(await page.textContent('.msg-qev .answer'), /^Sunlight scatters off air\./, 'the live answer shows within a frame')
-  await fire(page, { type: 'say_done', text: 'Sunlight scatters off air. Blue scatters most.' }, { type: 'done', text: '' }, { type: 'mood', mood: 'idle' }, { type: 'status', text: '' })
+  await fire(
+    page,
+    { type: 'say_done', text: 'Sunlight scatters off air. Blue scatters most.' },
+    { type: 'done', text: '' },
+    { type: 'mood', mood: 'idle' },
+    { type: 'status', text: '' },
+  )
   await page.clock.runFor(200)
   const answers = await texts(page, '.msg-qev .answer')
   assert.deepEqual(answers, ['Sunlight scatters off air. Blue scatters most.'])
@@ -106,7 +120,13 @@ test('after Stop, late events are ignored until the next turn', async () => {
   assert.deepEqual(await texts(page, '.msg-qev .answer'), ['Volcanoes are'])
   assert.equal(await page.locator('.statusline').count(), 0)
   await ask(page, 'And earthquakes?')
-  await fire(page, { type: 'say_delta', text: 'still stale' }, { type: 'turn' }, { type: 'say_delta', text: 'Earthquakes shake.' }, { type: 'done', text: '' })
+  await fire(
+    page,
+    { type: 'say_delta', text: 'still stale' },
+    { type: 'turn' },
+    { type: 'say_delta', text: 'Earthquakes shake.' },
+    { type: 'done', text: '' },
+  )
   assert.deepEqual(await texts(page, '.msg-qev .answer'), ['Volcanoes are', 'Earthquakes shake.'])
   await page.close()
 })
@@ -131,7 +151,8 @@ test('hostile answers stay inert, an unclosed fence included', async () => {
   const page = await openPanel()
   await toHome(page)
   await ask(page, 'show html')
-  const evil = 'Look <img src=x onerror="window.__pwned=1"> [x](https://e.org/a"onmouseover="window.__pwned=2)\n```html\n<script>window.__pwned=3</script><img src=y onerror="window.__pwned=4">'
+  const evil =
+    'Look <img src=x onerror="window.__pwned=1"> [x](https://e.org/a"onmouseover="window.__pwned=2)\n```html\n<script>window.__pwned=3</script><img src=y onerror="window.__pwned=4">'
   await fire(page, { type: 'turn' }, { type: 'say_delta', text: evil })
   await page.clock.runFor(100)
   await fire(page, { type: 'done', text: '' })
@@ -153,7 +174,10 @@ test('five picked files attach four and say so', async () => {
   await until(page, () => window.__calls.some((c) => c.name === 'ask'), null, 'ask with files')
   const [args] = await calls(page, 'ask')
   assert.equal(args.text, 'Explain these files to me.')
-  assert.deepEqual(args.files.map((f) => [f.kind, f.name, f.text]), [0, 1, 2, 3].map((i) => ['text', `n${i}.txt`, `note ${i}`]))
+  assert.deepEqual(
+    args.files.map((f) => [f.kind, f.name, f.text]),
+    [0, 1, 2, 3].map((i) => ['text', `n${i}.txt`, `note ${i}`]),
+  )
   await page.close()
 })
 
@@ -176,13 +200,32 @@ test('tabs: the 9th closes the oldest inactive one, and the chat comes back afte
   const after = await page.evaluate(() => JSON.parse(localStorage.getItem('qev.tabs')))
   assert.equal(after.tabs.length, 7)
   assert.equal(after.active, after.tabs[1].id, 'closing the active tab moves to the one before it')
-  assert.deepEqual(after.tabs[0].msgs.map((m) => m.text), ['Second tab question', 'Second answer.'], 'other tabs keep their messages')
+  assert.deepEqual(
+    after.tabs[0].msgs.map((m) => m.text),
+    ['Second tab question', 'Second answer.'],
+    'other tabs keep their messages',
+  )
   await page.close()
 
   const again = await openPanel()
   await toHome(again)
   await again.evaluate(() => {
-    localStorage.setItem('qev.tabs', JSON.stringify({ tabs: [{ id: 't1', title: 'Kept', msgs: [{ role: 'user', text: 'Kept question' }, { role: 'qev', text: 'Kept answer' }] }], active: 't1' }))
+    localStorage.setItem(
+      'qev.tabs',
+      JSON.stringify({
+        tabs: [
+          {
+            id: 't1',
+            title: 'Kept',
+            msgs: [
+              { role: 'user', text: 'Kept question' },
+              { role: 'qev', text: 'Kept answer' },
+            ],
+          },
+        ],
+        active: 't1',
+      }),
+    )
   })
   await again.reload()
   await again.clock.runFor(1000)
@@ -203,7 +246,10 @@ test('a failed command shows its own message', async () => {
 })
 
 test('the intro ends by itself after 24 s once speech is over', async () => {
-  const page = await openPanel({ replies: { get_config: { value: { introSeen: false } }, set_prefs: { value: { introSeen: true } } }, storage: SEEN })
+  const page = await openPanel({
+    replies: { get_config: { value: { introSeen: false } }, set_prefs: { value: { introSeen: true } } },
+    storage: SEEN,
+  })
   await page.clock.runFor(1000)
   await until(page, () => document.querySelector('.intro'), null, 'intro')
   await page.clock.runFor(20_500)
@@ -272,8 +318,16 @@ test('a code card runs after the confirmation and shows the output', async () =>
   })
   await page.click('.msg-code button:has-text("Run")')
   // No exit code: a signal ended the program (the time limit is a refusal of its own).
-  await until(page, () => document.querySelector('.msg-code .out.failed')?.textContent === 'hi\nStopped before it finished.', null, 'run output')
-  assert.equal(dialogs[0], 'Run hello.py on this computer?\nIt runs in your Documents › Mentovo Sandbox folder for up to 20 seconds. Only run code you are happy with.')
+  await until(
+    page,
+    () => document.querySelector('.msg-code .out.failed')?.textContent === 'hi\nStopped before it finished.',
+    null,
+    'run output',
+  )
+  assert.equal(
+    dialogs[0],
+    'Run hello.py on this computer?\nIt runs in your Documents › Mentovo Sandbox folder for up to 20 seconds. Only run code you are happy with.',
+  )
   assert.deepEqual(await calls(page, 'code_run'), [{ file: 'hello.py' }])
   await page.close()
 })
@@ -296,7 +350,10 @@ test('the error reporter sends at most 10 reports per page load', async () => {
   const reports = await calls(page, 'report_error')
   assert.equal(reports.length, 10)
   assert.equal(reports[0].place, 'panel')
-  assert.ok(reports.some((r) => /^Uncaught Error: boom 0 @ [^ ]*:1$/.test(r.msg)), reports.map((r) => r.msg).join('|'))
+  assert.ok(
+    reports.some((r) => /^Uncaught Error: boom 0 @ [^ ]*:1$/.test(r.msg)),
+    reports.map((r) => r.msg).join('|'),
+  )
   assert.ok(reports.some((r) => r.msg === 'unhandled: late 0'))
   await page.close()
 })

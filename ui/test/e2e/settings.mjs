@@ -16,9 +16,25 @@ execFileSync('espeak-ng', ['-w', wav, 'Welcome to the weekly meeting. Today we p
 const site = await serve(new URL('../../dist', import.meta.url).pathname)
 const context = await launchWithMicrophone(join(work, 'profile'), wav, site.url, ['clipboard-read', 'clipboard-write'])
 
-const CFG = { introSeen: true, speak: false, version: '1.9.13', name: 'Aisha Rahman', shareUsage: true, daily: false, brainOn: true, readStyle: 'driver' }
-const MEMORY = { items: [], types: ['Profile', 'Preference', 'Work', 'People', 'Notes'], about: '', notion: { connected: false, workspace: '' } }
-const SKILLS = { skills: [{ id: 'own-invoice', title: 'Send the monthly invoice', when: ['invoice', 'bill'], recipe: '', mine: true, on: true }] }
+const CFG = {
+  introSeen: true,
+  speak: false,
+  version: '1.9.13',
+  name: 'Aisha Rahman',
+  shareUsage: true,
+  daily: false,
+  brainOn: true,
+  readStyle: 'driver',
+}
+const MEMORY = {
+  items: [],
+  types: ['Profile', 'Preference', 'Work', 'People', 'Notes'],
+  about: '',
+  notion: { connected: false, workspace: '' },
+}
+const SKILLS = {
+  skills: [{ id: 'own-invoice', title: 'Send the monthly invoice', when: ['invoice', 'bill'], recipe: '', mine: true, on: true }],
+}
 const BASE = {
   get_config: { value: CFG },
   set_prefs: { value: { ...CFG, shareUsage: false } },
@@ -76,11 +92,17 @@ test('Recorder: a spoken meeting is transcribed, made into notes and saved', asy
   assert.match(await page.textContent('.transcript p'), /^00:00/)
   await page.click('button:has-text("Make notes")')
   await until(page, () => document.querySelector('.rendered-notes'), null, 'notes')
-  assert.equal((await calls(page, 'notes_make'))[0].transcript, '[00:00] Welcome to the weekly meeting. Today we plan the bakery orders for March.')
+  assert.equal(
+    (await calls(page, 'notes_make'))[0].transcript,
+    '[00:00] Welcome to the weekly meeting. Today we plan the bakery orders for March.',
+  )
   await page.click('button:has-text("Save file")')
   await until(page, () => document.querySelector('.notes .message')?.textContent.startsWith('Saved to'), null, 'saved')
   const saved = (await calls(page, 'notes_save'))[0]
-  assert.match(saved.text, /^# Recording .+\n\n## Key points\n- Plan the \*\*bakery orders\*\* for March\n\n## Transcript\n\n\[00:00\] Welcome/)
+  assert.match(
+    saved.text,
+    /^# Recording .+\n\n## Key points\n- Plan the \*\*bakery orders\*\* for March\n\n## Transcript\n\n\[00:00\] Welcome/,
+  )
   const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('qev.notes')))
   assert.equal(stored.length, 1)
   assert.equal(stored[0].lines.length, 1)
@@ -115,7 +137,11 @@ test('Devices: the hand switch calls hand_control; the gesture style and choices
   assert.equal(await page.locator('.hand-guide .card').count(), 6)
   await page.selectOption('select[aria-label="👍 / 👎 Thumbs up or down"]', 'none')
   assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('qev.handmap'))), {
-    hold: 'click', peacehold: 'right', pinchtap: 'none', thumbs: 'none', circle: 'none',
+    hold: 'click',
+    peacehold: 'right',
+    pinchtap: 'none',
+    thumbs: 'none',
+    circle: 'none',
   })
   await shot(page, 'settings-devices.png')
   await page.getByRole('radio', { name: 'Classic' }).check()
@@ -140,7 +166,12 @@ test('Voice: Thalia by default, a chosen voice is saved and heard, the speed is 
   await page.click('.server-voices .voice:has-text("Orion")')
   await until(page, () => document.querySelector('.server-voices .voice.lit')?.textContent.includes('Orion'), null, 'Orion chosen')
   assert.deepEqual((await calls(page, 'set_prefs')).at(-1), { prefs: { voice: 'karv:Orion' } })
-  const spoken = await until(page, () => window.__calls.filter((c) => c.name === 'speak_natural').map((c) => c.args), null, 'the sample line')
+  const spoken = await until(
+    page,
+    () => window.__calls.filter((c) => c.name === 'speak_natural').map((c) => c.args),
+    null,
+    'the sample line',
+  )
   assert.deepEqual(spoken[0], { text: "Hi, I'm Mentovo.", voice: 'Orion' })
 
   await page.$eval('.speed-slider', (el) => {
@@ -168,7 +199,10 @@ test('Devices: Pair shows the code with its QR; a trusted phone can be forgotten
   await shot(page, 'settings-phone-pairing.png')
   await page.click('button[aria-label="Forget Pixel 8"]')
   await page.waitForSelector('text=No trusted phone yet.')
-  assert.deepEqual((await calls(page, 'phone_rtc')).map((a) => a.body), [{ action: 'devices' }, { action: 'forget', id: 'p1' }])
+  assert.deepEqual(
+    (await calls(page, 'phone_rtc')).map((a) => a.body),
+    [{ action: 'devices' }, { action: 'forget', id: 'p1' }],
+  )
 
   await page.click('.phone-section button:has-text("Start")')
   await page.waitForSelector('text=On your phone, open the Mentovo phone page')
@@ -191,7 +225,12 @@ test('General: turning usage sharing off calls set_prefs; Quit calls quit', asyn
   await share.click()
   await until(page, () => window.__calls.some((c) => c.name === 'set_prefs'), null, 'set_prefs')
   assert.deepEqual(await calls(page, 'set_prefs'), [{ prefs: { shareUsage: false } }])
-  await until(page, () => document.querySelector('[aria-label="Share usage"]')?.getAttribute('aria-checked') === 'false', null, 'switch off')
+  await until(
+    page,
+    () => document.querySelector('[aria-label="Share usage"]')?.getAttribute('aria-checked') === 'false',
+    null,
+    'switch off',
+  )
   await page.fill('.general-tab input[type="text"]', '  Siti Aminah ')
   await page.press('.general-tab input[type="text"]', 'Tab')
   assert.deepEqual((await calls(page, 'set_prefs'))[1], { prefs: { name: 'Siti Aminah' } })
@@ -206,11 +245,25 @@ test('General: turning usage sharing off calls set_prefs; Quit calls quit', asyn
 })
 
 test('General: the recordings switch says when the desktop cannot hide Mentovo, and Contact says when nothing opened', async () => {
-  const page = await openPanel({ ...BASE, get_config: { value: { ...CFG, capturesHidden: false } }, contact: { reject: 'xdg-open could not be started.' } })
+  const page = await openPanel({
+    ...BASE,
+    get_config: { value: { ...CFG, capturesHidden: false } },
+    contact: { reject: 'xdg-open could not be started.' },
+  })
   await openTab(page, 'General')
-  await until(page, () => document.querySelector('.recordings-note')?.textContent.includes("can't keep Mentovo out of screen recordings"), null, 'the recordings note')
+  await until(
+    page,
+    () => document.querySelector('.recordings-note')?.textContent.includes("can't keep Mentovo out of screen recordings"),
+    null,
+    'the recordings note',
+  )
   await page.click('button:has-text("Contact")')
-  await until(page, () => document.querySelector('.general-tab [role="alert"]')?.textContent.includes("Your browser didn't open"), null, 'the contact note')
+  await until(
+    page,
+    () => document.querySelector('.general-tab [role="alert"]')?.textContent.includes("Your browser didn't open"),
+    null,
+    'the contact note',
+  )
   await page.close()
   const hiding = await openPanel({ ...BASE, get_config: { value: { ...CFG, capturesHidden: true } } })
   await openTab(hiding, 'General')
@@ -255,7 +308,10 @@ test('Memory: 45 imported lines go in 3 batches and only the kept ones are count
   await page.click('.import-box button.primary')
   await until(page, () => document.querySelector('.memory-tab .message')?.textContent.startsWith('Imported'), null, 'import message')
   const adds = (await calls(page, 'memory')).filter((a) => a.body.action === 'add')
-  assert.deepEqual(adds.map((a) => a.body.items.length), [20, 20, 5])
+  assert.deepEqual(
+    adds.map((a) => a.body.items.length),
+    [20, 20, 5],
+  )
   assert.deepEqual(adds[0].body.items[0], { title: 'Fact number 1 about my work', type: 'Work' })
   assert.equal(await page.textContent('.memory-tab .message'), 'Imported 25 of 45 memories. Not ready yet.')
   await shot(page, 'settings-memory.png')
@@ -263,7 +319,11 @@ test('Memory: 45 imported lines go in 3 batches and only the kept ones are count
 })
 
 test('Skills: a one-picture recording is refused; the list toggles and removes', async () => {
-  const replies = { ...BASE, skill_frame: { value: { jpeg: 'x'.repeat(4000), title: 'Invoice - Calc', app: 'calc' } }, skill_toggle: { value: SKILLS } }
+  const replies = {
+    ...BASE,
+    skill_frame: { value: { jpeg: 'x'.repeat(4000), title: 'Invoice - Calc', app: 'calc' } },
+    skill_toggle: { value: SKILLS },
+  }
   const page = await openPanel(replies)
   await openTab(page, 'Skills')
   await until(page, () => document.querySelector('.skill-row'), null, 'skill row')
@@ -273,7 +333,10 @@ test('Skills: a one-picture recording is refused; the list toggles and removes',
   await until(page, () => window.__calls.some((c) => c.name === 'skill_frame'), null, 'first picture')
   await page.clock.runFor(3000)
   await page.click('.recording button:has-text("Stop")')
-  assert.equal(await page.textContent('.skills-tab .message'), 'That was too short to learn from. Record again while you do the whole task.')
+  assert.equal(
+    await page.textContent('.skills-tab .message'),
+    'That was too short to learn from. Record again while you do the whole task.',
+  )
   await page.click('button[role="switch"][aria-label="Use Send the monthly invoice"]')
   assert.deepEqual(await calls(page, 'skill_toggle'), [{ id: 'own-invoice', on: false }])
   await shot(page, 'settings-skills.png')
@@ -303,7 +366,11 @@ test('update banner: shown by the 8 s check, then download progress', async () =
 })
 
 test('banner: "Later" hides it for this version; the About section still offers it', async () => {
-  const page = await openPanel({ ...BASE, update_check: { value: OFFER }, update_install: { reject: 'The update could not be downloaded: status 503' } })
+  const page = await openPanel({
+    ...BASE,
+    update_check: { value: OFFER },
+    update_install: { reject: 'The update could not be downloaded: status 503' },
+  })
   await page.clock.runFor(8100)
   await until(page, () => document.querySelector('.update-banner'), null, 'banner')
   await page.click('.update-banner button[aria-label="Dismiss"]')
@@ -316,7 +383,8 @@ test('banner: "Later" hides it for this version; the About section still offers 
 })
 
 test('About: a build that does not update itself says where its updates come from, as information', async () => {
-  const source = 'Updates are not set up in this build. Newer versions come from where this one came from: a new build of its source, or the system\'s package manager.'
+  const source =
+    "Updates are not set up in this build. Newer versions come from where this one came from: a new build of its source, or the system's package manager."
   const page = await openPanel({ ...BASE, update_check: { value: { available: false, current: '1.9.13', source } } })
   await openTab(page, 'General')
   await page.click('button.update-check')

@@ -26,7 +26,13 @@ async function openStudio(replies = {}, keep = false, on = browser) {
   const page = await on.context.newPage()
   if (!keep) {
     await page.goto(site.url + plain)
-    await page.evaluate(() => new Promise((ok) => { const r = indexedDB.deleteDatabase('qev'); r.onsuccess = r.onerror = r.onblocked = ok }))
+    await page.evaluate(
+      () =>
+        new Promise((ok) => {
+          const r = indexedDB.deleteDatabase('qev')
+          r.onsuccess = r.onerror = r.onblocked = ok
+        }),
+    )
   }
   page.on('pageerror', (e) => console.error('page error:', e.message))
   await page.setViewportSize({ width: 1280, height: 800 })
@@ -36,7 +42,8 @@ async function openStudio(replies = {}, keep = false, on = browser) {
   return page
 }
 
-const items = (page) => page.evaluate(() => window.__studio.items().map(({ src, slides, ...rest }) => ({ ...rest, src: src?.length, slides: slides?.length })))
+const items = (page) =>
+  page.evaluate(() => window.__studio.items().map(({ src, slides, ...rest }) => ({ ...rest, src: src?.length, slides: slides?.length })))
 const text = async (page, sel) => ((await page.locator(sel).count()) ? (await page.textContent(sel)).replace(/\s+/g, ' ').trim() : null)
 
 async function canvasBox(page) {
@@ -85,7 +92,10 @@ test('opens ready on an empty board, with the 3D buttons also without Blender', 
 // scrolling), none under the hand controls or the window buttons.
 test('every tool is in sight and whole at 1280×720 and 1920×1080', async () => {
   const page = await openStudio()
-  for (const [width, height] of [[1280, 720], [1920, 1080]]) {
+  for (const [width, height] of [
+    [1280, 720],
+    [1920, 1080],
+  ]) {
     await page.setViewportSize({ width, height })
     const hidden = await page.evaluate(() => {
       const head = document.querySelector('.head').getBoundingClientRect()
@@ -108,7 +118,17 @@ test('every tool is in sight and whole at 1280×720 and 1920×1080', async () =>
 
 test('a stroke drawn and closed with Escape is there when the studio opens again', async () => {
   const page = await openStudio()
-  await drawStroke(page, [300, 300], [[340, 320], [380, 300], [420, 340], [460, 300], [500, 330]])
+  await drawStroke(
+    page,
+    [300, 300],
+    [
+      [340, 320],
+      [380, 300],
+      [420, 340],
+      [460, 300],
+      [500, 330],
+    ],
+  )
   const drawn = await items(page)
   assert.equal(drawn.length, 1)
   assert.equal(drawn[0].kind, 'stroke')
@@ -139,12 +159,22 @@ test('a board holding two 3 MB pictures closes and opens with the pictures and t
   assert.equal(pictures.length, 2)
   assert.ok(pictures[0].src + pictures[1].src > 5_000_000, `pictures of ${pictures.map((p) => p.src)} characters`)
   await page.keyboard.press('p')
-  await drawStroke(page, [100, 600], [[200, 620], [300, 600]])
+  await drawStroke(
+    page,
+    [100, 600],
+    [
+      [200, 620],
+      [300, 600],
+    ],
+  )
   await closeWithEscape(page)
   const again = await openStudio({}, true)
   await until(again, () => window.__studio.items().length === 3, null, 'the pictures and the stroke')
   const after = await items(again)
-  assert.deepEqual(after.filter((i) => i.kind === 'image').map((i) => i.src), pictures.map((p) => p.src))
+  assert.deepEqual(
+    after.filter((i) => i.kind === 'image').map((i) => i.src),
+    pictures.map((p) => p.src),
+  )
   assert.equal(after[2].kind, 'stroke')
   await shot(again, 'studio-pictures.png')
   await again.close()
@@ -176,15 +206,33 @@ test('a .pptx opens as a deck in slide order; a truncated one is refused by name
   const [made] = await items(page)
   assert.deepEqual([made.type, made.title, made.slides, made.file], ['deck', 'Fish &lt; chips', 3, 'Lesson.pptx'])
   assert.equal(await text(page, '.notice'), "Couldn't open cut.pptx.")
-  const sizes = await page.evaluate(() => Promise.all(window.__studio.items()[0].slides.map((s) => new Promise((ok) => {
-    const img = new Image()
-    img.onload = () => ok([img.width, img.height])
-    img.src = s
-  }))))
-  assert.deepEqual(sizes, [[1280, 720], [1280, 720], [1280, 720]])
+  const sizes = await page.evaluate(() =>
+    Promise.all(
+      window.__studio.items()[0].slides.map(
+        (s) =>
+          new Promise((ok) => {
+            const img = new Image()
+            img.onload = () => ok([img.width, img.height])
+            img.src = s
+          }),
+      ),
+    ),
+  )
+  assert.deepEqual(sizes, [
+    [1280, 720],
+    [1280, 720],
+    [1280, 720],
+  ])
   await shot(page, 'studio-pptx-deck.png')
   await page.click('text=Lay flat')
-  assert.deepEqual((await items(page)).map((i) => [i.kind, i.w, i.h, i.name]), [['image', 560, 315, 'Fish &lt; chips · 1'], ['image', 560, 315, 'Fish &lt; chips · 2'], ['image', 560, 315, 'Fish &lt; chips · 3']])
+  assert.deepEqual(
+    (await items(page)).map((i) => [i.kind, i.w, i.h, i.name]),
+    [
+      ['image', 560, 315, 'Fish &lt; chips · 1'],
+      ['image', 560, 315, 'Fish &lt; chips · 2'],
+      ['image', 560, 315, 'Fish &lt; chips · 3'],
+    ],
+  )
   await page.close()
 })
 
@@ -199,9 +247,19 @@ test('a deck whose pictures inflate past the file cap is refused and leaves the 
 })
 
 test('a board scene of 20 steps draws 16; asking about a selected area explains it', async () => {
-  const steps = Array.from({ length: 20 }, (_, i) => ({ say: `Step ${i + 1}.`, shapes: [{ t: 'box', x: 40 + (i % 4) * 220, y: 40 + Math.floor(i / 4) * 110, w: 180, h: 80, text: `Step ${i + 1}`, c: 'cyan' }] }))
+  const steps = Array.from({ length: 20 }, (_, i) => ({
+    say: `Step ${i + 1}.`,
+    shapes: [{ t: 'box', x: 40 + (i % 4) * 220, y: 40 + Math.floor(i / 4) * 110, w: 180, h: 80, text: `Step ${i + 1}`, c: 'cyan' }],
+  }))
   const page = await openStudio({
-    studio_explain: { value: { say: 'That is a grid.', title: 'Grid', steps: [{ say: 'Here.', shapes: [{ t: 'circle', x: 50, y: 50, r: 40, c: 'amber' }] }], model: null } },
+    studio_explain: {
+      value: {
+        say: 'That is a grid.',
+        title: 'Grid',
+        steps: [{ say: 'Here.', shapes: [{ t: 'circle', x: 50, y: 50, r: 40, c: 'amber' }] }],
+        model: null,
+      },
+    },
   })
   await fire(page, { type: 'scene', canvas: 'board', scene: { title: 'Twenty steps', steps }, map: null, topic: null })
   const drawn = await items(page)
@@ -234,7 +292,14 @@ test('with Blender found, Create designs and builds in Blender', async () => {
     blender_design: { value: { recipe, title: 'Plane', say: 'A plane.' } },
     blender_build: { value: { glb: 'Z2xURg==', parts: 1, seconds: 2 } },
   })
-  await until(page, () => document.querySelector('.tools button.on')?.textContent === 'Pen' && [...document.querySelectorAll('.tools button.on')].some((b) => b.textContent === 'Blender'), null, 'Blender on')
+  await until(
+    page,
+    () =>
+      document.querySelector('.tools button.on')?.textContent === 'Pen' &&
+      [...document.querySelectorAll('.tools button.on')].some((b) => b.textContent === 'Blender'),
+    null,
+    'Blender on',
+  )
   await page.fill('.ask input', 'a paper plane')
   await page.click('text=Create')
   await until(page, () => window.__studio.items()[0]?.engine === 'blender', null, 'the Blender model')
@@ -248,14 +313,25 @@ test('with Blender found, Create designs and builds in Blender', async () => {
 })
 
 const PARTS = [
-  { id: 'casing', label: 'Casing', shape: 'cylinder', size: [40, 60, 40], pos: [0, 30, 0], color: '#8899aa', material: 'metal', explode: [0, 0, 0] },
+  {
+    id: 'casing',
+    label: 'Casing',
+    shape: 'cylinder',
+    size: [40, 60, 40],
+    pos: [0, 30, 0],
+    color: '#8899aa',
+    material: 'metal',
+    explode: [0, 0, 0],
+  },
   { id: 'fan', label: 'Fan', shape: 'gear', size: [36, 6, 36], pos: [0, 62, 0], color: '#40d4ff', explode: [0, 40, 0] },
   { id: 'nozzle', label: 'Nozzle', shape: 'cone', size: [24, 20, 24], pos: [0, -8, 0], color: '#f2b84b', explode: [0, -40, 0] },
 ]
 
 test('without Blender, 3D builds the quick model and "Save 3D file" writes it as a .glb', async () => {
   const page = await openStudio({
-    model3d: { value: { say: 'A jet engine, part by part.', title: 'Jet engine', topic: null, model: { parts: PARTS, steps: [] }, raw: true } },
+    model3d: {
+      value: { say: 'A jet engine, part by part.', title: 'Jet engine', topic: null, model: { parts: PARTS, steps: [] }, raw: true },
+    },
     save_export: { value: '/home/u/Documents/Mentovo/3D/jet engine.glb' },
   })
   await page.fill('.ask input', 'jet engine')
@@ -304,7 +380,13 @@ test('the quick model streams its parts; an empty reply removes it and says why'
 })
 
 test('with Blender found, a quick model the assistant drew is upgraded in Blender', async () => {
-  const recipe = { parts: [{ id: 'casing', label: 'Casing' }, { id: 'fan', label: 'Fan' }], steps: [] }
+  const recipe = {
+    parts: [
+      { id: 'casing', label: 'Casing' },
+      { id: 'fan', label: 'Fan' },
+    ],
+    steps: [],
+  }
   const page = await openStudio({
     blender_status: { value: { found: true, path: '/usr/bin/blender' } },
     blender_design: { value: { recipe, say: 'Now in Blender.' } },
@@ -317,7 +399,10 @@ test('with Blender found, a quick model the assistant drew is upgraded in Blende
   assert.equal((await items(page))[0].engine, 'blender')
   assert.deepEqual(await calls(page, 'blender_design'), [{ name: 'Jet engine', create: false }])
   const [made] = await items(page)
-  assert.deepEqual(made.model.parts.map((p) => p.id), ['casing', 'fan'])
+  assert.deepEqual(
+    made.model.parts.map((p) => p.id),
+    ['casing', 'fan'],
+  )
   await page.close()
 })
 
@@ -403,7 +488,12 @@ test('dictation writes what was said on the board, wrapped at 48 characters', as
     await page.goto(`${site.url}/studio.html`)
     await until(page, () => window.__calls.some((c) => c.name === 'studio_scene'), null, 'studio_scene')
     await page.click('text=Dictate')
-    await until(page, () => document.querySelector('.notice')?.textContent === 'Listening… click Dictate again to write it on the board.', null, 'listening')
+    await until(
+      page,
+      () => document.querySelector('.notice')?.textContent === 'Listening… click Dictate again to write it on the board.',
+      null,
+      'listening',
+    )
     await page.waitForTimeout(1200)
     await page.click('text=Dictate')
     await until(page, () => window.__studio.items().length === 1, null, 'the dictated text')
@@ -420,41 +510,122 @@ test('dictation writes what was said on the board, wrapped at 48 characters', as
   }
 })
 
-const HEART = { type: 'scene', canvas: '3d', scene: { title: 'The heart', objects: [{ id: 'h', label: 'Heart' }, { id: 'l', label: 'Lungs', pos: [2, 0, 0] }], steps: [{ say: 'It pumps.', show: ['h'] }, { say: 'Air comes in.', show: ['l'] }] }, map: null, topic: null }
-const VOLCANO = { type: 'scene', canvas: 'episode', topic: null, scene: { title: 'Volcanoes', total: 2, chapters: [{ title: 'Fire below', pending: true }, { title: 'Ash', pending: true }] } }
-const KETTLE = { type: 'scene', canvas: 'model', topic: null, scene: { title: 'A kettle', model: { parts: [{ id: 'lid', label: 'Lid', shape: 'cylinder' }, { id: 'body', label: 'Body', shape: 'sphere' }], steps: [] } } }
-const embedTexts = (page) => page.evaluate(() => [...document.querySelectorAll('.embed')].map((e) => [e.querySelector('.embed-title').textContent, e.classList.contains('frozen')]))
+const HEART = {
+  type: 'scene',
+  canvas: '3d',
+  scene: {
+    title: 'The heart',
+    objects: [
+      { id: 'h', label: 'Heart' },
+      { id: 'l', label: 'Lungs', pos: [2, 0, 0] },
+    ],
+    steps: [
+      { say: 'It pumps.', show: ['h'] },
+      { say: 'Air comes in.', show: ['l'] },
+    ],
+  },
+  map: null,
+  topic: null,
+}
+const VOLCANO = {
+  type: 'scene',
+  canvas: 'episode',
+  topic: null,
+  scene: {
+    title: 'Volcanoes',
+    total: 2,
+    chapters: [
+      { title: 'Fire below', pending: true },
+      { title: 'Ash', pending: true },
+    ],
+  },
+}
+const KETTLE = {
+  type: 'scene',
+  canvas: 'model',
+  topic: null,
+  scene: {
+    title: 'A kettle',
+    model: {
+      parts: [
+        { id: 'lid', label: 'Lid', shape: 'cylinder' },
+        { id: 'body', label: 'Body', shape: 'sphere' },
+      ],
+      steps: [],
+    },
+  },
+}
+const embedTexts = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('.embed')].map((e) => [e.querySelector('.embed-title').textContent, e.classList.contains('frozen')]),
+  )
 
 test('3D scenes, episodes and models are drawn in their embeds, play once and freeze beyond three', async () => {
   const gl = await launch({ webgl: true })
   try {
     const page = await openStudio({}, false, gl)
     await fire(page, HEART)
-    await until(page, () => [...document.querySelectorAll('.embed-scene .s3-pill')].map((p) => p.textContent).join() === 'Heart,Lungs', null, 'the scene labels', 20000)
+    await until(
+      page,
+      () => [...document.querySelectorAll('.embed-scene .s3-pill')].map((p) => p.textContent).join() === 'Heart,Lungs',
+      null,
+      'the scene labels',
+      20000,
+    )
     await until(page, () => window.__spoken.includes('It pumps.'), null, 'the first step spoken', 20000)
     await until(page, () => window.__studio.embeds()[0].played === true, null, 'the scene marked played')
     await fire(page, VOLCANO)
-    await until(page, () => document.querySelector('.embed-episode .episode .kicker')?.textContent === 'A Mentovo episode', null, 'the episode title card', 20000)
+    await until(
+      page,
+      () => document.querySelector('.embed-episode .episode .kicker')?.textContent === 'A Mentovo episode',
+      null,
+      'the episode title card',
+      20000,
+    )
     await fire(page, { type: 'episode_chapter', index: 16, chapter: { title: 'Lost' }, total: 2 }, KETTLE)
     await until(page, () => document.querySelector('.embed-model .mv-canvas') !== null, null, 'the model drawn', 20000)
     assert.equal(await page.locator('text=not available in this version').count(), 0)
-    assert.deepEqual((await page.evaluate(() => window.__studio.embeds()[1].scene.chapters.length)), 2, 'chapter 16 is ignored')
+    assert.deepEqual(await page.evaluate(() => window.__studio.embeds()[1].scene.chapters.length), 2, 'chapter 16 is ignored')
     // The scene's own steps play; the pills light as they come.
-    await until(page, () => document.querySelectorAll('.embed-scene .s3-pill').length === 2 && window.__spoken.includes('Air comes in.'), null, 'the second step', 20000)
+    await until(
+      page,
+      () => document.querySelectorAll('.embed-scene .s3-pill').length === 2 && window.__spoken.includes('Air comes in.'),
+      null,
+      'the second step',
+      20000,
+    )
     await page.evaluate(() => window.__studio.fitAll())
-    await until(page, () => [...document.querySelectorAll('.embed')].every((e) => { const r = e.getBoundingClientRect(); return r.left >= 0 && r.right <= innerWidth }), null, 'every embed in view', 20000)
+    await until(
+      page,
+      () =>
+        [...document.querySelectorAll('.embed')].every((e) => {
+          const r = e.getBoundingClientRect()
+          return r.left >= 0 && r.right <= innerWidth
+        }),
+      null,
+      'every embed in view',
+      20000,
+    )
     await page.screenshot({ path: join(shotsDir(), 'studio-embeds.png') })
 
     // A fourth live embed freezes the oldest, which gives up its 3D view.
     await fire(page, { ...HEART, scene: { ...HEART.scene, title: 'Second heart' } })
     await until(page, () => document.querySelectorAll('.embed.frozen').length === 1, null, 'the oldest frozen')
-    assert.deepEqual(await embedTexts(page), [['The heart', true], ['Volcanoes', false], ['A kettle', false], ['Second heart', false]])
+    assert.deepEqual(await embedTexts(page), [
+      ['The heart', true],
+      ['Volcanoes', false],
+      ['A kettle', false],
+      ['Second heart', false],
+    ])
     assert.equal(await text(page, '.embed.frozen .embed-frozen'), 'Paused to keep things smooth. Click to wake.')
     assert.equal(await page.locator('.embed-scene .scene3d').count(), 1)
     // The view is still flying to the new embed: the click goes to the element itself.
     await page.evaluate(() => document.querySelector('.embed.frozen .embed-frozen').click())
     await until(page, () => document.querySelectorAll('.embed-scene .scene3d').length === 2, null, 'the woken scene drawn', 20000)
-    assert.deepEqual((await embedTexts(page)).map(([, f]) => f), [false, true, false, false])
+    assert.deepEqual(
+      (await embedTexts(page)).map(([, f]) => f),
+      [false, true, false, false],
+    )
     await page.evaluate(() => window.__studio.flush())
     await page.close()
 
@@ -462,10 +633,19 @@ test('3D scenes, episodes and models are drawn in their embeds, play once and fr
     const again = await openStudio({}, true, gl)
     await until(again, () => window.__studio.embeds().length === 4, null, 'the embeds after reopening')
     // Only the last two stay live; the scenes show what they hold without playing.
-    assert.deepEqual((await embedTexts(again)).map(([, f]) => f), [true, true, false, false])
+    assert.deepEqual(
+      (await embedTexts(again)).map(([, f]) => f),
+      [true, true, false, false],
+    )
     await until(again, () => document.querySelectorAll('.embed-scene .s3-pill').length === 2, null, 'the live scene shown whole', 20000)
     await again.evaluate(() => document.querySelectorAll('.embed.frozen .embed-frozen')[1].click())
-    await until(again, () => document.querySelector('.embed-episode .play')?.textContent === 'Play the episode', null, 'the episode waiting to be played', 20000)
+    await until(
+      again,
+      () => document.querySelector('.embed-episode .play')?.textContent === 'Play the episode',
+      null,
+      'the episode waiting to be played',
+      20000,
+    )
     assert.deepEqual(await again.evaluate(() => window.__spoken), [], 'nothing is spoken again')
     await again.close()
   } finally {
@@ -476,7 +656,9 @@ test('3D scenes, episodes and models are drawn in their embeds, play once and fr
 test('the context menu offers what fits where it opens and does it', async () => {
   const page = await openStudio({
     studio_explain: { value: { say: 'A wavy line.', steps: [] } },
-    model3d: { value: { say: 'A spring.', title: 'Spring', model: { parts: [{ id: 'coil', label: 'Coil', shape: 'spring' }], steps: [] } } },
+    model3d: {
+      value: { say: 'A spring.', title: 'Spring', model: { parts: [{ id: 'coil', label: 'Coil', shape: 'spring' }], steps: [] } },
+    },
   })
   const menu = () => page.evaluate(() => [...document.querySelectorAll('.menu button')].map((b) => b.textContent))
   const box = await canvasBox(page)
@@ -494,8 +676,24 @@ test('the context menu offers what fits where it opens and does it', async () =>
   await until(page, () => document.querySelectorAll('.menu button').length === 4, null, 'the menu from the hand')
   await page.keyboard.press('Escape')
 
-  await drawStroke(page, [300, 300], [[340, 320], [380, 300], [420, 340]])
-  await drawStroke(page, [300, 450], [[340, 470], [380, 450], [420, 490]])
+  await drawStroke(
+    page,
+    [300, 300],
+    [
+      [340, 320],
+      [380, 300],
+      [420, 340],
+    ],
+  )
+  await drawStroke(
+    page,
+    [300, 450],
+    [
+      [340, 470],
+      [380, 450],
+      [420, 490],
+    ],
+  )
   await page.mouse.click(box.x + 380, box.y + 450, { button: 'right' })
   assert.deepEqual(await menu(), ['Explain this', 'Break down in 3D', 'Delete'])
   await page.click('.menu >> text=Delete')
@@ -516,11 +714,22 @@ test('the context menu offers what fits where it opens and does it', async () =>
 
   // On the finished model: "Save 3D file" too.
   await page.evaluate(() => window.__studio.focusOn(window.__studio.embeds()[0].id))
-  await until(page, () => { const r = document.querySelector('.embed').getBoundingClientRect(); return r.width > 100 && r.top > 0 }, null, 'the embed in view')
+  await until(
+    page,
+    () => {
+      const r = document.querySelector('.embed').getBoundingClientRect()
+      return r.width > 100 && r.top > 0
+    },
+    null,
+    'the embed in view',
+  )
   await page.click('.embed .embed-view', { button: 'right' })
   assert.deepEqual(await menu(), ['Zoom here', 'Save 3D file', 'Remove'])
   await page.click('.menu >> text=Remove')
-  assert.deepEqual((await items(page)).map((i) => i.kind), ['stroke'])
+  assert.deepEqual(
+    (await items(page)).map((i) => i.kind),
+    ['stroke'],
+  )
   await page.close()
 })
 
@@ -535,16 +744,26 @@ test('the window buttons minimise through the program and keep the window', asyn
 
 test('asked by the program before it ends, the page puts the board on disk and says so', async () => {
   const page = await openStudio()
-  await drawStroke(page, [300, 300], [[340, 320], [380, 300]])
+  await drawStroke(
+    page,
+    [300, 300],
+    [
+      [340, 320],
+      [380, 300],
+    ],
+  )
   await fire(page, { type: 'studio_save' })
   await until(page, () => window.__calls.some((c) => c.name === 'studio_saved'), null, 'studio_saved')
-  const stored = await page.evaluate(() => new Promise((ok) => {
-    const req = indexedDB.open('qev', 1)
-    req.onsuccess = () => {
-      const get = req.result.transaction('kv').objectStore('kv').get('qev.studio')
-      get.onsuccess = () => ok(get.result?.items.map((i) => i.kind) ?? null)
-    }
-  }))
+  const stored = await page.evaluate(
+    () =>
+      new Promise((ok) => {
+        const req = indexedDB.open('qev', 1)
+        req.onsuccess = () => {
+          const get = req.result.transaction('kv').objectStore('kv').get('qev.studio')
+          get.onsuccess = () => ok(get.result?.items.map((i) => i.kind) ?? null)
+        }
+      }),
+  )
   assert.deepEqual(stored, ['stroke'])
   await page.close()
 })

@@ -7,7 +7,17 @@ function setup() {
   const s = createPanelState()
   s.view = 'home'
   const said: string[] = []
-  const speech = { on: true, pref: '', speaking: false, say: (t: string) => said.push(t), feed: vi.fn(), flush: vi.fn(), stop: vi.fn(), interrupt: () => null, takeCut: () => '' }
+  const speech = {
+    on: true,
+    pref: '',
+    speaking: false,
+    say: (t: string) => said.push(t),
+    feed: vi.fn(),
+    flush: vi.fn(),
+    stop: vi.fn(),
+    interrupt: () => null,
+    takeCut: () => '',
+  }
   const calls: [string, Record<string, unknown> | undefined][] = []
   const scrollToEnd = vi.fn()
   const chat = createChat(s, {
@@ -34,7 +44,11 @@ function setup() {
 describe('agent confirmations', () => {
   it('a newer question cancels the older card, whose Yes then sends nothing', () => {
     const { s, chat, fire, confirms, answers } = setup()
-    fire({ type: 'agent', state: 'start', goal: 'Pay the bill' }, { type: 'confirm', text: 'Press Pay?', id: 'c1' }, { type: 'confirm', text: 'Press Send?', id: 'c2' })
+    fire(
+      { type: 'agent', state: 'start', goal: 'Pay the bill' },
+      { type: 'confirm', text: 'Press Pay?', id: 'c1' },
+      { type: 'confirm', text: 'Press Send?', id: 'c2' },
+    )
     expect(confirms()).toEqual([false, null])
     const [older, newer] = s.messages.filter((m) => m.role === 'confirm')
     chat.answerConfirm(older.id, true)
@@ -55,14 +69,23 @@ describe('agent confirmations', () => {
 
   it('a thumbs-up answers only the newest open card, with its id', () => {
     const { fire, confirms, answers } = setup()
-    fire({ type: 'confirm', text: 'Press Pay?', id: 'c1' }, { type: 'confirm', text: 'Press Send?', id: 'c2' }, { type: 'handconfirm', ok: true })
+    fire(
+      { type: 'confirm', text: 'Press Pay?', id: 'c1' },
+      { type: 'confirm', text: 'Press Send?', id: 'c2' },
+      { type: 'handconfirm', ok: true },
+    )
     expect(confirms()).toEqual([false, true])
     expect(answers()).toEqual([{ ok: true, id: 'c2' }])
   })
 
   it('a stopped run titles its card and speaks the refusal', () => {
     const { s, said, fire } = setup()
-    fire({ type: 'agent', state: 'start', goal: '' }, { type: 'agent', state: 'step', n: 1, say: '', action: 'click' }, { type: 'agent', state: 'stopped', say: "Okay, I won't do that. Stopping here." }, { type: 'agent', state: 'end' })
+    fire(
+      { type: 'agent', state: 'start', goal: '' },
+      { type: 'agent', state: 'step', n: 1, say: '', action: 'click' },
+      { type: 'agent', state: 'stopped', say: "Okay, I won't do that. Stopping here." },
+      { type: 'agent', state: 'end' },
+    )
     expect(s.messages.at(-1)).toMatchObject({ role: 'agent', goal: 'Working on it', steps: ['click'], state: 'stopped' })
     expect(said).toEqual(["Okay, I won't do that. Stopping here."])
     expect(s.agentRunning).toBe(false)
@@ -72,7 +95,12 @@ describe('agent confirmations', () => {
     const { s, fire } = setup()
     s.busy = true
     s.status = 'Thinking…'
-    fire({ type: 'agent', state: 'start', goal: 'Open Files' }, { type: 'agent', state: 'step', say: 'Looking' }, { type: 'error', text: 'No network.' }, { type: 'agent', state: 'end' })
+    fire(
+      { type: 'agent', state: 'start', goal: 'Open Files' },
+      { type: 'agent', state: 'step', say: 'Looking' },
+      { type: 'error', text: 'No network.' },
+      { type: 'agent', state: 'end' },
+    )
     expect(s.messages.map((m) => m.role)).toEqual(['agent', 'error'])
     expect(s.messages[0]).toMatchObject({ state: 'stopped', final: '' })
     expect(s.status).toBe('')
@@ -82,7 +110,11 @@ describe('agent confirmations', () => {
     const { s, fire, said } = setup()
     s.busy = true
     s.status = 'Thinking…'
-    fire({ type: 'agent', state: 'start', goal: 'Open Files' }, { type: 'agent', state: 'done', say: 'Files is open.' }, { type: 'agent', state: 'end' })
+    fire(
+      { type: 'agent', state: 'start', goal: 'Open Files' },
+      { type: 'agent', state: 'done', say: 'Files is open.' },
+      { type: 'agent', state: 'end' },
+    )
     expect(s).toMatchObject({ busy: false, agentRunning: false, status: '' })
     expect(s.messages[0]).toMatchObject({ state: 'done', final: 'Files is open.' })
     expect(said).toEqual(['Files is open.'])
@@ -110,14 +142,22 @@ describe('agent confirmations', () => {
 
   it('a run that ends at its round limit is titled stopped and says why, never done', () => {
     const { s, fire, said } = setup()
-    fire({ type: 'agent', state: 'start', goal: 'Find a song' }, { type: 'agent', state: 'stopped', say: "I couldn't finish this in 30 steps." }, { type: 'agent', state: 'end' })
+    fire(
+      { type: 'agent', state: 'start', goal: 'Find a song' },
+      { type: 'agent', state: 'stopped', say: "I couldn't finish this in 30 steps." },
+      { type: 'agent', state: 'end' },
+    )
     expect(s.messages.at(-1)).toMatchObject({ role: 'agent', state: 'stopped', final: "I couldn't finish this in 30 steps." })
     expect(said).toEqual(["I couldn't finish this in 30 steps."])
   })
 
   it('a run that ends without a word of its own (the time limit, a newer question) is titled stopped', () => {
     const { s, fire } = setup()
-    fire({ type: 'agent', state: 'start', goal: 'Find a song' }, { type: 'note', text: "I've been working for 10 minutes, so I'm pausing here." }, { type: 'agent', state: 'end' })
+    fire(
+      { type: 'agent', state: 'start', goal: 'Find a song' },
+      { type: 'note', text: "I've been working for 10 minutes, so I'm pausing here." },
+      { type: 'agent', state: 'end' },
+    )
     expect(s.messages.find((m) => m.role === 'agent')).toMatchObject({ state: 'stopped' })
   })
 })

@@ -22,13 +22,25 @@ describe('prepareAttachments', () => {
   })
 
   it('counts what is already attached', async () => {
-    const r = await prepareAttachments([file('a.png', 'image/png'), file('b.png', 'image/png')], [{ kind: 'text', name: 'x', text: '' }, { kind: 'text', name: 'y', text: '' }, { kind: 'text', name: 'z', text: '' }], readers)
+    const r = await prepareAttachments(
+      [file('a.png', 'image/png'), file('b.png', 'image/png')],
+      [
+        { kind: 'text', name: 'x', text: '' },
+        { kind: 'text', name: 'y', text: '' },
+        { kind: 'text', name: 'z', text: '' },
+      ],
+      readers,
+    )
     expect(r.added.map((a) => a.name)).toEqual(['a.png'])
     expect(r.message).toBe('Up to 4 files at a time.')
   })
 
   const refusals: [string, F, string][] = [
-    ['a PDF over 3.3 MB', file('big.pdf', 'application/pdf', 3_300_001), 'big.pdf is over 3 MB. Drop it on the whiteboard instead: it opens there page by page.'],
+    [
+      'a PDF over 3.3 MB',
+      file('big.pdf', 'application/pdf', 3_300_001),
+      'big.pdf is over 3 MB. Drop it on the whiteboard instead: it opens there page by page.',
+    ],
     ['a text file over 400 KB', file('log.txt', 'text/plain', 400_001), 'log.txt is too long. Send a part of it.'],
     ['an unknown type', file('tool.exe', 'application/x-msdownload'), 'tool.exe: I can read photos, videos, PDFs and text files.'],
   ]
@@ -46,13 +58,22 @@ describe('prepareAttachments', () => {
   })
 
   it('a reader failure shows its message, or a fallback naming the file', async () => {
-    const failing = { ...readers, image: async () => Promise.reject(new Error('This picture cannot be read.')), video: async () => Promise.reject(new Error('')) }
+    const failing = {
+      ...readers,
+      image: async () => Promise.reject(new Error('This picture cannot be read.')),
+      video: async () => Promise.reject(new Error('')),
+    }
     expect((await prepareAttachments([file('a.png', 'image/png')], [], failing)).message).toBe('This picture cannot be read.')
     expect((await prepareAttachments([file('v.mp4', 'video/mp4')], [], failing)).message).toBe("Couldn't open v.mp4.")
   })
 
   it('sorts by type, then by extension', () => {
-    expect([file('a', 'video/webm'), file('b.json', ''), file('c.py', 'application/octet-stream'), file('d.bin', '')].map(sortOf)).toEqual(['video', 'text', 'text', 'other'])
+    expect([file('a', 'video/webm'), file('b.json', ''), file('c.py', 'application/octet-stream'), file('d.bin', '')].map(sortOf)).toEqual([
+      'video',
+      'text',
+      'text',
+      'other',
+    ])
   })
 })
 

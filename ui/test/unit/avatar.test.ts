@@ -1,7 +1,21 @@
 import { describe, expect, it } from 'vitest'
 import {
-  BACK_RING_DASHES, BACK_RING_LENGTH, RING_DASHES, RING_LENGTH, auraPulse, bodyStops, breathScale, eyeHeight, eyeOffset, frameDelay,
-  mouthBars, nextGlance, ringDashOffset, ringSeconds, smoothLevel, turnedRing,
+  BACK_RING_DASHES,
+  BACK_RING_LENGTH,
+  RING_DASHES,
+  RING_LENGTH,
+  auraPulse,
+  bodyStops,
+  breathScale,
+  eyeHeight,
+  eyeOffset,
+  frameDelay,
+  mouthBars,
+  nextGlance,
+  ringDashOffset,
+  ringSeconds,
+  smoothLevel,
+  turnedRing,
 } from '../../shared/avatar/avatarFace'
 
 describe('the mascot face', () => {
@@ -59,7 +73,10 @@ describe('the mascot face', () => {
     ['outer', RING_DASHES, RING_LENGTH],
     ['counter', BACK_RING_DASHES, BACK_RING_LENGTH],
   ])('fills the %s ring with whole dash patterns, so no seam shows as it turns', (_name, dashes, length) => {
-    const pattern = dashes.split(' ').map(Number).reduce((a, b) => a + b, 0)
+    const pattern = dashes
+      .split(' ')
+      .map(Number)
+      .reduce((a, b) => a + b, 0)
     expect(length % pattern).toBe(0)
   })
 

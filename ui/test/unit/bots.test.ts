@@ -74,7 +74,10 @@ function harness(replies: Record<string, Reply[]>, extra: Record<string, unknown
 
 describe('a bot turn', () => {
   it('cuts a make tag for slides, saves the deck and files it in the library', async () => {
-    const h = harness({ Ada: ['Here is your deck.\n[[make:pptx: 8 slides on saving money]]'] }, { create_content: JSON.stringify(made.pptx) })
+    const h = harness(
+      { Ada: ['Here is your deck.\n[[make:pptx: 8 slides on saving money]]'] },
+      { create_content: JSON.stringify(made.pptx) },
+    )
     const ada = h.bot('Ada', 'Teacher')
     await h.engine.send(ada.id, 'Make me slides on saving')
     expect(h.says(ada.id)).toEqual([
@@ -86,7 +89,11 @@ describe('a bot turn', () => {
     expect(h.calls[1].args).toEqual({ kind: 'pptx', prompt: '8 slides on saving money' })
     expect(h.calls[2].args).toMatchObject({ name: 'Saving money for teenagers', ext: 'pptx' })
     expect(h.team.library[ada.id]).toEqual([expect.objectContaining({ title: 'Saving money for teenagers', kind: 'pptx' })])
-    expect(h.team.activity[ada.id].map((a) => a.text)).toEqual(['Answered you', 'Made “Saving money for teenagers” (Slides (.pptx))', 'Joined your team'])
+    expect(h.team.activity[ada.id].map((a) => a.text)).toEqual([
+      'Answered you',
+      'Made “Saving money for teenagers” (Slides (.pptx))',
+      'Joined your team',
+    ])
     expect(h.team.unread[ada.id]).toBe(1)
     expect(h.busy).toEqual({})
   })
@@ -131,7 +138,11 @@ describe('a bot turn', () => {
     const ada = { id: 'b1', name: 'Ada' } as Bot
     team.bots.push(ada, { id: 'b2', name: 'Bo' } as Bot)
     const chat = Array.from({ length: 30 }, (_, i) => ({ id: `m${i}`, at: i, from: 'user', text: `q${i}` }))
-    chat.push({ id: 'x', at: 1, from: 'b1', text: 'mine' }, { id: 'y', at: 2, from: 'b2', text: 'bo' }, { id: 'z', at: 3, from: 'b9', text: 'gone' })
+    chat.push(
+      { id: 'x', at: 1, from: 'b1', text: 'mine' },
+      { id: 'y', at: 2, from: 'b2', text: 'bo' },
+      { id: 'z', at: 3, from: 'b9', text: 'gone' },
+    )
     chat.push({ id: 'n', at: 4, from: 'b1', text: 'saved', note: true } as never)
     const h = historyFor(ada, chat, team)
     expect(h).toHaveLength(24)
@@ -190,7 +201,11 @@ describe('a team room', () => {
     replies.A1.push('Summary.')
     const h = harness(replies)
     const bots = names.map((n) => h.bot(n))
-    const r = h.engine.createRoom('Big', bots.map((b) => b.id), bots[0].id) as { id: string }
+    const r = h.engine.createRoom(
+      'Big',
+      bots.map((b) => b.id),
+      bots[0].id,
+    ) as { id: string }
     await h.engine.send(r.id, 'hello')
     const spoke = h.team.msgs[r.id].slice(1).map((m) => (m.from === 'sys' ? 'sys' : h.team.bots.find((b) => b.id === m.from)?.name))
     expect(spoke).toEqual(['A1', 'A2', 'A3', 'A4', 'A5', 'sys', 'A1'])
@@ -230,14 +245,18 @@ describe('the store', () => {
   it('keeps nothing of a bot removed while it was answering', async () => {
     let answer: (v: unknown) => void = () => {}
     const team = emptyTeam()
-    const engine = createBotEngine(team, {}, {
-      invoke: () => new Promise((r) => (answer = r)),
-      now: () => 5,
-      random: () => 0,
-      changed: () => {},
-      speak: () => {},
-      looking: () => '',
-    })
+    const engine = createBotEngine(
+      team,
+      {},
+      {
+        invoke: () => new Promise((r) => (answer = r)),
+        now: () => 5,
+        random: () => 0,
+        changed: () => {},
+        speak: () => {},
+        looking: () => '',
+      },
+    )
     const ada = engine.createBot({ name: 'Ada', role: '', job: '', shape: '', color: '', section: '', voice: '', talk: false }) as Bot
     const sent = engine.send(ada.id, 'hello')
     engine.removeBot(ada.id)
@@ -316,10 +335,16 @@ describe('saving over the quota', () => {
 })
 
 describe('the list', () => {
-  const bot = (id: string, name: string, extra: Partial<Bot> = {}) => ({ id, name, role: '', job: '', shape: 'blob', color: '#FF7A1A', section: '', voice: '', talk: false, at: 1, ...extra }) as Bot
+  const bot = (id: string, name: string, extra: Partial<Bot> = {}) =>
+    ({ id, name, role: '', job: '', shape: 'blob', color: '#FF7A1A', section: '', voice: '', talk: false, at: 1, ...extra }) as Bot
   function team(): BotTeam {
     const t = emptyTeam()
-    t.bots.push(bot('b1', 'Ada', { role: 'Tutor', at: 5 }), bot('b2', 'Bo', { section: 'Work', at: 2 }), bot('b3', 'Cy', { at: 9 }), bot('b4', 'Di', { section: 'Art' }))
+    t.bots.push(
+      bot('b1', 'Ada', { role: 'Tutor', at: 5 }),
+      bot('b2', 'Bo', { section: 'Work', at: 2 }),
+      bot('b3', 'Cy', { at: 9 }),
+      bot('b4', 'Di', { section: 'Art' }),
+    )
     t.rooms.push({ id: 'r1', name: 'Staff', members: ['b1', 'b2', 'b3', 'b4'], lead: 'b1', at: 1 })
     t.msgs.b1 = [{ id: 'm', at: 20, from: 'b1', text: 'See **this** [link](https://x.example/)' }]
     return t
@@ -340,7 +365,11 @@ describe('the list', () => {
 
   it('shows the busy text and searches names, last messages and roles', () => {
     const t = team()
-    expect(listGroups(t, { b3: 'Cy is typing…' }, '').flatMap((g) => g.rows).find((r) => r.id === 'b3')?.line).toBe('Cy is typing…')
+    expect(
+      listGroups(t, { b3: 'Cy is typing…' }, '')
+        .flatMap((g) => g.rows)
+        .find((r) => r.id === 'b3')?.line,
+    ).toBe('Cy is typing…')
     expect(listGroups(t, {}, 'TUTOR').flatMap((g) => g.rows.map((r) => r.name))).toEqual(['Ada'])
     expect(listGroups(t, {}, 'link').flatMap((g) => g.rows.map((r) => r.name))).toEqual(['Ada'])
     expect(listGroups(t, {}, 'zzz')).toEqual([])

@@ -30,7 +30,12 @@ describe('next run, Europe/London', () => {
     ['daily 08:00 over the spring change keeps 08:00 BST', s('daily', '08:00'), '2026-03-28T09:00:00Z', '2026-03-29 08:00 BST'],
     ['daily 08:00 over the autumn change keeps 08:00 GMT', s('daily', '08:00'), '2026-10-24T09:00:00Z', '2026-10-25 08:00 GMT'],
     ['weekdays on a Friday evening runs on Monday', s('weekdays', '08:00'), '2026-01-16T19:00:00Z', '2026-01-19 08:00 GMT'],
-    ['weekly Sunday created on a Sunday after its time runs in 7 days', s('weekly', '09:00', { day: 0 }), '2026-01-18T10:00:00Z', '2026-01-25 09:00 GMT'],
+    [
+      'weekly Sunday created on a Sunday after its time runs in 7 days',
+      s('weekly', '09:00', { day: 0 }),
+      '2026-01-18T10:00:00Z',
+      '2026-01-25 09:00 GMT',
+    ],
     ['weekly Sunday across the spring change', s('weekly', '09:00', { day: 0 }), '2026-03-22T10:00:00Z', '2026-03-29 09:00 BST'],
     ['hourly :15 at 10:20 runs at 11:15', s('hourly', '08:15'), '2026-01-14T10:20:00Z', '2026-01-14 11:15 GMT'],
     ['hourly in the repeated autumn hour runs an hour later', s('hourly', '00:15'), '2026-10-25T00:20:00Z', '2026-10-25 01:15 GMT'],
@@ -51,7 +56,13 @@ describe('next run, Europe/London', () => {
       scheduleText(s('once', '07:00', { date: '2026-04-02' })),
       scheduleText(s('daily', '07:00')),
       scheduleText(s('weekdays', '08:00')),
-    ]).toEqual(['Every hour at :05', 'Every Sunday at 9:30', 'Once on 2026-04-02 at 7:00', 'Every day at 7:00', 'Every weekday (Mon–Fri) at 8:00'])
+    ]).toEqual([
+      'Every hour at :05',
+      'Every Sunday at 9:30',
+      'Once on 2026-04-02 at 7:00',
+      'Every day at 7:00',
+      'Every weekday (Mon–Fri) at 8:00',
+    ])
   })
 })
 
@@ -87,7 +98,15 @@ describe('the routine runner', () => {
 
   it('skips a run 13 hours late, reschedules it from now and says why', () => {
     const t = setup(at('2026-01-14T07:30:00Z'))
-    const r = t.engine.addRoutine({ bot: t.bot.id, title: 'Morning plan', task: 'Plan my day', every: 'daily', time: '08:00', day: 1, date: '' })
+    const r = t.engine.addRoutine({
+      bot: t.bot.id,
+      title: 'Morning plan',
+      task: 'Plan my day',
+      every: 'daily',
+      time: '08:00',
+      day: 1,
+      date: '',
+    })
     if (typeof r === 'string') throw new Error(r)
     t.clock.now = (r.next as number) + 13 * 3_600_000
     t.engine.check()
@@ -99,7 +118,15 @@ describe('the routine runner', () => {
 
   it('runs a due routine once, and a busy bot waits for a later check', async () => {
     const t = setup(at('2026-01-14T07:30:00Z'))
-    const r = t.engine.addRoutine({ bot: t.bot.id, title: '', task: 'Give me three tasks for today', every: 'daily', time: '08:00', day: 1, date: '' })
+    const r = t.engine.addRoutine({
+      bot: t.bot.id,
+      title: '',
+      task: 'Give me three tasks for today',
+      every: 'daily',
+      time: '08:00',
+      day: 1,
+      date: '',
+    })
     if (typeof r === 'string') throw new Error(r)
     t.busy[t.bot.id] = 'Buddy is typing…'
     t.clock.now = (r.next as number) + LATE_LIMIT - 60_000
@@ -112,7 +139,11 @@ describe('the routine runner', () => {
     expect(r.runs).toBe(1)
     expect(r.title).toBe('Give me three tasks for today')
     expect(local(r.next)).toBe('2026-01-15 08:00 GMT')
-    expect(t.team.msgs[t.bot.id][0]).toMatchObject({ from: 'user', text: 'Give me three tasks for today', routine: 'Give me three tasks for today' })
+    expect(t.team.msgs[t.bot.id][0]).toMatchObject({
+      from: 'user',
+      text: 'Give me three tasks for today',
+      routine: 'Give me three tasks for today',
+    })
     t.answer('Here you go.')
     await new Promise((ok) => setTimeout(ok, 0))
     expect(t.busy).toEqual({})
@@ -121,7 +152,15 @@ describe('the routine runner', () => {
 
   it('switches a once routine off after its run', () => {
     const t = setup(at('2026-01-14T07:30:00Z'))
-    const r = t.engine.addRoutine({ bot: t.bot.id, title: 'Call', task: 'Remind me to call', every: 'once', time: '09:00', day: 1, date: '2026-01-14' })
+    const r = t.engine.addRoutine({
+      bot: t.bot.id,
+      title: 'Call',
+      task: 'Remind me to call',
+      every: 'once',
+      time: '09:00',
+      day: 1,
+      date: '2026-01-14',
+    })
     if (typeof r === 'string') throw new Error(r)
     t.clock.now = at('2026-01-14T09:00:30Z')
     t.engine.check()

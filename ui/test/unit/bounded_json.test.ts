@@ -44,7 +44,11 @@ describe('the readers of outside JSON keep the bound', () => {
     ['a phone message', () => parsePhoneMessage(`{"t":"act","a":"click","x":${arrays(600)}}`), null],
     ['a model part', () => parsePartialModel(`{"parts":[{"shape":"box","x":${deep}}]`).parts, []],
     ['a creation reply', () => readCreationReply(`{"title":"T","x":${deep}}`), null],
-    ['a memory file, read as lines instead', () => parseMemoryImport(`{"items":[{"title":"likes green tea"}],"x":${deep}}`).map((i) => i.title), []],
+    [
+      'a memory file, read as lines instead',
+      () => parseMemoryImport(`{"items":[{"title":"likes green tea"}],"x":${deep}}`).map((i) => i.title),
+      [],
+    ],
   ])('%s', (_, read, refused) => {
     expect(read()).toEqual(refused)
   })

@@ -52,7 +52,13 @@ describe('answer event scripts', () => {
   it('two deltas and say_done with the full text give one message spoken once', async () => {
     const { s, chat, said, fire } = setup()
     await chat.sendQuestion('Why is the sky blue?')
-    fire({ type: 'turn' }, { type: 'say_delta', text: 'The sky is ' }, { type: 'say_delta', text: 'blue. ' }, { type: 'say_done', text: 'The sky is blue.' }, { type: 'done', text: '' })
+    fire(
+      { type: 'turn' },
+      { type: 'say_delta', text: 'The sky is ' },
+      { type: 'say_delta', text: 'blue. ' },
+      { type: 'say_done', text: 'The sky is blue.' },
+      { type: 'done', text: '' },
+    )
     const answers = s.messages.filter((m) => m.role === 'qev')
     expect(answers).toHaveLength(1)
     expect(answers[0].text).toBe('The sky is blue. ')
@@ -115,7 +121,11 @@ describe('answer event scripts', () => {
   it('agent card runs from start to end', () => {
     const { s, fire } = setup()
     s.busy = true
-    fire({ type: 'agent', state: 'start', goal: 'Open Files' }, { type: 'agent', state: 'step', n: 1, action: 'open' }, { type: 'agent', state: 'done', say: 'Opened.' })
+    fire(
+      { type: 'agent', state: 'start', goal: 'Open Files' },
+      { type: 'agent', state: 'step', n: 1, action: 'open' },
+      { type: 'agent', state: 'done', say: 'Opened.' },
+    )
     expect(s.agentRunning).toBe(true)
     fire({ type: 'agent', state: 'end' })
     expect(s.agentRunning).toBe(false)
@@ -280,7 +290,12 @@ describe('break reminder', () => {
 
 describe('helpers', () => {
   it('sources keep https only, at most 6, titled by url when untitled', () => {
-    const raw = [{ url: 'http://a' }, 'x', { url: 'https://b.org' }, ...Array.from({ length: 8 }, (_, i) => ({ url: `https://c${i}.org`, title: `c${i}` }))]
+    const raw = [
+      { url: 'http://a' },
+      'x',
+      { url: 'https://b.org' },
+      ...Array.from({ length: 8 }, (_, i) => ({ url: `https://c${i}.org`, title: `c${i}` })),
+    ]
     const kept = keepSources(raw)
     expect(kept).toHaveLength(6)
     expect(kept[0]).toEqual({ url: 'https://b.org', title: 'https://b.org' })

@@ -2,7 +2,16 @@ import { describe, expect, it, vi } from 'vitest'
 import { codeRunOutput, runCodeCard, type CodeMessage } from '../../panel/lib/codeRun'
 
 const card = (over: Partial<CodeMessage> = {}): CodeMessage => ({
-  id: 1, role: 'code', file: 'hello.py', lang: 'python', text: "print('hi')", warn: '', out: '', failed: false, running: false, ...over,
+  id: 1,
+  role: 'code',
+  file: 'hello.py',
+  lang: 'python',
+  text: "print('hi')",
+  warn: '',
+  out: '',
+  failed: false,
+  running: false,
+  ...over,
 })
 
 describe('codeRunOutput', () => {

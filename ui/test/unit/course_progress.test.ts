@@ -36,7 +36,9 @@ describe('pass marks', () => {
 
   it('3 of 4 passes, 3 of 5 fails and stores nothing', () => {
     const p = emptyProgress()
-    expect(passLevel(p, { topic: 'Excel', level: 1, score: 3, title: 'L1', cardTitles: [], total: 5 }, day('2026-12-14'), Math.random)).toBeNull()
+    expect(
+      passLevel(p, { topic: 'Excel', level: 1, score: 3, title: 'L1', cardTitles: [], total: 5 }, day('2026-12-14'), Math.random),
+    ).toBeNull()
     expect(p.topics).toEqual({})
     const r = passLevel(p, { topic: 'Excel', level: 1, score: 3, title: 'L1', cardTitles: [], total: 4 }, day('2026-12-14'), Math.random)
     expect(r?.entry.levels['1']).toEqual({ score: 3, total: 4, title: 'L1', date: '2026-12-14' })
@@ -46,7 +48,12 @@ describe('pass marks', () => {
 
 describe('course progress', () => {
   const pass = (p: ReturnType<typeof emptyProgress>, level: number, when: string, random = fixed(0)) =>
-    passLevel(p, { topic: 'Excel: Pivot Tables!', level, score: 3, title: `Level ${level}`, cardTitles: [`card ${level}`], total: 3 }, day(when), random)
+    passLevel(
+      p,
+      { topic: 'Excel: Pivot Tables!', level, score: 3, title: `Level ${level}`, cardTitles: [`card ${level}`], total: 3 },
+      day(when),
+      random,
+    )
 
   it('issues one certificate number when all three levels pass, and keeps it', () => {
     const p = emptyProgress()
@@ -67,7 +74,12 @@ describe('course progress', () => {
     const p = emptyProgress()
     const titles = Array.from({ length: 25 }, (_, i) => `old ${i}`)
     passLevel(p, { topic: 'T', level: 1, score: 2, title: 'first', cardTitles: [...titles, '', 'old 3'] }, day('2026-01-01'), Math.random)
-    const r = passLevel(p, { topic: 'T', level: 2, score: 2, title: 'second', cardTitles: ['new 1', 'first', 'new 2', 'new 3', 'new 4', 'new 5'] }, day('2026-01-02'), Math.random)
+    const r = passLevel(
+      p,
+      { topic: 'T', level: 2, score: 2, title: 'second', cardTitles: ['new 1', 'first', 'new 2', 'new 3', 'new 4', 'new 5'] },
+      day('2026-01-02'),
+      Math.random,
+    )
     const covered = r!.entry.covered
     expect(covered).toHaveLength(30)
     expect(covered.slice(0, 2)).toEqual(['first', 'old 0'])
@@ -85,7 +97,10 @@ describe('course progress', () => {
     expect(readProgress('nonsense')).toEqual({ topics: {}, certName: '' })
     expect(readProgress(null)).toEqual({ topics: {}, certName: '' })
     const p = readProgress({ topics: { a: { topic: 'A', levels: { 1: { score: 2 }, 9: {} }, covered: ['x', 3] }, b: 5 }, certName: 7 })
-    expect(p).toEqual({ topics: { a: { topic: 'A', levels: { 1: { score: 2, total: 3, title: '', date: '' } }, covered: ['x'] } }, certName: '' })
+    expect(p).toEqual({
+      topics: { a: { topic: 'A', levels: { 1: { score: 2, total: 3, title: '', date: '' } }, covered: ['x'] } },
+      certName: '',
+    })
   })
 
   it('dates are written the British way', () => {
@@ -101,14 +116,32 @@ describe('lesson results', async () => {
   it.each([
     [2, 3, 1, true, 'You scored 2 out of 3. Level 1 passed.', 'Level 1 passed. Ready for intermediate?'],
     [3, 4, 2, true, 'You scored 3 out of 4. Level 2 passed.', 'Level 2 passed. Ready for advanced?'],
-    [3, 5, 2, false, 'You scored 3 out of 5. You need 4 to pass. Let\'s try again.', 'You need 4 to pass. Getting it wrong is how the brain finds the idea: have another go, from a fresh angle.'],
-    [6, 6, 3, true, 'You scored 6 out of 6 and finished all three levels. Your certificate is ready.', 'All three levels done. Your certificate is ready.'],
+    [
+      3,
+      5,
+      2,
+      false,
+      "You scored 3 out of 5. You need 4 to pass. Let's try again.",
+      'You need 4 to pass. Getting it wrong is how the brain finds the idea: have another go, from a fresh angle.',
+    ],
+    [
+      6,
+      6,
+      3,
+      true,
+      'You scored 6 out of 6 and finished all three levels. Your certificate is ready.',
+      'All three levels done. Your certificate is ready.',
+    ],
   ])('%i of %i at level %i', (score, total, level, passed, spoken, shown) => {
     expect(resultTexts(score, total, level)).toEqual({ passed, spoken, shown })
   })
 
   it('reads a lesson defensively', () => {
-    const l = readLesson({ title: 'T', cards: [{ title: 'a', body: 'b', visual: { steps: [{}] } }, 5], quiz: [{ q: 'q', options: ['x', 2], answer: 1 }] })
+    const l = readLesson({
+      title: 'T',
+      cards: [{ title: 'a', body: 'b', visual: { steps: [{}] } }, 5],
+      quiz: [{ q: 'q', options: ['x', 2], answer: 1 }],
+    })
     expect(l.cards).toEqual([{ title: 'a', body: 'b', example: '', visual: { steps: [{}] } }])
     expect(l.quiz).toEqual([{ q: 'q', options: ['x', '2'], answer: 1, why: '' }])
     expect(hasSteps(l.cards[0].visual)).toBe(true)

@@ -136,7 +136,22 @@ describe('document builders', { timeout: 30_000 }, () => {
   // A record that never went through the cleaning (one kept from before) too.
   const HOSTILE = 'a\uFFFEb\uFFFFc\u0001d\u001Fe\uD800f\uDC00g\u000Bh\u000Ci\u{1F600}j\tk'
   it.each([
-    ['docx', { title: HOSTILE, subtitle: HOSTILE, sections: [{ heading: HOSTILE, paragraphs: [HOSTILE], bullets: [HOSTILE], questions: [HOSTILE], table: { columns: [HOSTILE], rows: [[HOSTILE]] } }] }],
+    [
+      'docx',
+      {
+        title: HOSTILE,
+        subtitle: HOSTILE,
+        sections: [
+          {
+            heading: HOSTILE,
+            paragraphs: [HOSTILE],
+            bullets: [HOSTILE],
+            questions: [HOSTILE],
+            table: { columns: [HOSTILE], rows: [[HOSTILE]] },
+          },
+        ],
+      },
+    ],
     ['xlsx', { title: HOSTILE, columns: [HOSTILE, 'B'], rows: [[HOSTILE, 1]] }],
     ['pptx', { title: HOSTILE, subtitle: HOSTILE, slides: [{ title: HOSTILE, bullets: [HOSTILE], notes: HOSTILE }] }],
   ])('a %s built from text with characters XML forbids is well-formed XML', async (kind, record) => {
@@ -144,7 +159,7 @@ describe('document builders', { timeout: 30_000 }, () => {
     expect(xmlFailures(file.bytes)).toBe('')
     const text = (await JSZip.loadAsync(file.bytes)).files
     const parts = await Promise.all(Object.values(text).map((f) => f.async('string')))
-    expect(parts.join('')).toContain('\u{1F600}j')  // a real pair is kept
+    expect(parts.join('')).toContain('\u{1F600}j') // a real pair is kept
   })
 
   it('an unknown kind throws, and base64 matches Node across slice edges', async () => {

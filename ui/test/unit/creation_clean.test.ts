@@ -130,7 +130,11 @@ describe('checkCreation', () => {
   it.each([
     ['PPTX', '{"slides":[{"title":"a"}]}', 'Pick what to make first.'],
     ['docx', 'sorry, I cannot', "The AI reply couldn't be read. Try again."],
-    ['docx', '{"title":"T","sections":[{"heading":"","paragraphs":[""],"bullets":" "}]}', 'The AI sent back an empty result. Please try again.'],
+    [
+      'docx',
+      '{"title":"T","sections":[{"heading":"","paragraphs":[""],"bullets":" "}]}',
+      'The AI sent back an empty result. Please try again.',
+    ],
     ['pptx', '{"title":"T","slides":[{"notes":"only notes"}]}', 'The AI sent back an empty result. Please try again.'],
     ['xlsx', '{"title":"T","rows":[]}', 'The AI sent back an empty result. Please try again.'],
     ['pdf-certificate', '{"title":"T","date":"today"}', 'The AI sent back an empty result. Please try again.'],

@@ -2,17 +2,25 @@
 // builders' awkward corners: curly quotes and emoji, a word wider than the
 // page, a seven-column table, questions across sections, many pages, and
 // characters that XML forbids in the office kinds.
-const para = 'Solar panels turn sunlight into electricity. Malaysia gets strong sun all year, so rooftops can produce a good share of a home’s power. Costs have fallen over the last ten years.'
+const para =
+  'Solar panels turn sunlight into electricity. Malaysia gets strong sun all year, so rooftops can produce a good share of a home’s power. Costs have fallen over the last ten years.'
 
 export const replies: Record<string, unknown> = {
   'pdf-report': {
     title: 'Renewable energy — “a short report” 🌞',
     subtitle: 'Form 4 geography project',
     sections: [
-      { heading: 'Why it matters', paragraphs: [para, 'Supercalifragilisticexpialidocious'.repeat(4)], bullets: ['Cleaner air', 'Lower bills → more savings'] },
+      {
+        heading: 'Why it matters',
+        paragraphs: [para, 'Supercalifragilisticexpialidocious'.repeat(4)],
+        bullets: ['Cleaner air', 'Lower bills → more savings'],
+      },
       {
         heading: 'Costs by source',
-        table: { columns: ['Source', 'Cost', 'CO₂', 'Jobs', 'Land', 'Water', 'Notes'], rows: [['Solar', 'Low', 'None', 'Many', 'Roofs', 'Little', 'Best in sun']] },
+        table: {
+          columns: ['Source', 'Cost', 'CO₂', 'Jobs', 'Land', 'Water', 'Notes'],
+          rows: [['Solar', 'Low', 'None', 'Many', 'Roofs', 'Little', 'Best in sun']],
+        },
       },
       { heading: 'Small table', table: { columns: ['A', 'B', 'C', 'D', 'E', 'F'], rows: [['1', '2', '3', '4', '5', '6']] } },
       ...Array.from({ length: 12 }, (_, i) => ({ heading: `Part ${i + 1}`, paragraphs: [para, para] })),
@@ -28,15 +36,39 @@ export const replies: Record<string, unknown> = {
   },
   'pdf-notes': {
     title: 'The water cycle',
-    sections: [{ heading: 'Key terms', bullets: ['Evaporation: water turns to vapour', 'Condensation: vapour forms clouds', 'Precipitation: rain, snow, hail'] }],
+    sections: [
+      {
+        heading: 'Key terms',
+        bullets: ['Evaporation: water turns to vapour', 'Condensation: vapour forms clouds', 'Precipitation: rain, snow, hail'],
+      },
+    ],
   },
-  'pdf-certificate': { title: 'Certificate of Completion', name: 'Aisyah binti Ahmad', reason: 'Finished the Python basics course with all exercises done', date: '2026-03-04' },
+  'pdf-certificate': {
+    title: 'Certificate of Completion',
+    name: 'Aisyah binti Ahmad',
+    reason: 'Finished the Python basics course with all exercises done',
+    date: '2026-03-04',
+  },
   docx: {
     title: 'Letter to parents',
     subtitle: 'School trip\uFFFE to the Science\u0001 Centre\uFFFF',
     sections: [
-      { heading: 'Dear parents', paragraphs: ['Our Year 4 class visits the Science Centre on Friday.'], bullets: ['Bring a packed lunch', 'Wear the school T-shirt'] },
-      { heading: 'Questions', questions: ['Will your child join the trip?'], table: { columns: ['Time', 'What'], rows: [['8:00', 'Leave school'], ['14:00', 'Back at school']] } },
+      {
+        heading: 'Dear parents',
+        paragraphs: ['Our Year 4 class visits the Science Centre on Friday.'],
+        bullets: ['Bring a packed lunch', 'Wear the school T-shirt'],
+      },
+      {
+        heading: 'Questions',
+        questions: ['Will your child join the trip?'],
+        table: {
+          columns: ['Time', 'What'],
+          rows: [
+            ['8:00', 'Leave school'],
+            ['14:00', 'Back at school'],
+          ],
+        },
+      },
     ],
   },
   xlsx: {
@@ -53,8 +85,15 @@ export const replies: Record<string, unknown> = {
     title: 'Saving money for teenagers',
     subtitle: 'Small habits, big results',
     slides: [
-      { title: 'Why save?', bullets: ['Freedom later', 'Less stress', 'Reach goals', 'Emergencies', 'Learn discipline'], notes: 'Ask the class what they would save for.' },
-      { title: 'Six easy\uDFFF habits', bullets: ['Track\u000B spending\uFFFE', 'Wait a day', 'Cook at home', 'Sell old things', 'Use a jar', 'Set a goal'] },
+      {
+        title: 'Why save?',
+        bullets: ['Freedom later', 'Less stress', 'Reach goals', 'Emergencies', 'Learn discipline'],
+        notes: 'Ask the class what they would save for.',
+      },
+      {
+        title: 'Six easy\uDFFF habits',
+        bullets: ['Track\u000B spending\uFFFE', 'Wait a day', 'Cook at home', 'Sell old things', 'Use a jar', 'Set a goal'],
+      },
     ],
   },
 }

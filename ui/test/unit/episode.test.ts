@@ -46,10 +46,36 @@ describe('episode player', () => {
     await vi.runAllTimersAsync()
     await p.done
     expect(p.log).toEqual([
-      'music epic', 'title 0', 'started', 'cue impact', 'say Volcanoes.',
-      'cue whoosh', 'black', 'chapter 0', 'cue chime', 'say Chapter 1. Fire.', 'cue whoosh', 'black', 'play 0', 'scene 0',
-      'cue whoosh', 'black', 'chapter 1', 'cue chime', 'say Chapter 2. Ash.', 'cue whoosh', 'black', 'play 1', 'scene 1',
-      'cue whoosh', 'black', 'end 1', 'cue shimmer', `say ${CLOSING_LINE}`, 'finished', 'music off',
+      'music epic',
+      'title 0',
+      'started',
+      'cue impact',
+      'say Volcanoes.',
+      'cue whoosh',
+      'black',
+      'chapter 0',
+      'cue chime',
+      'say Chapter 1. Fire.',
+      'cue whoosh',
+      'black',
+      'play 0',
+      'scene 0',
+      'cue whoosh',
+      'black',
+      'chapter 1',
+      'cue chime',
+      'say Chapter 2. Ash.',
+      'cue whoosh',
+      'black',
+      'play 1',
+      'scene 1',
+      'cue whoosh',
+      'black',
+      'end 1',
+      'cue shimmer',
+      `say ${CLOSING_LINE}`,
+      'finished',
+      'music off',
     ])
   })
 
@@ -102,7 +128,15 @@ function fakeAudio() {
     exponentialRampToValueAtTime: vi.fn(),
     setTargetAtTime: (v: number) => targets.push(v),
   })
-  const node = () => ({ connect: (n: unknown) => n, gain: param(), frequency: param(), detune: param(), type: '', start: vi.fn(), stop: vi.fn() })
+  const node = () => ({
+    connect: (n: unknown) => n,
+    gain: param(),
+    frequency: param(),
+    detune: param(),
+    type: '',
+    start: vi.fn(),
+    stop: vi.fn(),
+  })
   const ctx = {
     currentTime: 0,
     destination: {},
@@ -130,7 +164,14 @@ describe('episode music', () => {
 
   it.each(['none', 'disco'])('mood %s is silent', (mood) => {
     const makeContext = vi.fn()
-    startMusic(mood, { makeContext, speaking: () => false, setInterval: vi.fn(), clearInterval: vi.fn(), setTimeout: vi.fn(), random: () => 0.5 })
+    startMusic(mood, {
+      makeContext,
+      speaking: () => false,
+      setInterval: vi.fn(),
+      clearInterval: vi.fn(),
+      setTimeout: vi.fn(),
+      random: () => 0.5,
+    })
     expect(makeContext).not.toHaveBeenCalled()
   })
 

@@ -34,7 +34,9 @@ export const pick = <T>(rand: Random, list: readonly T[]): T => list[below(rand,
 
 export function corpus(name: string): Uint8Array[] {
   const dir = join(CORPUS, name)
-  return readdirSync(dir).sort().map((f) => new Uint8Array(readFileSync(join(dir, f))))
+  return readdirSync(dir)
+    .sort()
+    .map((f) => new Uint8Array(readFileSync(join(dir, f))))
 }
 
 const INTERESTING = [0, 1, 0x7f, 0x80, 0xff, 0x3c, 0x3e, 0x22, 0x26, 0x2f]
@@ -57,7 +59,11 @@ export function mutateBytes(rand: Random, input: Uint8Array, others: Uint8Array[
         if (at < b.length) b[at] = pick(rand, INTERESTING)
         break
       case 2:
-        splice(at, 0, Array.from({ length: 1 + below(rand, 8) }, () => below(rand, 256)))
+        splice(
+          at,
+          0,
+          Array.from({ length: 1 + below(rand, 8) }, () => below(rand, 256)),
+        )
         break
       case 3:
         splice(at, len, [])
@@ -81,7 +87,27 @@ export function mutateBytes(rand: Random, input: Uint8Array, others: Uint8Array[
   return Uint8Array.from(b)
 }
 
-const STRINGS = ['', ' ', '0', '-1', '1e999', 'NaN', 'true', '#fff', 'title', 'steps', '__proto__', 'constructor', 'toString', 'valueOf', '😀', '\u0000', '\ud800', 'é'.repeat(130), 'x'.repeat(1000)]
+const STRINGS = [
+  '',
+  ' ',
+  '0',
+  '-1',
+  '1e999',
+  'NaN',
+  'true',
+  '#fff',
+  'title',
+  'steps',
+  '__proto__',
+  'constructor',
+  'toString',
+  'valueOf',
+  '😀',
+  '\u0000',
+  '\ud800',
+  'é'.repeat(130),
+  'x'.repeat(1000),
+]
 const NUMBERS = [0, -0, 1, -1, 0.5, 3, 17, 2 ** 31, 2 ** 53, -(2 ** 53), 1e308, -1e308, 5e-324]
 
 // Mostly the keys the saved inputs use, sometimes odd ones.
@@ -90,13 +116,20 @@ const keyOf = (rand: Random, keys: string[]) => (keys.length && rand() < 0.8 ? p
 // Any JSON value, at most `depth` levels deep, its keys drawn from `keys`.
 export function randomJson(rand: Random, keys: string[], depth: number): unknown {
   switch (below(rand, depth > 0 ? 7 : 5)) {
-    case 0: return null
-    case 1: return rand() < 0.5
-    case 2: return pick(rand, NUMBERS)
-    case 3: return rand() < 0.5 ? pick(rand, STRINGS) : rand() * 2000 - 1000
-    case 4: return pick(rand, keys.length ? keys : STRINGS)
-    case 5: return Array.from({ length: below(rand, 6) }, () => randomJson(rand, keys, depth - 1))
-    default: return Object.fromEntries(Array.from({ length: below(rand, 5) }, () => [keyOf(rand, keys), randomJson(rand, keys, depth - 1)]))
+    case 0:
+      return null
+    case 1:
+      return rand() < 0.5
+    case 2:
+      return pick(rand, NUMBERS)
+    case 3:
+      return rand() < 0.5 ? pick(rand, STRINGS) : rand() * 2000 - 1000
+    case 4:
+      return pick(rand, keys.length ? keys : STRINGS)
+    case 5:
+      return Array.from({ length: below(rand, 6) }, () => randomJson(rand, keys, depth - 1))
+    default:
+      return Object.fromEntries(Array.from({ length: below(rand, 5) }, () => [keyOf(rand, keys), randomJson(rand, keys, depth - 1)]))
   }
 }
 

@@ -20,32 +20,50 @@ function checkText({ title, bullets }: { title: string; bullets: string[] }) {
 }
 
 describe('hostile decks', () => {
-  it('any deck is read as at most 80 numbered slides or refused by name', async () => {
-    const seeds = corpus('pptx')
-    await propertyLoop('pptx', seeds, (rand, seed) => mutateBytes(rand, seed, seeds), async (bytes) => {
-      let slides
-      try {
-        slides = await readSlides(bytes)
-      } catch (e) {
-        if (!isRefusal(e)) throw e
-        return
-      }
-      expect(slides.length).toBeGreaterThan(0)
-      expect(slides.length).toBeLessThanOrEqual(80)
-      slides.forEach((s, i) => {
-        expect([s.n, s.total]).toEqual([i + 1, slides.length])
-        checkText(s)
-      })
-    })
-  }, LOOP_TIMEOUT)
+  it(
+    'any deck is read as at most 80 numbered slides or refused by name',
+    async () => {
+      const seeds = corpus('pptx')
+      await propertyLoop(
+        'pptx',
+        seeds,
+        (rand, seed) => mutateBytes(rand, seed, seeds),
+        async (bytes) => {
+          let slides
+          try {
+            slides = await readSlides(bytes)
+          } catch (e) {
+            if (!isRefusal(e)) throw e
+            return
+          }
+          expect(slides.length).toBeGreaterThan(0)
+          expect(slides.length).toBeLessThanOrEqual(80)
+          slides.forEach((s, i) => {
+            expect([s.n, s.total]).toEqual([i + 1, slides.length])
+            checkText(s)
+          })
+        },
+      )
+    },
+    LOOP_TIMEOUT,
+  )
 
-  it('any slide text gives a title and trimmed, non-empty bullets', async () => {
-    const seeds = corpus('slide_xml')
-    await propertyLoop('slide_xml', seeds, (rand, seed) => mutateBytes(rand, seed, seeds), (bytes) => {
-      const xml = text.decode(bytes)
-      const read = slideText(xml)
-      checkText(read)
-      expect(slideText(xml)).toEqual(read)
-    })
-  }, LOOP_TIMEOUT)
+  it(
+    'any slide text gives a title and trimmed, non-empty bullets',
+    async () => {
+      const seeds = corpus('slide_xml')
+      await propertyLoop(
+        'slide_xml',
+        seeds,
+        (rand, seed) => mutateBytes(rand, seed, seeds),
+        (bytes) => {
+          const xml = text.decode(bytes)
+          const read = slideText(xml)
+          checkText(read)
+          expect(slideText(xml)).toEqual(read)
+        },
+      )
+    },
+    LOOP_TIMEOUT,
+  )
 })

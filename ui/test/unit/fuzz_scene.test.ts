@@ -36,31 +36,49 @@ function checkScene(scene: ReturnType<typeof cleanScene>) {
 }
 
 describe('hostile scenes and episodes', () => {
-  it('any scene is cleaned into a bounded one that cleaning again leaves alone', async () => {
-    const seeds = seedsOf('scene')
-    const keys = [...keysOf(seeds)]
-    await propertyLoop('scene', seeds, (rand, seed) => mutateJson(rand, seed, keys), (raw) => {
-      checkScene(cleanScene(raw))
-    })
-  }, LOOP_TIMEOUT)
+  it(
+    'any scene is cleaned into a bounded one that cleaning again leaves alone',
+    async () => {
+      const seeds = seedsOf('scene')
+      const keys = [...keysOf(seeds)]
+      await propertyLoop(
+        'scene',
+        seeds,
+        (rand, seed) => mutateJson(rand, seed, keys),
+        (raw) => {
+          checkScene(cleanScene(raw))
+        },
+      )
+    },
+    LOOP_TIMEOUT,
+  )
 
-  it('any episode keeps only chapters that can play, at most 16', async () => {
-    const seeds = seedsOf('episode_page')
-    const keys = [...keysOf(seeds)]
-    await propertyLoop('episode_page', seeds, (rand, seed) => mutateJson(rand, seed, keys), (raw) => {
-      const episode = cleanEpisode(raw)
-      if (!episode) return
-      expect(episode.chapters.length).toBeGreaterThan(0)
-      expect(episode.chapters.length).toBeLessThanOrEqual(16)
-      expect(episode.total).toBeGreaterThanOrEqual(episode.chapters.length)
-      expect(['calm', 'upbeat', 'epic', 'none']).toContain(episode.music)
-      for (const c of episode.chapters) {
-        expect(c.title).not.toBe('')
-        if ('scene' in c) {
-          expect(c.scene.steps.length).toBeGreaterThan(0)
-          checkScene(c.scene)
-        } else expect(c.pending).toBe(true)
-      }
-    })
-  }, LOOP_TIMEOUT)
+  it(
+    'any episode keeps only chapters that can play, at most 16',
+    async () => {
+      const seeds = seedsOf('episode_page')
+      const keys = [...keysOf(seeds)]
+      await propertyLoop(
+        'episode_page',
+        seeds,
+        (rand, seed) => mutateJson(rand, seed, keys),
+        (raw) => {
+          const episode = cleanEpisode(raw)
+          if (!episode) return
+          expect(episode.chapters.length).toBeGreaterThan(0)
+          expect(episode.chapters.length).toBeLessThanOrEqual(16)
+          expect(episode.total).toBeGreaterThanOrEqual(episode.chapters.length)
+          expect(['calm', 'upbeat', 'epic', 'none']).toContain(episode.music)
+          for (const c of episode.chapters) {
+            expect(c.title).not.toBe('')
+            if ('scene' in c) {
+              expect(c.scene.steps.length).toBeGreaterThan(0)
+              checkScene(c.scene)
+            } else expect(c.pending).toBe(true)
+          }
+        },
+      )
+    },
+    LOOP_TIMEOUT,
+  )
 })

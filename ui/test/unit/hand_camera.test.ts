@@ -38,8 +38,20 @@ describe('laptop camera', () => {
 
   it.each([
     ['no camera at all', [[]], [], 'NoCamera', 'No camera found'],
-    ['only virtual ones that fail', [[cam('v', '')], [cam('v', 'OBS Virtual Camera'), cam('w', 'DroidCam')]], [notReadable], 'VirtualOnly', 'Only a virtual camera: OBS Virtual Camera, DroidCam'],
-    ['a real one that fails with nothing else', [[cam('b', 'USB Camera')], [cam('b', 'USB Camera')]], [notReadable], 'NotReadableError', 'Could not start video source'],
+    [
+      'only virtual ones that fail',
+      [[cam('v', '')], [cam('v', 'OBS Virtual Camera'), cam('w', 'DroidCam')]],
+      [notReadable],
+      'VirtualOnly',
+      'Only a virtual camera: OBS Virtual Camera, DroidCam',
+    ],
+    [
+      'a real one that fails with nothing else',
+      [[cam('b', 'USB Camera')], [cam('b', 'USB Camera')]],
+      [notReadable],
+      'NotReadableError',
+      'Could not start video source',
+    ],
   ])('%s fails as %s', async (_, listings, opens, name, message) => {
     const err = await openLaptopCamera(devices(listings as MediaDeviceInfo[][], opens)).catch((e) => e)
     expect(err).toMatchObject({ name, message })
@@ -66,7 +78,11 @@ describe('hand model check', () => {
   it.each([
     ['a bundle with both networks', zip('hand_detector.tflite', 'hand_landmarks_detector.tflite'), null],
     ['a bundle missing one', zip('hand_detector.tflite'), 'the hand model lacks hand_landmarks_detector.tflite'],
-    ['an HTML error page', new TextEncoder().encode('<html>hand_detector.tflite hand_landmarks_detector.tflite'), 'the hand model is not a model bundle'],
+    [
+      'an HTML error page',
+      new TextEncoder().encode('<html>hand_detector.tflite hand_landmarks_detector.tflite'),
+      'the hand model is not a model bundle',
+    ],
     ['nothing', new Uint8Array(), 'the hand model is not a model bundle'],
     ['a huge file', new Uint8Array(MODEL_MAX_BYTES + 1), 'the hand model is too large'],
   ])('%s: %s', (_, bytes, problem) => expect(modelProblem(bytes)).toBe(problem))

@@ -132,7 +132,15 @@ describe('hand control page logic', () => {
 
   it('talk, thumbs and stop go to the other windows, not to the mouse', async () => {
     const r = rig()
-    await r.send(1000, { type: 'talkstart' }, { type: 'approve' }, { type: 'deny' }, { type: 'stop' }, { type: 'talkend' }, { type: 'talkend' })
+    await r.send(
+      1000,
+      { type: 'talkstart' },
+      { type: 'approve' },
+      { type: 'deny' },
+      { type: 'stop' },
+      { type: 'talkend' },
+      { type: 'talkend' },
+    )
     expect(r.emitted).toEqual([
       { type: 'ptt', down: true, source: 'hand' },
       { type: 'handconfirm', ok: true },
@@ -150,7 +158,10 @@ describe('hand control page logic', () => {
     await r.send(1500, { type: 'fist' })
     expect(r.view.paused).toBe(true)
     expect(r.view.flash).toBe('Paused · fist again to resume')
-    expect(r.acts().slice(2)).toEqual([{ act: 'up', ev: { type: 'grabend' } }, { act: 'reset', ev: null }])
+    expect(r.acts().slice(2)).toEqual([
+      { act: 'up', ev: { type: 'grabend' } },
+      { act: 'reset', ev: null },
+    ])
     expect(r.emitted.at(-1)).toEqual({ type: 'ptt', down: false, source: 'hand' })
     await r.send(1600, { type: 'select', x: 0.1, y: 0.1 }, { type: 'stop' })
     expect(r.acts()).toHaveLength(4)
@@ -204,7 +215,10 @@ describe('simple gesture map', () => {
   it.each([
     [null, { hold: 'click', peacehold: 'right', pinchtap: 'none', thumbs: 'answer', circle: 'none' }],
     ['not json', { hold: 'click', peacehold: 'right', pinchtap: 'none', thumbs: 'answer', circle: 'none' }],
-    ['{"hold":"right","thumbs":"none","circle":"ask","pinchtap":"bogus"}', { hold: 'right', peacehold: 'right', pinchtap: 'none', thumbs: 'none', circle: 'ask' }],
+    [
+      '{"hold":"right","thumbs":"none","circle":"ask","pinchtap":"bogus"}',
+      { hold: 'right', peacehold: 'right', pinchtap: 'none', thumbs: 'none', circle: 'ask' },
+    ],
     ['[1,2]', { hold: 'click', peacehold: 'right', pinchtap: 'none', thumbs: 'answer', circle: 'none' }],
   ])('stored %s loads as %j', (stored, map) => {
     if (stored !== null) store['qev.handmap'] = stored
@@ -213,7 +227,13 @@ describe('simple gesture map', () => {
 
   it('saving validates and stores all five choices', () => {
     expect(saveHandMap({ hold: 'double', circle: 'nope' })).toMatchObject({ hold: 'double', circle: 'none' })
-    expect(JSON.parse(store['qev.handmap'])).toEqual({ hold: 'double', peacehold: 'right', pinchtap: 'none', thumbs: 'answer', circle: 'none' })
+    expect(JSON.parse(store['qev.handmap'])).toEqual({
+      hold: 'double',
+      peacehold: 'right',
+      pinchtap: 'none',
+      thumbs: 'answer',
+      circle: 'none',
+    })
   })
 
   it('the scheme is classic only when stored so', () => {

@@ -44,10 +44,22 @@ describe('hand features', () => {
   })
 
   it.each([
-    [{ x: 0.88, y: 0.12 }, { x: 0, y: 0 }],
-    [{ x: 0.12, y: 0.88 }, { x: 1, y: 1 }],
-    [{ x: 0.5, y: 0.5 }, { x: 0.5, y: 0.5 }],
-    [{ x: 1, y: -0.2 }, { x: 0, y: 0 }],
+    [
+      { x: 0.88, y: 0.12 },
+      { x: 0, y: 0 },
+    ],
+    [
+      { x: 0.12, y: 0.88 },
+      { x: 1, y: 1 },
+    ],
+    [
+      { x: 0.5, y: 0.5 },
+      { x: 0.5, y: 0.5 },
+    ],
+    [
+      { x: 1, y: -0.2 },
+      { x: 0, y: 0 },
+    ],
   ])('the picture is mirrored and its middle spans the screen: %j -> %j', (l, p) => {
     const s = toScreen(l)
     expect(s.x).toBeCloseTo(p.x)

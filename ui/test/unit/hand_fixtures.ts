@@ -5,7 +5,12 @@ import type { HandFeatures, Landmark, Point } from '../../handmouse/lib/handFeat
 type Finger = 'up' | 'curled'
 type Thumb = 'out' | 'tucked' | 'up' | 'down' | 'pinch'
 
-const KNUCKLES: Landmark[] = [{ x: 0.44, y: 0.6 }, { x: 0.5, y: 0.6 }, { x: 0.56, y: 0.6 }, { x: 0.62, y: 0.62 }]
+const KNUCKLES: Landmark[] = [
+  { x: 0.44, y: 0.6 },
+  { x: 0.5, y: 0.6 },
+  { x: 0.56, y: 0.6 },
+  { x: 0.62, y: 0.62 },
+]
 
 function finger(k: Landmark, state: Finger): Landmark[] {
   if (state === 'up') return [k, { x: k.x, y: k.y - 0.06 }, { x: k.x, y: k.y - 0.1 }, { x: k.x, y: k.y - 0.13 }]
@@ -14,11 +19,36 @@ function finger(k: Landmark, state: Finger): Landmark[] {
 
 function thumb(state: Thumb, indexTip: Landmark): Landmark[] {
   switch (state) {
-    case 'out': return [{ x: 0.42, y: 0.74 }, { x: 0.38, y: 0.7 }, { x: 0.34, y: 0.66 }, { x: 0.28, y: 0.6 }]
-    case 'up': return [{ x: 0.42, y: 0.72 }, { x: 0.4, y: 0.66 }, { x: 0.4, y: 0.58 }, { x: 0.4, y: 0.42 }]
-    case 'down': return [{ x: 0.42, y: 0.78 }, { x: 0.4, y: 0.82 }, { x: 0.4, y: 0.88 }, { x: 0.4, y: 0.98 }]
-    case 'pinch': return [{ x: 0.42, y: 0.74 }, { x: 0.38, y: 0.7 }, { x: 0.34, y: 0.66 }, { ...indexTip }]
-    default: return [{ x: 0.42, y: 0.74 }, { x: 0.38, y: 0.7 }, { x: 0.42, y: 0.68 }, { x: 0.47, y: 0.68 }]
+    case 'out':
+      return [
+        { x: 0.42, y: 0.74 },
+        { x: 0.38, y: 0.7 },
+        { x: 0.34, y: 0.66 },
+        { x: 0.28, y: 0.6 },
+      ]
+    case 'up':
+      return [
+        { x: 0.42, y: 0.72 },
+        { x: 0.4, y: 0.66 },
+        { x: 0.4, y: 0.58 },
+        { x: 0.4, y: 0.42 },
+      ]
+    case 'down':
+      return [
+        { x: 0.42, y: 0.78 },
+        { x: 0.4, y: 0.82 },
+        { x: 0.4, y: 0.88 },
+        { x: 0.4, y: 0.98 },
+      ]
+    case 'pinch':
+      return [{ x: 0.42, y: 0.74 }, { x: 0.38, y: 0.7 }, { x: 0.34, y: 0.66 }, { ...indexTip }]
+    default:
+      return [
+        { x: 0.42, y: 0.74 },
+        { x: 0.38, y: 0.7 },
+        { x: 0.42, y: 0.68 },
+        { x: 0.47, y: 0.68 },
+      ]
   }
 }
 
@@ -45,9 +75,25 @@ const NONE = { index: false, middle: false, ring: false, pinky: false }
 export function hand(over: Partial<HandFeatures> & { at?: Point } = {}): HandFeatures {
   const at = over.at ?? { x: 0.5, y: 0.5 }
   const h: HandFeatures = {
-    handed: '', size: 0.2, pinchD: 1, midPinchD: 1, ringPinchD: 1, fingers: NONE, thumbUp: false, thumbDown: false,
-    open: false, fist: false, point: false, two: false, three: false,
-    tip: at, mid: at, palm: at, pinchAt: at, lm: [], pinch: false,
+    handed: '',
+    size: 0.2,
+    pinchD: 1,
+    midPinchD: 1,
+    ringPinchD: 1,
+    fingers: NONE,
+    thumbUp: false,
+    thumbDown: false,
+    open: false,
+    fist: false,
+    point: false,
+    two: false,
+    three: false,
+    tip: at,
+    mid: at,
+    palm: at,
+    pinchAt: at,
+    lm: [],
+    pinch: false,
   }
   const { at: _, ...rest } = over
   return { ...h, ...rest }

@@ -37,10 +37,15 @@ describe('classic gestures', () => {
     const feed = classic()
     expect(types(feed(0, pinchHand(at(0.4, 0.4))))).toEqual(['grabstart'])
     expect(types(feed(100, pinchHand(at(0.4, 0.4))))).toEqual(['grab'])
-    expect(feed(200, hand({ at: at(0.4, 0.4) }))).toEqual([{ type: 'grabend', x: 0.4, y: 0.4 }, { type: 'tap', x: 0.4, y: 0.4 }])
+    expect(feed(200, hand({ at: at(0.4, 0.4) }))).toEqual([
+      { type: 'grabend', x: 0.4, y: 0.4 },
+      { type: 'tap', x: 0.4, y: 0.4 },
+    ])
     feed(300, pinchHand(at(0.42, 0.4)))
     expect(feed(400, hand({ at: at(0.42, 0.4) }))).toEqual([
-      { type: 'grabend', x: 0.42, y: 0.4 }, { type: 'tap', x: 0.4, y: 0.4 }, { type: 'doubletap', x: 0.4, y: 0.4 },
+      { type: 'grabend', x: 0.42, y: 0.4 },
+      { type: 'tap', x: 0.4, y: 0.4 },
+      { type: 'doubletap', x: 0.4, y: 0.4 },
     ])
   })
 

@@ -81,7 +81,11 @@ describe('voice activity', () => {
     ['a sentence then quiet', (r) => [...r.repeat(0.005, 1), ...r.repeat(0.2, 2), ...r.repeat(0.005, 1)], 2],
     ['a cough under half a second', (r) => [...r.repeat(0.005, 1), ...r.repeat(0.2, 0.3), ...r.repeat(0.005, 1)], null],
     // Short pauses inside a sentence do not end the clip.
-    ['a sentence with a 0.5 s pause', (r) => [...r.repeat(0.2, 1), ...r.repeat(0.005, 0.5), ...r.repeat(0.2, 1), ...r.repeat(0.005, 1)], 2.5],
+    [
+      'a sentence with a 0.5 s pause',
+      (r) => [...r.repeat(0.2, 1), ...r.repeat(0.005, 0.5), ...r.repeat(0.2, 1), ...r.repeat(0.005, 1)],
+      2.5,
+    ],
     ['two loud ticks only', (r) => [0.2, 0.2, ...r.repeat(0.005, 1)], null],
   ])('%s', async (_name, levels, seconds) => {
     const r = room()
@@ -139,7 +143,11 @@ describe('voice activity', () => {
     // The first 600 ms learn the echo; the assistant's own voice at that level never barges in.
     ['its own voice heard back', [...Array(15).fill(0.1), ...Array(40).fill(0.1)], false],
     ['a loud voice for 8 ticks after the learning', [...Array(15).fill(0.1), ...Array(8).fill(0.5)], true],
-    ['loud ticks taken back by quiet ones', [...Array(15).fill(0.1), ...[0.5, 0.5, 0.5, 0.5, 0.1, 0.1, 0.1, 0.5, 0.5, 0.5, 0.5, 0.5]], false],
+    [
+      'loud ticks taken back by quiet ones',
+      [...Array(15).fill(0.1), ...[0.5, 0.5, 0.5, 0.5, 0.1, 0.1, 0.1, 0.5, 0.5, 0.5, 0.5, 0.5]],
+      false,
+    ],
     ['a net 8 loud ticks', [...Array(15).fill(0.1), ...[0.5, 0.5, 0.5, 0.5, 0.1, 0.5, 0.5, 0.5, 0.5, 0.5]], true],
     ['loud talk during the learning only', [...Array(14).fill(0.5), ...Array(10).fill(0.3)], false],
   ])('while the assistant speaks, %s: barge-in %s', async (_name, levels, barged) => {

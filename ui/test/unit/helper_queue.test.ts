@@ -13,8 +13,7 @@ function setup(stored: HelperJob[] = []) {
   const queue = createHelperQueue(jobs, {
     invoke: (name, args) => {
       calls.push([name, args])
-      if (name === 'create_content')
-        return Promise.resolve('{"title":"Saving tips","slides":[{"title":"One","bullets":["a"]}]}')
+      if (name === 'create_content') return Promise.resolve('{"title":"Saving tips","slides":[{"title":"One","bullets":["a"]}]}')
       if (name === 'create_save') return Promise.resolve('/c/Saving tips.pptx')
       return new Promise((resolve, reject) => pending.push({ prompt: String(args?.prompt), resolve, reject }))
     },
@@ -61,7 +60,10 @@ describe('helper queue', () => {
   it('keeps eight of twelve research sources', async () => {
     const t = setup()
     t.queue.add('research', 'pdf-report', 'laptops')
-    t.pending[0].resolve({ text: 'Found.', sources: Array.from({ length: 12 }, (_, i) => ({ url: `https://s${i}.example`, title: `S${i}` })) })
+    t.pending[0].resolve({
+      text: 'Found.',
+      sources: Array.from({ length: 12 }, (_, i) => ({ url: `https://s${i}.example`, title: `S${i}` })),
+    })
     await t.settle()
     expect(t.jobs[0].sources.length).toBe(8)
     expect(t.calls[0]).toEqual(['helper_run', { kind: 'research', prompt: 'laptops' }])
@@ -72,7 +74,12 @@ describe('helper queue', () => {
     t.queue.add('file', 'pptx', '8 slides on saving money\nfor teenagers')
     // The slides library loads on first use, which takes a while on a busy machine.
     await vi.waitFor(() => expect(t.finished.length).toBe(1), { timeout: 20_000 })
-    expect(t.jobs[0]).toMatchObject({ state: 'done', title: '8 slides on saving money', path: '/c/Saving tips.pptx', text: 'Saved “Saving tips” in Documents › Mentovo Creations.' })
+    expect(t.jobs[0]).toMatchObject({
+      state: 'done',
+      title: '8 slides on saving money',
+      path: '/c/Saving tips.pptx',
+      text: 'Saved “Saving tips” in Documents › Mentovo Creations.',
+    })
     const save = t.calls.find((c) => c[0] === 'create_save')?.[1]
     expect(save?.name).toBe('Saving tips')
     expect(save?.ext).toBe('pptx')

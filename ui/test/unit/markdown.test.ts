@@ -4,7 +4,25 @@ import { escapeHtml, plainText, renderInline, renderMarkdown } from '../../panel
 // Whatever the model writes, no tag or attribute of its own may reach the page.
 function assertInert(html: string) {
   const tags = [...html.matchAll(/<\/?([a-z0-9]+)([^>]*)>/gi)]
-  const allowed = new Set(['p', 'br', 'strong', 'em', 'code', 'pre', 'ul', 'ol', 'li', 'a', 'div', 'table', 'thead', 'tbody', 'tr', 'th', 'td'])
+  const allowed = new Set([
+    'p',
+    'br',
+    'strong',
+    'em',
+    'code',
+    'pre',
+    'ul',
+    'ol',
+    'li',
+    'a',
+    'div',
+    'table',
+    'thead',
+    'tbody',
+    'tr',
+    'th',
+    'td',
+  ])
   for (const [, name, attrs] of tags) {
     expect(allowed.has(name.toLowerCase()), `tag ${name}`).toBe(true)
     const clean = attrs.trim()
@@ -42,7 +60,11 @@ describe('renderMarkdown structure', () => {
     ['paragraph lines joined by br', 'one\ntwo\n\nthree', '<p>one<br>two</p><p>three</p>'],
     ['bullets then numbers switch lists', '- a\n* b\n1. c\n2) d', '<ul><li>a</li><li>b</li></ul><ol><li>c</li><li>d</li></ol>'],
     ['heading drops inner strong', '## The **big** one', '<p class="h"><strong>The big one</strong></p>'],
-    ['separator row dropped', '| a | b |\n|:--|--:|\n| 1 | 2 |', '<div class="tw"><table><thead><tr><th>a</th><th>b</th></tr></thead><tbody><tr><td>1</td><td>2</td></tr></tbody></table></div>'],
+    [
+      'separator row dropped',
+      '| a | b |\n|:--|--:|\n| 1 | 2 |',
+      '<div class="tw"><table><thead><tr><th>a</th><th>b</th></tr></thead><tbody><tr><td>1</td><td>2</td></tr></tbody></table></div>',
+    ],
     ['separators alone render nothing', '|---|---|\n| -- | :--: |', ''],
     ['carriage returns removed', 'a\r\nb', '<p>a<br>b</p>'],
     ['fence drops the language', '```python\nx = 1\n```', '<pre><code>x = 1</code></pre>'],

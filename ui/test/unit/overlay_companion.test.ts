@@ -10,7 +10,13 @@ describe('the mascot drawn by the desktop', () => {
     ['on a second monitor at 1.25', { x: 1920, y: -200, s: 1.25 }, 520, 518, { x: 2570, y: 448, size: 40 }],
     ['between pixels, rounded', { x: 0, y: 0, s: 1 }, 10.4, 10.6, { x: 10, y: 11, size: 32 }],
   ])('stands in physical screen pixels %s', (_name, origin, bx, by, place) => {
-    expect(companionPlace(at(bx, by, 'thinking'), origin, true, -1, false)).toEqual({ shown: true, ...place, mood: 'thinking', mouth: -1, still: false })
+    expect(companionPlace(at(bx, by, 'thinking'), origin, true, -1, false)).toEqual({
+      shown: true,
+      ...place,
+      mood: 'thinking',
+      mouth: -1,
+      still: false,
+    })
   })
 
   it('is away while the page shows no mascot, and carries the mouth in hundredths', () => {

@@ -10,7 +10,14 @@ const line = (tool: Tool, n: number) => {
 describe('pen strokes', () => {
   it('adds a point only when it is more than 2 px from the last', () => {
     const s = beginStroke('pen', '#fff', { x: 0, y: 0 })
-    expect([{ x: 1, y: 1 }, { x: 2, y: 0 }, { x: 2.1, y: 0 }, { x: 3, y: 0 }].map((p) => extendStroke(s, p))).toEqual([false, false, true, false])
+    expect(
+      [
+        { x: 1, y: 1 },
+        { x: 2, y: 0 },
+        { x: 2.1, y: 0 },
+        { x: 3, y: 0 },
+      ].map((p) => extendStroke(s, p)),
+    ).toEqual([false, false, true, false])
     expect(s.points).toHaveLength(2)
   })
 
@@ -38,8 +45,22 @@ describe('pen strokes', () => {
 
   it.each([
     [[{ x: 5, y: 5 }], 'M5 5L5.1 5.1'],
-    [[{ x: 0, y: 0 }, { x: 10, y: 0 }], 'M0 0L10 0'],
-    [[{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }], 'M0 0Q10 0 10 5Q10 10 5 10L0 10'],
+    [
+      [
+        { x: 0, y: 0 },
+        { x: 10, y: 0 },
+      ],
+      'M0 0L10 0',
+    ],
+    [
+      [
+        { x: 0, y: 0 },
+        { x: 10, y: 0 },
+        { x: 10, y: 10 },
+        { x: 0, y: 10 },
+      ],
+      'M0 0Q10 0 10 5Q10 10 5 10L0 10',
+    ],
   ])('the path through %j is %s', (pts, d) => {
     expect(strokePath(pts)).toBe(d)
   })

@@ -31,13 +31,20 @@ describe('overlay coordinates', () => {
   })
 
   it('reports a pen region in physical screen pixels', () => {
-    const pts = [{ x: 100, y: 100 }, { x: 300, y: 140 }, { x: 180, y: 260 }]
+    const pts = [
+      { x: 100, y: 100 },
+      { x: 300, y: 140 },
+      { x: 180, y: 260 },
+    ]
     expect(strokeRegion(SECOND, pts)).toEqual({ x: 1920 + 125, y: 125, w: 250, h: 200 })
     expect(strokeRegion(SECOND, [])).toBeNull()
   })
 
   it.each([
-    [{ x: 1, y: 2, w: 3, h: 4 }, { x: 1, y: 2, w: 3, h: 4 }],
+    [
+      { x: 1, y: 2, w: 3, h: 4 },
+      { x: 1, y: 2, w: 3, h: 4 },
+    ],
     [{ x: 1, y: 2, w: 3 }, null],
     [{ x: '1', y: 2, w: 3, h: 4 }, null],
     [{ x: NaN, y: 2, w: 3, h: 4 }, null],

@@ -2,7 +2,18 @@ import { describe, expect, it } from 'vitest'
 import { afterFirstPaint } from '../../shared/bridge/ready'
 import { perchBeside } from '../../overlay/lib/buddy'
 import type { Box } from '../../overlay/lib/geometry'
-import { advance, agentText, applyCursor, applyQev, chooseColor, expire, initialState, mouthLevel, type Frame, type OverlayState } from '../../overlay/lib/state'
+import {
+  advance,
+  agentText,
+  applyCursor,
+  applyQev,
+  chooseColor,
+  expire,
+  initialState,
+  mouthLevel,
+  type Frame,
+  type OverlayState,
+} from '../../overlay/lib/state'
 
 const FIRST = { x: 0, y: 0, s: 1 }
 const SECOND = { x: 1920, y: 0, s: 1.25 }
@@ -124,7 +135,10 @@ describe('animation frames', () => {
 
   it('keeps running while a finished laser stroke fades, and drops it after', () => {
     const st = initialState()
-    st.strokes.push({ tool: 'laser', color: '#ff3b5c', points: [{ x: 1, y: 1 }], t: 100 }, { tool: 'pen', color: '#fff', points: [{ x: 1, y: 1 }], t: 100 })
+    st.strokes.push(
+      { tool: 'laser', color: '#ff3b5c', points: [{ x: 1, y: 1 }], t: 100 },
+      { tool: 'pen', color: '#fff', points: [{ x: 1, y: 1 }], t: 100 },
+    )
     expect(advance(st, 1499)).toBe(true)
     expect(advance(st, 1500)).toBe(false)
     expect(st.strokes.map((s) => s.tool)).toEqual(['pen'])

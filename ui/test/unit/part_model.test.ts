@@ -13,7 +13,13 @@ const modelText = JSON.stringify({
   say: 'A "small" pump {with} braces',
   title: 'Pump',
   model: {
-    parts: [part('a', { info: 'has } and { and ] inside' }), part('b', { label: 'say \\"}\\" twice' }), part('c'), part('l', { shape: 'lathe', profile: [[1, 1]] }), part('d')],
+    parts: [
+      part('a', { info: 'has } and { and ] inside' }),
+      part('b', { label: 'say \\"}\\" twice' }),
+      part('c'),
+      part('l', { shape: 'lathe', profile: [[1, 1]] }),
+      part('d'),
+    ],
     steps: [{ say: 'x', focus: ['a'] }],
   },
 })
@@ -72,18 +78,58 @@ describe('cleaning a part', () => {
     ['teeth rounded and clamped', { shape: 'gear', teeth: 3.4 }, 'teeth', 6],
     ['coils', { shape: 'spring', coils: 99 }, 'coils', 40],
     ['a row repeat', { repeat: { count: 60, step: [600, -600, 1] } }, 'repeat', { count: 48, step: [500, -500, 1] }],
-    ['a ring about z with a centre', { repeat: { count: 3, radial: true, axis: 'z', center: [1, 2] } }, 'repeat', { count: 3, radial: true, axis: 'z', center: [1, 2, 0] }],
+    [
+      'a ring about z with a centre',
+      { repeat: { count: 3, radial: true, axis: 'z', center: [1, 2] } },
+      'repeat',
+      { count: 3, radial: true, axis: 'z', center: [1, 2, 0] },
+    ],
     ['a material that is no preset', { material: 'unobtainium' }, 'material', 'plastic'],
     ['a preset beyond the common ones', { material: 'carbon' }, 'material', 'carbon'],
-    ['a lathe wall', { shape: 'lathe', profile: [[-1, 0], [1, 2]], thickness: 500 }, 'thickness', 200],
-    ['a lathe profile radius', { shape: 'lathe', profile: [[-1, 0], [1, 2]] }, 'profile', [[0, 0], [1, 2]]],
+    [
+      'a lathe wall',
+      {
+        shape: 'lathe',
+        profile: [
+          [-1, 0],
+          [1, 2],
+        ],
+        thickness: 500,
+      },
+      'thickness',
+      200,
+    ],
+    [
+      'a lathe profile radius',
+      {
+        shape: 'lathe',
+        profile: [
+          [-1, 0],
+          [1, 2],
+        ],
+      },
+      'profile',
+      [
+        [0, 0],
+        [1, 2],
+      ],
+    ],
   ])('%s', (_what, raw, key, expected) => {
     expect(cleanModelPart(raw, 3)?.[key]).toEqual(expected)
   })
 
   it.each([
     ['a lathe of one point', { shape: 'lathe', profile: [[1, 1]] }],
-    ['an outline of two points', { shape: 'extrude', outline: [[0, 0], [1, 1]] }],
+    [
+      'an outline of two points',
+      {
+        shape: 'extrude',
+        outline: [
+          [0, 0],
+          [1, 1],
+        ],
+      },
+    ],
     ['a pipe of one point', { shape: 'pipe', path: [[0, 0, 0], 'x'] }],
     ['not an object', 'box'],
   ])('drops %s', (_what, raw) => {
@@ -119,7 +165,14 @@ describe('where a model file may come from', () => {
     expect(assetUrl('/gen/y.glb')).toBe('https://api.mentovo.test/gen/y.glb')
     expect(assetUrl('https://api.mentovo.test/gen/y.glb')).toBe('https://api.mentovo.test/gen/y.glb')
     expect(assetUrl('data:model/gltf-binary;base64,AA')).toBe('data:model/gltf-binary;base64,AA')
-    for (const other of ['https://cdn.example.com/x.glb', 'https://api.mentovo.test.evil.com/x.glb', 'https://api.mentovo.test:444/x.glb', 'http://api.mentovo.test/x.glb', 'models/../x.glb', 'javascript:alert(1)']) {
+    for (const other of [
+      'https://cdn.example.com/x.glb',
+      'https://api.mentovo.test.evil.com/x.glb',
+      'https://api.mentovo.test:444/x.glb',
+      'http://api.mentovo.test/x.glb',
+      'models/../x.glb',
+      'javascript:alert(1)',
+    ]) {
       expect(assetUrl(other)).toBeNull()
     }
   })
@@ -142,7 +195,10 @@ describe('where a model file may come from', () => {
 
 const size = (g: THREE.BufferGeometry) => {
   g.computeBoundingBox()
-  return g.boundingBox!.getSize(new THREE.Vector3()).toArray().map((n) => Number(n.toFixed(4)))
+  return g
+    .boundingBox!.getSize(new THREE.Vector3())
+    .toArray()
+    .map((n) => Number(n.toFixed(4)))
 }
 
 describe('part shapes', () => {
@@ -182,9 +238,43 @@ describe('part shapes', () => {
   })
 
   it('builds the outline shapes from their points and refuses too few', () => {
-    expect(size(partGeometry({ shape: 'extrude', size: [1, 1, 0.5], outline: [[0, 0], [2, 0], [0, 1]] }))[0]).toBeGreaterThan(2)
-    expect(size(partGeometry({ shape: 'pipe', size: [0.2, 1, 1], path: [[0, 0, 0], [0, 3, 0]] }))[1]).toBeCloseTo(3, 1)
-    expect(size(partGeometry({ shape: 'lathe', profile: [[1, 0], [1, 2]], thickness: 0.2 }))).toEqual([2, 2, 2])
+    expect(
+      size(
+        partGeometry({
+          shape: 'extrude',
+          size: [1, 1, 0.5],
+          outline: [
+            [0, 0],
+            [2, 0],
+            [0, 1],
+          ],
+        }),
+      )[0],
+    ).toBeGreaterThan(2)
+    expect(
+      size(
+        partGeometry({
+          shape: 'pipe',
+          size: [0.2, 1, 1],
+          path: [
+            [0, 0, 0],
+            [0, 3, 0],
+          ],
+        }),
+      )[1],
+    ).toBeCloseTo(3, 1)
+    expect(
+      size(
+        partGeometry({
+          shape: 'lathe',
+          profile: [
+            [1, 0],
+            [1, 2],
+          ],
+          thickness: 0.2,
+        }),
+      ),
+    ).toEqual([2, 2, 2])
     expect(size(partGeometry({ shape: 'spring', size: [2, 4, 0.2], coils: 5 }))[1]).toBeCloseTo(4.2, 1)
     expect(() => partGeometry({ shape: 'lathe', profile: [[1, 1]] })).toThrow()
     expect(() => partGeometry({ shape: 'extrude', outline: [] })).toThrow()
@@ -194,7 +284,9 @@ describe('part shapes', () => {
 
 describe('building a described model', () => {
   it('rings six copies about the vertical axis at the part height, each pulled outward', () => {
-    const { parts } = buildPartModel({ parts: [{ id: 'blade', shape: 'box', pos: [2, 1, 0], explode: [1, 0, 0], repeat: { count: 6, radial: true, axis: 'y' } }] })
+    const { parts } = buildPartModel({
+      parts: [{ id: 'blade', shape: 'box', pos: [2, 1, 0], explode: [1, 0, 0], repeat: { count: 6, radial: true, axis: 'y' } }],
+    })
     const built = parts[0]
     expect(built.instanced).toBe(true)
     expect(built.base).toHaveLength(6)
@@ -274,7 +366,15 @@ describe('a model file’s nodes', () => {
 
 describe('label layout', () => {
   it('stacks labels that would cover each other and keeps pills inside the view', () => {
-    const places = declutter([{ x: 100, y: 200, width: 80 }, { x: 110, y: 205, width: 80 }, { x: 5, y: 300, width: 60 }], 400, 400)
+    const places = declutter(
+      [
+        { x: 100, y: 200, width: 80 },
+        { x: 110, y: 205, width: 80 },
+        { x: 5, y: 300, width: 60 },
+      ],
+      400,
+      400,
+    )
     expect(places[0].dy).toBe(0)
     expect(places[1].dy).not.toBe(0)
     expect(5 + places[2].dx - 30).toBeGreaterThanOrEqual(4)

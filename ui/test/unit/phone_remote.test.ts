@@ -1,7 +1,15 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import {
-  TEXTS, accelerate, createPhoneRemote, parsePhoneMessage, speedOf, speedWords,
-  type RemoteChannel, type RemoteDeps, type RemotePeer, type RemoteView,
+  TEXTS,
+  accelerate,
+  createPhoneRemote,
+  parsePhoneMessage,
+  speedOf,
+  speedWords,
+  type RemoteChannel,
+  type RemoteDeps,
+  type RemotePeer,
+  type RemoteView,
 } from '../../panel/lib/phoneRemote'
 import { pairingLink, qrDrawing, shortDate, trustedPhones } from '../../panel/lib/phonePairing'
 import { markForgotten, sameSession, sdpFingerprint } from '../../panel/lib/phoneTrust'
@@ -47,16 +55,29 @@ describe('phone messages', () => {
 
 describe('speed and acceleration', () => {
   it.each([
-    [1.26, 1.3], [0.1, 0.3], [9, 3], [0, 1], ['abc', 1], ['2.04', 2], [-5, 0.3],
+    [1.26, 1.3],
+    [0.1, 0.3],
+    [9, 3],
+    [0, 1],
+    ['abc', 1],
+    ['2.04', 2],
+    [-5, 0.3],
   ])('speed %s is %s', (v, s) => expect(speedOf(v)).toBe(s))
 
   it.each([
-    [0, 1, 0], [12, 1, 12 * 2.6], [-12, 2, -12 * 2.6 * 2], [200, 1, 200 * 4], [60, 0.5, 60 * 4 * 0.5],
+    [0, 1, 0],
+    [12, 1, 12 * 2.6],
+    [-12, 2, -12 * 2.6 * 2],
+    [200, 1, 200 * 4],
+    [60, 0.5, 60 * 4 * 0.5],
   ])('a slide of %s at speed %s moves %s', (d, s, out) => expect(accelerate(d, s)).toBeCloseTo(out))
 
-  it.each([[0.7, 'Now: slow and precise.'], [0.8, 'Now: normal.'], [1.6, 'Now: normal.'], [1.7, 'Now: fast.']])(
-    'speed %s reads %s', (v, words) => expect(speedWords(v)).toBe(words),
-  )
+  it.each([
+    [0.7, 'Now: slow and precise.'],
+    [0.8, 'Now: normal.'],
+    [1.6, 'Now: normal.'],
+    [1.7, 'Now: fast.'],
+  ])('speed %s reads %s', (v, words) => expect(speedWords(v)).toBe(words))
 })
 
 // ---- a peer and channel the test drives ----
@@ -67,11 +88,23 @@ class FakeChannel implements RemoteChannel {
   onopen: (() => void) | null = null
   onclose: (() => void) | null = null
   onmessage: ((ev: { data: unknown }) => void) | null = null
-  send(text: string) { this.sent.push(JSON.parse(text)) }
-  close() { this.readyState = 'closed' }
-  open() { this.readyState = 'open'; this.onopen?.() }
-  drop() { this.readyState = 'closed'; this.onclose?.() }
-  from(m: unknown) { this.onmessage?.({ data: msg(m) }) }
+  send(text: string) {
+    this.sent.push(JSON.parse(text))
+  }
+  close() {
+    this.readyState = 'closed'
+  }
+  open() {
+    this.readyState = 'open'
+    this.onopen?.()
+  }
+  drop() {
+    this.readyState = 'closed'
+    this.onclose?.()
+  }
+  from(m: unknown) {
+    this.onmessage?.({ data: msg(m) })
+  }
 }
 
 // The certificate the phone's answer names, and the one its peer shows.
@@ -85,10 +118,16 @@ class FakePeer implements RemotePeer {
   shown: string | null = SIGNED.toLowerCase()
   localDescription = { sdp: 'desktop-sdp' }
   iceGatheringState = 'complete'
-  createDataChannel() { return this.channel }
-  async createOffer() { return { type: 'offer', sdp: 'x' } }
+  createDataChannel() {
+    return this.channel
+  }
+  async createOffer() {
+    return { type: 'offer', sdp: 'x' }
+  }
   async setLocalDescription() {}
-  async setRemoteDescription(d: { sdp: string }) { this.remote = d.sdp }
+  async setRemoteDescription(d: { sdp: string }) {
+    this.remote = d.sdp
+  }
   addEventListener() {}
   async getStats() {
     if (this.shown === null) throw new Error('no statistics')
@@ -97,7 +136,9 @@ class FakePeer implements RemotePeer {
       ['C1', { id: 'C1', type: 'certificate', fingerprint: this.shown, fingerprintAlgorithm: 'sha-256' }],
     ])
   }
-  close() { this.closed = true }
+  close() {
+    this.closed = true
+  }
 }
 
 const flush = () => new Promise((r) => setTimeout(r, 0))
@@ -132,7 +173,11 @@ function setup({ answerAfter = 1, device = 'p1', trusted = ['p1'] }: Rig = {}) {
       }
       return {}
     },
-    createPeer: () => { const p = new FakePeer(); peers.push(p); return p },
+    createPeer: () => {
+      const p = new FakePeer()
+      peers.push(p)
+      return p
+    },
     sleep: async () => {},
     later: () => {},
   }
@@ -151,7 +196,9 @@ function setup({ answerAfter = 1, device = 'p1', trusted = ['p1'] }: Rig = {}) {
 
 describe('phone remote connection', () => {
   let t: ReturnType<typeof setup>
-  beforeEach(() => { t = setup() })
+  beforeEach(() => {
+    t = setup()
+  })
 
   it('offers, polls, asks whether the phone is still trusted, and is on once the session is the signalled one', async () => {
     await t.remote.start()
@@ -172,7 +219,10 @@ describe('phone remote connection', () => {
     expect(t.inputs()).toEqual([])
     expect(t.view.state).toBe('on')
     expect(t.view.msg).toBe(TEXTS.connected)
-    expect(ch.sent).toEqual([{ t: 'mode', hands: false }, { t: 'sens', v: 1 }])
+    expect(ch.sent).toEqual([
+      { t: 'mode', hands: false },
+      { t: 'sens', v: 1 },
+    ])
   })
 
   // Each way the phone's trust cannot be established leaves it without
@@ -182,9 +232,15 @@ describe('phone remote connection', () => {
     ['the server no longer lists the phone', { trusted: ['p2'] }, undefined, TEXTS.unproven, false],
     ['the poll names no phone', { device: null }, undefined, TEXTS.unproven, false],
     ['the phone was forgotten here', { device: 'p-forgotten-1', trusted: ['p-forgotten-1'] }, 'before', TEXTS.forgotten, false],
-    ['the phone is forgotten while the channel opens', { device: 'p-forgotten-2', trusted: ['p-forgotten-2'] }, 'open', TEXTS.forgotten, true],
+    [
+      'the phone is forgotten while the channel opens',
+      { device: 'p-forgotten-2', trusted: ['p-forgotten-2'] },
+      'open',
+      TEXTS.forgotten,
+      true,
+    ],
     ['the peer shows another certificate', {}, 'other', TEXTS.unproven, true],
-    ["the peer’s certificate cannot be read", {}, 'none', TEXTS.unproven, true],
+    ['the peer’s certificate cannot be read', {}, 'none', TEXTS.unproven, true],
   ] as [string, Rig, string | undefined, string, boolean][])('refuses the phone when %s', async (_, rig, twist, msg, connected) => {
     t = setup(rig)
     if (twist === 'before') markForgotten(rig.device as string)
@@ -256,7 +312,9 @@ describe('phone remote connection', () => {
     ch.from({ t: 'text', s: 'hi' })
     await flush()
     expect(t.inputs()).toEqual([
-      { act: 'scroll', n: 3 }, { act: 'key', text: 'Enter', n: 50 }, { act: 'text', text: 'hi' },
+      { act: 'scroll', n: 3 },
+      { act: 'key', text: 'Enter', n: 50 },
+      { act: 'text', text: 'hi' },
     ])
   })
 
@@ -303,7 +361,9 @@ describe('phone remote connection', () => {
     await flush()
     expect(t.calls.filter(([n]) => n === 'hand_control')).toEqual([['hand_control', { on: true }]])
     expect(ch.sent).toEqual([{ t: 'mode', hands: true }])
-    t.deps.invoke = async () => { throw new Error('No camera.') }
+    t.deps.invoke = async () => {
+      throw new Error('No camera.')
+    }
     ch.from({ t: 'switch', to: 'hands' })
     await flush()
     expect(ch.sent[1]).toEqual({ t: 'mode', hands: false, error: 'No camera.' })
@@ -315,7 +375,11 @@ describe('session binding', () => {
   const fp = (alg: string, v: string) => `a=fingerprint:${alg} ${v}`
   it.each([
     ['one line', ['v=0', fp('sha-256', 'ab:cd')], { algorithm: 'sha-256', value: 'AB:CD' }],
-    ['the same at session and media level', [fp('SHA-256', 'AB:CD'), 'm=application 9', fp('sha-256', 'ab:cd')], { algorithm: 'sha-256', value: 'AB:CD' }],
+    [
+      'the same at session and media level',
+      [fp('SHA-256', 'AB:CD'), 'm=application 9', fp('sha-256', 'ab:cd')],
+      { algorithm: 'sha-256', value: 'AB:CD' },
+    ],
     ['two different ones', [fp('sha-256', 'AB:CD'), fp('sha-256', 'AB:CE')], null],
     ['none', ['v=0'], null],
   ])('the answer names %s', (_, lines, expected) => expect(sdpFingerprint(lines.join('\r\n'))).toEqual(expected))
@@ -327,7 +391,11 @@ describe('session binding', () => {
   it.each([
     ['the signalled certificate', report(transport('T', 'C'), cert('C', 'ab:cd')), true],
     ['another certificate', report(transport('T', 'C'), cert('C', 'AB:CE')), false],
-    ['one of two transports on another certificate', report(transport('T', 'C'), cert('C', 'AB:CD'), transport('U', 'D'), cert('D', 'FF:FF')), false],
+    [
+      'one of two transports on another certificate',
+      report(transport('T', 'C'), cert('C', 'AB:CD'), transport('U', 'D'), cert('D', 'FF:FF')),
+      false,
+    ],
     ['no connected transport', report(transport('T', 'C', 'connecting'), cert('C', 'AB:CD')), false],
     ['a transport without its certificate', report(transport('T', 'C')), false],
   ])('the peer shows %s', (_, stats, same) => expect(sameSession(answer, stats)).toBe(same))
@@ -383,8 +451,9 @@ describe('pairing box', () => {
   ])('date %s reads %s', (value, words) => expect(shortDate(value, 'en-GB')).toBe(words))
 
   it('keeps only phones with an id', () => {
-    expect(trustedPhones({ devices: [{ id: 'p1', name: 'Pixel', created: 'c', seen: 's' }, { name: 'x' }, null] }))
-      .toEqual([{ id: 'p1', name: 'Pixel', created: 'c', seen: 's' }])
+    expect(trustedPhones({ devices: [{ id: 'p1', name: 'Pixel', created: 'c', seen: 's' }, { name: 'x' }, null] })).toEqual([
+      { id: 'p1', name: 'Pixel', created: 'c', seen: 's' },
+    ])
     expect(trustedPhones({ devices: 'none' })).toEqual([])
   })
 })

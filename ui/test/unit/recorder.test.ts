@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest'
-import { addLine, AUDIBLE_LEVEL, levelOf, notesFileText, pieceWorthSending, readEntries, transcriptText, withEntry, type RecorderEntry } from '../../panel/lib/recorder'
+import {
+  addLine,
+  AUDIBLE_LEVEL,
+  levelOf,
+  notesFileText,
+  pieceWorthSending,
+  readEntries,
+  transcriptText,
+  withEntry,
+  type RecorderEntry,
+} from '../../panel/lib/recorder'
 
 const entry = (id: string): RecorderEntry => ({ id, title: id, at: '', lines: [], notes: '' })
 
@@ -36,11 +46,15 @@ describe('recorder', () => {
 
   it('stored entries that are not objects are dropped', () => {
     expect(readEntries('x')).toEqual([])
-    expect(readEntries([1, null, { id: 'n1', lines: [{ t: 0, text: 'hi' }, { t: 'x' }] }])).toEqual([{ id: 'n1', title: '', at: '', lines: [{ t: 0, text: 'hi' }], notes: '' }])
+    expect(readEntries([1, null, { id: 'n1', lines: [{ t: 0, text: 'hi' }, { t: 'x' }] }])).toEqual([
+      { id: 'n1', title: '', at: '', lines: [{ t: 0, text: 'hi' }], notes: '' },
+    ])
   })
 
   it('the notes file holds the notes and the transcript', () => {
-    expect(notesFileText('Class', 'Key points', [{ t: 0, text: 'Hello' }])).toBe('# Class\n\nKey points\n\n## Transcript\n\n[00:00] Hello\n')
+    expect(notesFileText('Class', 'Key points', [{ t: 0, text: 'Hello' }])).toBe(
+      '# Class\n\nKey points\n\n## Transcript\n\n[00:00] Hello\n',
+    )
     expect(notesFileText('Class', '', [{ t: 0, text: 'Hello' }])).toBe('# Class\n\n## Transcript\n\n[00:00] Hello\n')
   })
 })

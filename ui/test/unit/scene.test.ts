@@ -15,7 +15,16 @@ describe('cleanShape', () => {
     ['missing text is empty', { t: 'dot' }, { text: '' }],
     ['numbers become text', { t: 'text', text: 42 }, { text: '42' }],
     ['an object as text is empty', { t: 'text', text: { evil: true } }, { text: '' }],
-    ['points keep pairs of numbers', { t: 'curve', pts: [[1, '2'], 'x', [1e6], null] }, { pts: [[1, 2], [10000, 0]] }],
+    [
+      'points keep pairs of numbers',
+      { t: 'curve', pts: [[1, '2'], 'x', [1e6], null] },
+      {
+        pts: [
+          [1, 2],
+          [10000, 0],
+        ],
+      },
+    ],
     ['a single point is a list of it', { t: 'curve', pts: 5 }, { pts: [] }],
     ['other keys pass through', { t: 'box', note: 'kept' }, { note: 'kept' }],
   ])('%s', (_what, raw, expected) => {
@@ -43,7 +52,16 @@ describe('cleanObjectPart', () => {
     ['opacity text that is no number', { opacity: 'half' }, { opacity: 1 }],
     ['spin on an axis', { spin: 'y' }, { spin: 'y' }],
     ['booleans from true', { glow: true, metal: 'true' }, { glow: true, metal: true }],
-    ['profile pairs clamped', { profile: [[5, 5], 'x', [-1, -9]] }, { profile: [[3, 3], [0, -3]] }],
+    [
+      'profile pairs clamped',
+      { profile: [[5, 5], 'x', [-1, -9]] },
+      {
+        profile: [
+          [3, 3],
+          [0, -3],
+        ],
+      },
+    ],
     ['material cut', { material: 'm'.repeat(30) }, { material: 'm'.repeat(20) }],
     ['other keys unchanged', { teeth: 12, repeat: { count: 4 } }, { teeth: 12, repeat: { count: 4 } }],
   ])('%s', (_what, raw, expected) => {
@@ -66,12 +84,7 @@ describe('cleanScene', () => {
     const scene = cleanScene({
       canvas: '3d',
       objects: [{ id: 'a' }, { id: 'a' }, 'junk', { label: 'no id' }],
-      links: [
-        { from: 'a', to: 'a_', flow: true },
-        { from: 'a', to: 'a' },
-        { from: 'a', to: 'ghost' },
-        7,
-      ],
+      links: [{ from: 'a', to: 'a_', flow: true }, { from: 'a', to: 'a' }, { from: 'a', to: 'ghost' }, 7],
       steps: [{ say: 'Look.', show: ['a', 'ghost'], focus: 'a_' }, 'junk'],
     })!
     expect(scene.objects.map((o) => o.id)).toEqual(['a', 'a_', 'o2'])
@@ -156,7 +169,10 @@ describe('cleanEpisode', () => {
     const episode = cleanEpisode({
       music: 'epic',
       total: 'two',
-      chapters: [{ title: long(100), steps: [boardStep] }, { pending: 'true', title: 'Next' }],
+      chapters: [
+        { title: long(100), steps: [boardStep] },
+        { pending: 'true', title: 'Next' },
+      ],
     })!
     expect(episode.total).toBe(2)
     expect(episode.music).toBe('epic')

@@ -4,7 +4,18 @@ import { cleanObjectPart } from '../../shared/scene/scene'
 import { buildAssembly } from '../../shared/scene3d/parts'
 import { serverBase } from '../../shared/model/assets'
 import { loadAssetIndex } from '../../shared/scene3d/assets'
-import { FIGURES, PALETTE, assetEntry, figureOf, frameObjects, growScale, indexEntries, planScene, stateAfter, stepWait } from '../../shared/scene3d/plan'
+import {
+  FIGURES,
+  PALETTE,
+  assetEntry,
+  figureOf,
+  frameObjects,
+  growScale,
+  indexEntries,
+  planScene,
+  stateAfter,
+  stepWait,
+} from '../../shared/scene3d/plan'
 import { FIGURE_RECIPES } from '../../shared/scene3d/figures'
 
 const words = (n: number) => Array.from({ length: n }, (_, i) => `w${i}`).join(' ')
@@ -31,10 +42,22 @@ describe('3D scene figures', () => {
   })
 
   it('reads objects: clamped, coloured by name or index, at most 12, links only between them', () => {
-    const objects = Array.from({ length: 14 }, (_, i) => ({ id: `o${i}`, shape: 'sphere', pos: [i === 0 ? 99 : 0, -9, 0], size: i === 1 ? 9 : undefined }))
+    const objects = Array.from({ length: 14 }, (_, i) => ({
+      id: `o${i}`,
+      shape: 'sphere',
+      pos: [i === 0 ? 99 : 0, -9, 0],
+      size: i === 1 ? 9 : undefined,
+    }))
     objects[2] = { ...objects[2], c: 'red' } as (typeof objects)[number]
     objects[3] = { ...objects[3], c: 'toString' } as (typeof objects)[number]
-    const plan = planScene({ objects, links: [{ from: 'o0', to: 'o1' }, { from: 'o0', to: 'o13' }], steps: [] })!
+    const plan = planScene({
+      objects,
+      links: [
+        { from: 'o0', to: 'o1' },
+        { from: 'o0', to: 'o13' },
+      ],
+      steps: [],
+    })!
     expect(plan.objects).toHaveLength(12)
     expect(plan.objects[0].pos).toEqual([7, -1.2, 0])
     expect(plan.objects[1].size).toBe(2.2)
@@ -55,7 +78,10 @@ describe('3D scene steps', () => {
 
   const plan = planScene({
     objects: [{ id: 'a' }, { id: 'b' }, { id: 'c' }],
-    links: [{ from: 'a', to: 'b' }, { from: 'b', to: 'c' }],
+    links: [
+      { from: 'a', to: 'b' },
+      { from: 'b', to: 'c' },
+    ],
     steps: [{ show: ['a'] }, { show: ['b', 'ghost'], focus: ['a'] }, { show: ['nothing'] }, { say: 'end' }],
   })!
 
@@ -101,8 +127,14 @@ describe('3D model index', () => {
   })
 
   it.each([
-    [{ url: '/models/heart.glb', scale: 2 }, { url: 'https://s/models/heart.glb', scale: 2 }],
-    [{ url: 'models/x.glb', scale: 0 }, { url: 'https://s/models/x.glb', scale: 0.05 }],
+    [
+      { url: '/models/heart.glb', scale: 2 },
+      { url: 'https://s/models/heart.glb', scale: 2 },
+    ],
+    [
+      { url: 'models/x.glb', scale: 0 },
+      { url: 'https://s/models/x.glb', scale: 0.05 },
+    ],
     [{ url: 'models/x.gltf' }, undefined],
     [{ url: 'https://evil.example/x.glb' }, undefined],
     [{ url: '../../x.glb' }, undefined],
@@ -112,15 +144,18 @@ describe('3D model index', () => {
     expect(assetEntry(entry, 'https://s')).toEqual(used)
   })
 
-  it.each(['http://api.mentovo.example', 'https://api.mentovo.example'])('with server %s an unreachable or refused index keeps the built-in figures', async (server) => {
-    const fetcher = vi.fn(async () => {
-      throw new Error('offline')
-    })
-    const index = await loadAssetIndex(server, fetcher as unknown as typeof fetch)
-    expect(fetcher).toHaveBeenCalledTimes(server.startsWith('https') ? 1 : 0)
-    expect(index.entry('heart')).toBeUndefined()
-    expect(await index.load('heart')).toBeUndefined()
-  })
+  it.each(['http://api.mentovo.example', 'https://api.mentovo.example'])(
+    'with server %s an unreachable or refused index keeps the built-in figures',
+    async (server) => {
+      const fetcher = vi.fn(async () => {
+        throw new Error('offline')
+      })
+      const index = await loadAssetIndex(server, fetcher as unknown as typeof fetch)
+      expect(fetcher).toHaveBeenCalledTimes(server.startsWith('https') ? 1 : 0)
+      expect(index.entry('heart')).toBeUndefined()
+      expect(await index.load('heart')).toBeUndefined()
+    },
+  )
 
   it('reads the index under "models" or as the whole reply', () => {
     expect(indexEntries({ models: { heart: {} } })).toEqual({ heart: {} })
@@ -136,7 +171,13 @@ describe('3D scene object assemblies', () => {
   const surfaceOf = (part: Record<string, unknown>) => only(part).material as THREE.MeshPhysicalMaterial
   const hex = (c: string) => new THREE.Color(c).getHexString()
 
-  it.each<[string, Record<string, unknown>, Partial<Record<'colour' | 'roughness' | 'metalness' | 'transmission' | 'emissiveIntensity', string | number>>]>([
+  it.each<
+    [
+      string,
+      Record<string, unknown>,
+      Partial<Record<'colour' | 'roughness' | 'metalness' | 'transmission' | 'emissiveIntensity', string | number>>,
+    ]
+  >([
     ['no material: the plain surface in the object colour', {}, { colour: CYAN, roughness: 0.42, metalness: 0.08 }],
     ['"metal" true: the plain metal surface', { metal: true }, { roughness: 0.25, metalness: 0.9 }],
     ['an unknown material: the plain surface', { material: 'unobtainium' }, { roughness: 0.42, metalness: 0.08 }],
@@ -150,7 +191,13 @@ describe('3D scene object assemblies', () => {
     ['no glow: dark until focused', { material: 'chrome' }, { emissiveIntensity: 0 }],
   ])('%s', (_, extra, want) => {
     const m = surfaceOf({ shape: 'sphere', ...extra })
-    const got = { colour: `#${m.color.getHexString()}`, roughness: m.roughness, metalness: m.metalness, transmission: m.transmission, emissiveIntensity: m.emissiveIntensity }
+    const got = {
+      colour: `#${m.color.getHexString()}`,
+      roughness: m.roughness,
+      metalness: m.metalness,
+      transmission: m.transmission,
+      emissiveIntensity: m.emissiveIntensity,
+    }
     for (const [key, value] of Object.entries(want)) {
       if (key === 'colour') expect(got.colour).toBe(`#${hex(value as string)}`)
       else expect(got[key as keyof typeof got]).toBeCloseTo(value as number)
@@ -178,15 +225,41 @@ describe('3D scene object assemblies', () => {
   const extent = (part: Record<string, unknown>) => {
     const mesh = only(part)
     mesh.geometry.computeBoundingBox()
-    return mesh.geometry.boundingBox!.getSize(new THREE.Vector3()).toArray().map((n) => Math.round(n * 100) / 100)
+    return mesh.geometry
+      .boundingBox!.getSize(new THREE.Vector3())
+      .toArray()
+      .map((n) => Math.round(n * 100) / 100)
   }
 
   it.each<[string, Record<string, unknown>, number[]]>([
     ['an unknown shape is a box of the default size', { shape: 'teapot' }, [0.4, 0.4, 0.4]],
     ['sizes are kept to 3', { shape: 'box', size: [9, 1, 0.001] }, [3, 1, 0.02]],
     ['a gear lies flat, its thickness up', { shape: 'gear', size: [1, 0.2, 1] }, [1, 0.22, 1]],
-    ['a lathe is drawn at its profile size', { shape: 'lathe', size: 3, profile: [[0.5, 0], [0.5, 1]] }, [1, 1, 1]],
-    ['an extrude outline is kept within the object', { shape: 'extrude', size: [1, 1, 0.5], outline: [[0, 0], [9, 0], [0, 1]] }, [3.22, 1.19, 0.68]],
+    [
+      'a lathe is drawn at its profile size',
+      {
+        shape: 'lathe',
+        size: 3,
+        profile: [
+          [0.5, 0],
+          [0.5, 1],
+        ],
+      },
+      [1, 1, 1],
+    ],
+    [
+      'an extrude outline is kept within the object',
+      {
+        shape: 'extrude',
+        size: [1, 1, 0.5],
+        outline: [
+          [0, 0],
+          [9, 0],
+          [0, 1],
+        ],
+      },
+      [3.22, 1.19, 0.68],
+    ],
     ['a rounded box', { shape: 'rounded-box', size: [1, 0.5, 2] }, [1, 0.5, 2]],
   ])('%s', (_, part, size) => {
     expect(extent(part)).toEqual(size)

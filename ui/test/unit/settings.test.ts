@@ -5,7 +5,11 @@ import { addFrame, draftSkillText, sampleEvenly, stepLines, whenWords, type Skil
 
 describe('memory import', () => {
   it.each([
-    ['bullets, numbers and marks go; a repeat ignoring case is dropped', '- **Works at Acme Bakery**\nworks at acme bakery\n2) Likes tea a lot', ['Works at Acme Bakery', 'Likes tea a lot']],
+    [
+      'bullets, numbers and marks go; a repeat ignoring case is dropped',
+      '- **Works at Acme Bakery**\nworks at acme bakery\n2) Likes tea a lot',
+      ['Works at Acme Bakery', 'Likes tea a lot'],
+    ],
     ['headings, labels and short lines are skipped', '# Memory\nFacts:\nabc\nHas a dog named Rex', ['Has a dog named Rex']],
     ['a blank text gives nothing', '   \n  ', []],
     ['• and · bullets', '• Lives in Ipoh\n· Born in 1990', ['Lives in Ipoh', 'Born in 1990']],
@@ -14,7 +18,14 @@ describe('memory import', () => {
   })
 
   it('an earlier export comes back with its about text and categories', () => {
-    const text = JSON.stringify({ app: 'Mentovo', about: 'I teach maths', items: [{ type: 'Work', title: 'Teaches at SMK Ipoh' }, { type: 'Odd', title: 'Plays the violin' }] })
+    const text = JSON.stringify({
+      app: 'Mentovo',
+      about: 'I teach maths',
+      items: [
+        { type: 'Work', title: 'Teaches at SMK Ipoh' },
+        { type: 'Odd', title: 'Plays the violin' },
+      ],
+    })
     expect(parseMemoryImport(text)).toEqual([
       { title: 'I teach maths', type: 'Profile' },
       { title: 'Teaches at SMK Ipoh', type: 'Work' },
@@ -23,7 +34,9 @@ describe('memory import', () => {
   })
 
   it('JSON lists take strings and the first of title, content, text, memory', () => {
-    const text = JSON.stringify({ memories: ['Has two cats', { content: 'Prefer short answers', text: 'no' }, { memory: 'My sister is Mei' }, 5] })
+    const text = JSON.stringify({
+      memories: ['Has two cats', { content: 'Prefer short answers', text: 'no' }, { memory: 'My sister is Mei' }, 5],
+    })
     expect(parseMemoryImport(text)).toEqual([
       { title: 'Has two cats', type: 'Notes' },
       { title: 'Prefer short answers', type: 'Preference' },

@@ -43,7 +43,12 @@ describe('bridge adapter', () => {
 
   it('delivers events in order to listeners that can unsubscribe; only objects with a type are events', async () => {
     let push: (event: string, payload: unknown) => void = () => {}
-    const bridge = await withHost({ invoke: () => Promise.resolve(null), on: (h: typeof push) => (push = h), emit: () => {}, window: () => Promise.resolve(null) })
+    const bridge = await withHost({
+      invoke: () => Promise.resolve(null),
+      on: (h: typeof push) => (push = h),
+      emit: () => {},
+      window: () => Promise.resolve(null),
+    })
     const got: unknown[] = []
     const off = bridge.onQev((p) => got.push(p))
     bridge.onCursor((p) => got.push(['cursor', p]))
@@ -58,13 +63,25 @@ describe('bridge adapter', () => {
 
   it('hands the page event to the host as a value, not as JSON text', async () => {
     const sent: [string, unknown][] = []
-    const bridge = await withHost({ invoke: () => Promise.resolve(null), on: () => {}, emit: (event: string, payload: unknown) => sent.push([event, payload]), window: () => Promise.resolve(null) })
+    const bridge = await withHost({
+      invoke: () => Promise.resolve(null),
+      on: () => {},
+      emit: (event: string, payload: unknown) => sent.push([event, payload]),
+      window: () => Promise.resolve(null),
+    })
     bridge.emitQev({ type: 'mouth', v: 0.5, shape: '' })
     expect(sent).toEqual([['qev', { type: 'mouth', v: 0.5, shape: '' }]])
   })
 
   it('emitQev swallows a failing host', async () => {
-    const bridge = await withHost({ invoke: () => Promise.resolve(null), on: () => {}, emit: () => { throw new Error('gone') }, window: () => Promise.resolve(null) })
+    const bridge = await withHost({
+      invoke: () => Promise.resolve(null),
+      on: () => {},
+      emit: () => {
+        throw new Error('gone')
+      },
+      window: () => Promise.resolve(null),
+    })
     expect(() => bridge.emitQev({ type: 'mouth', v: 0.5, shape: '' })).not.toThrow()
   })
 
@@ -117,7 +134,9 @@ describe('text cuts', () => {
 
 describe('icons', () => {
   const names =
-    'chat plus minus x check learn cube help pen settings mic wave send stop search code target cursor refresh copy folder play trash link external camera sun left right up down thumbUp thumbDown info alert film hand plug phone user bot brain keyboard eye update pin maximize skip logout card star board eraser laser text shape select undo redo upload file sparkle scan layers lock restore record crown download clip image video moon flame calendar mouse'.split(' ')
+    'chat plus minus x check learn cube help pen settings mic wave send stop search code target cursor refresh copy folder play trash link external camera sun left right up down thumbUp thumbDown info alert film hand plug phone user bot brain keyboard eye update pin maximize skip logout card star board eraser laser text shape select undo redo upload file sparkle scan layers lock restore record crown download clip image video moon flame calendar mouse'.split(
+      ' ',
+    )
   it('every named icon has a drawing and an unknown name draws info', () => {
     for (const n of names) expect(ICONS[n], n).toBeTruthy()
     expect(iconPath('no-such-icon')).toBe(ICONS.info)
@@ -127,7 +146,16 @@ describe('icons', () => {
 describe('sounds', () => {
   function fakeAudio() {
     const param = () => ({ value: 0, setValueAtTime: vi.fn(), exponentialRampToValueAtTime: vi.fn(), linearRampToValueAtTime: vi.fn() })
-    const node = () => ({ connect: vi.fn((n: unknown) => n), start: vi.fn(), stop: vi.fn(), type: '', frequency: param(), gain: param(), Q: param(), buffer: null })
+    const node = () => ({
+      connect: vi.fn((n: unknown) => n),
+      start: vi.fn(),
+      stop: vi.fn(),
+      type: '',
+      frequency: param(),
+      gain: param(),
+      Q: param(),
+      buffer: null,
+    })
     const ctx = {
       state: 'running',
       currentTime: 0,
@@ -176,7 +204,13 @@ describe('sounds', () => {
   })
 
   it('a context that cannot be made plays nothing and throws nothing', () => {
-    const s = createSounds({ makeContext: () => { throw new Error('no audio') }, setTimer: () => 0, clearTimer: () => {} })
+    const s = createSounds({
+      makeContext: () => {
+        throw new Error('no audio')
+      },
+      setTimer: () => 0,
+      clearTimer: () => {},
+    })
     expect(() => s.play('boot')).not.toThrow()
   })
 })

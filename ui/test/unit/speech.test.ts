@@ -17,7 +17,11 @@ describe('speech text', () => {
     const s = createSpeech(() => now)
     s.pref = 'Fake voice'
     const spoken: unknown[] = []
-    ;(globalThis as Record<string, unknown>).speechSynthesis = { speak: (u: unknown) => spoken.push(u), cancel: () => {}, getVoices: () => [] }
+    ;(globalThis as Record<string, unknown>).speechSynthesis = {
+      speak: (u: unknown) => spoken.push(u),
+      cancel: () => {},
+      getVoices: () => [],
+    }
     ;(globalThis as Record<string, unknown>).SpeechSynthesisUtterance = class {
       constructor(public text: string) {}
     }

@@ -44,7 +44,10 @@ function page(opts: { rate?: number } = {}) {
     makeUtterance: (text) => ({ text }) as unknown as SpeechSynthesisUtterance,
     rate: () => opts.rate ?? 1,
   }
-  const engine = new SpeechEngine(env, new MouthAnalyser(() => false, { makeContext: () => null, now: () => time, after: () => () => undefined }))
+  const engine = new SpeechEngine(
+    env,
+    new MouthAnalyser(() => false, { makeContext: () => null, now: () => time, after: () => () => undefined }),
+  )
   const settle = () => new Promise((r) => setTimeout(r, 0))
   return { engine, requests, audios, spoken, pass: (ms: number) => (time += ms), settle }
 }

@@ -9,8 +9,25 @@ import { type EmbedItem, type Item, type Point, type StrokeItem, freeSpace, item
 import { storedForm } from '../../studio/lib/store'
 
 const line = (n: number, dx = 10, wobble = 3): Point[] => Array.from({ length: n }, (_, i) => [i * dx, i % 2 ? wobble : 0])
-const stroke = (pts: Point[], extra: Partial<StrokeItem> = {}): StrokeItem => ({ id: `s${pts.length}${pts[0]}`, kind: 'stroke', pts, color: '#fff', w: 4, ...extra })
-const embed = (id: string, type: EmbedItem['type'] = 'model', extra: Partial<EmbedItem> = {}): EmbedItem => ({ id, kind: 'embed', type, x: 0, y: 0, w: 10, h: 10, title: id, ...extra })
+const stroke = (pts: Point[], extra: Partial<StrokeItem> = {}): StrokeItem => ({
+  id: `s${pts.length}${pts[0]}`,
+  kind: 'stroke',
+  pts,
+  color: '#fff',
+  w: 4,
+  ...extra,
+})
+const embed = (id: string, type: EmbedItem['type'] = 'model', extra: Partial<EmbedItem> = {}): EmbedItem => ({
+  id,
+  kind: 'embed',
+  type,
+  x: 0,
+  y: 0,
+  w: 10,
+  h: 10,
+  title: id,
+  ...extra,
+})
 
 describe('neat ink', () => {
   it.each<[string, Point[]]>([
@@ -25,20 +42,56 @@ describe('neat ink', () => {
   })
 
   it('strokes under 4 points stay as drawn; a straight stroke keeps only its ends', () => {
-    const three: Point[] = [[0.123, 0], [5, 9], [10, 0]]
+    const three: Point[] = [
+      [0.123, 0],
+      [5, 9],
+      [10, 0],
+    ]
     expect(smoothStroke(three, 4)).toBe(three)
-    expect(smoothStroke(line(8, 5, 0), 4)).toEqual([[0, 0], [35, 0]])
+    expect(smoothStroke(line(8, 5, 0), 4)).toEqual([
+      [0, 0],
+      [35, 0],
+    ])
   })
 
   it('simplifying keeps the corner of an L', () => {
-    expect(simplify([[0, 0], [5, 0.1], [10, 0], [10, 5], [10, 10]], 0.5)).toEqual([[0, 0], [10, 0], [10, 10]])
+    expect(
+      simplify(
+        [
+          [0, 0],
+          [5, 0.1],
+          [10, 0],
+          [10, 5],
+          [10, 10],
+        ],
+        0.5,
+      ),
+    ).toEqual([
+      [0, 0],
+      [10, 0],
+      [10, 10],
+    ])
   })
 
   it.each<[string, StrokeItem[], boolean]>([
     ['two short strokes of 5 points', [stroke(line(5)), stroke(line(5).map(([x, y]) => [x, y + 20]))], true],
     ['one stroke of 8 points', [stroke(line(8))], false],
     ['one stroke of 12 points', [stroke(line(12))], true],
-    ['a dot-sized mark', [stroke([[0, 0], [2, 2], [4, 0]]), stroke([[1, 1], [3, 3]])], false],
+    [
+      'a dot-sized mark',
+      [
+        stroke([
+          [0, 0],
+          [2, 2],
+          [4, 0],
+        ]),
+        stroke([
+          [1, 1],
+          [3, 3],
+        ]),
+      ],
+      false,
+    ],
     ['a banner wider than 2400', [stroke(line(5, 700)), stroke(line(5))], false],
   ])('%s: writing %s', (_, strokes, writing) => expect(looksLikeWriting(strokes) !== null).toBe(writing))
 
@@ -50,7 +103,11 @@ describe('neat ink', () => {
 
   it('wraps dictated text at 48 characters', () => {
     const words = 'the quick brown fox jumps over the lazy dog and keeps on running far away'
-    expect(wrapText(words, 48).split('\n').every((l) => l.length <= 48)).toBe(true)
+    expect(
+      wrapText(words, 48)
+        .split('\n')
+        .every((l) => l.length <= 48),
+    ).toBe(true)
     expect(wrapText(words, 48).replace(/\n/g, ' ')).toBe(words)
   })
 })
@@ -86,19 +143,35 @@ describe('board geometry', () => {
   it('frames an area under the zoom limits', () => {
     expect(viewFor({ x: 0, y: 0, w: 100, h: 100 }, 1000, 800).z).toBe(1.25)
     expect(viewFor({ x: 0, y: 0, w: 100000, h: 100 }, 1000, 800).z).toBe(0.25)
-    expect(viewFor({ x: 0, y: 0, w: 100000, h: 100 }, 1000, 800, 0.08).z).toBeCloseTo(0.01 * 1000 / 1001.5 * 8, 1)
+    expect(viewFor({ x: 0, y: 0, w: 100000, h: 100 }, 1000, 800, 0.08).z).toBeCloseTo(((0.01 * 1000) / 1001.5) * 8, 1)
   })
 
   it('the eraser finds the topmost item, strokes by their width', () => {
-    const s = stroke([[0, 0], [100, 0]], { id: 'low', w: 10 })
-    const top = stroke([[0, 0], [100, 0]], { id: 'top', w: 2 })
+    const s = stroke(
+      [
+        [0, 0],
+        [100, 0],
+      ],
+      { id: 'low', w: 10 },
+    )
+    const top = stroke(
+      [
+        [0, 0],
+        [100, 0],
+      ],
+      { id: 'top', w: 2 },
+    )
     expect(itemAt([s, top], [50, 6], 1)?.id).toBe('low')
     expect(itemAt([s, top], [50, 1], 1)?.id).toBe('top')
     expect(itemAt([s, top], [50, 7], 1)).toBeNull()
   })
 
   it.each<[string, Record<string, unknown>, Partial<Item>]>([
-    ['a box with a label', { t: 'box', x: 10, y: 20, w: 100, h: 50, text: 'L', c: 'green' }, { kind: 'shape', t: 'rect', x: 15, y: 30, w: 50, h: 25, label: 'L', fs: 9.6, color: '#3FCF8E' }],
+    [
+      'a box with a label',
+      { t: 'box', x: 10, y: 20, w: 100, h: 50, text: 'L', c: 'green' },
+      { kind: 'shape', t: 'rect', x: 15, y: 30, w: 50, h: 25, label: 'L', fs: 9.6, color: '#3FCF8E' },
+    ],
     ['a circle without r', { t: 'circle', x: 100, y: 100 }, { t: 'ellipse', x: 45, y: 55, w: 30, h: 30, color: '#40D4FF' }],
     ['a highlight', { t: 'highlight', x: 0, y: 0, w: 10, h: 10 }, { t: 'highlight', color: '#F2B84B' }],
     ['an arrow', { t: 'arrow', x: 0, y: 0, x2: 20, y2: -10 }, { t: 'arrow', w: 10, h: -5 }],
@@ -118,8 +191,13 @@ function applyHost(items: Item[] = []) {
   const log = { said: [] as [string, number][], notices: [] as string[], changes: 0 }
   const host: ApplyHost = {
     items: () => items,
-    change: (next) => { items = next; log.changes++ },
-    addEmbed: (e) => { items = keepThreeLive([...items, e], e.id) },
+    change: (next) => {
+      items = next
+      log.changes++
+    },
+    addEmbed: (e) => {
+      items = keepThreeLive([...items, e], e.id)
+    },
     freeSpace: () => [0, 0],
     now: () => 1000,
     say: (t, d) => log.said.push([t, d]),
@@ -134,7 +212,10 @@ const fire = (host: ApplyHost, ...events: object[]) => events.forEach((e) => app
 
 describe('studio events', () => {
   it(`a board scene of 20 steps draws the first ${BOARD_STEPS}, spoken in turn`, () => {
-    const steps = Array.from({ length: 20 }, (_, i) => ({ say: i ? 'one two three four five six seven eight' : 'Hi.', shapes: [{ t: 'dot', x: i, y: 0 }] }))
+    const steps = Array.from({ length: 20 }, (_, i) => ({
+      say: i ? 'one two three four five six seven eight' : 'Hi.',
+      shapes: [{ t: 'dot', x: i, y: 0 }],
+    }))
     const { host, log, items } = applyHost()
     fire(host, { type: 'scene', canvas: 'board', scene: { title: 'Twenty', steps } })
     expect(items().filter((i) => i.kind === 'shape')).toHaveLength(16)
@@ -147,7 +228,9 @@ describe('studio events', () => {
   it('a fourth 3D embed freezes the oldest; cards never count', () => {
     const { host, items } = applyHost([embed('card', 'card')])
     for (const title of ['a', 'b', 'c', 'd']) fire(host, { type: 'scene', canvas: '3d', scene: { title } })
-    const live = items().filter((i) => i.kind === 'embed' && !i.frozen).map((i) => (i as EmbedItem).title)
+    const live = items()
+      .filter((i) => i.kind === 'embed' && !i.frozen)
+      .map((i) => (i as EmbedItem).title)
     expect(live).toEqual(['card', 'b', 'c', 'd'])
   })
 
@@ -158,7 +241,10 @@ describe('studio events', () => {
   })
 
   it('a failed model without parts is removed with the text; one with parts stays', () => {
-    const { host, log, items } = applyHost([embed('empty', 'model', { req: 'r1' }), embed('some', 'model', { req: 'r2', model: { parts: [{ id: 'a' }] } })])
+    const { host, log, items } = applyHost([
+      embed('empty', 'model', { req: 'r1' }),
+      embed('some', 'model', { req: 'r2', model: { parts: [{ id: 'a' }] } }),
+    ])
     fire(host, { type: 'model_failed', req: 'r1', text: '' }, { type: 'model_failed', req: 'r2', text: 'Ran out.' })
     expect(log.notices).toEqual(['The 3D model could not be built.'])
     expect(items()).toEqual([expect.objectContaining({ id: 'some', failed: 'Ran out.', streaming: false })])
@@ -176,7 +262,11 @@ describe('studio events', () => {
   it('episode chapters 0..15 replace their chapter; 16 is ignored', () => {
     const { host, items } = applyHost()
     fire(host, { type: 'scene', canvas: 'episode', scene: { title: 'Flight', chapters: [{ title: 'Lift', pending: true }] } })
-    fire(host, { type: 'episode_chapter', index: 0, chapter: { title: 'Lift', scene: {} }, total: 2 }, { type: 'episode_chapter', index: 16, chapter: { title: 'X' }, total: 2 })
+    fire(
+      host,
+      { type: 'episode_chapter', index: 0, chapter: { title: 'Lift', scene: {} }, total: 2 },
+      { type: 'episode_chapter', index: 16, chapter: { title: 'X' }, total: 2 },
+    )
     expect(((items()[0] as EmbedItem).scene as { chapters: unknown[] }).chapters).toEqual([{ title: 'Lift', scene: {} }])
   })
 
@@ -207,7 +297,10 @@ describe('boards and saving', () => {
       embed('d', 'deck', { slides: [big, 'tiny'], streaming: true }),
     ]
     const { record, blobs } = storedForm('qev.studio.b2', items, { x: 0, y: 0, z: 1 }, false, 7)
-    expect(blobs.map(([k, v]) => [k, v.length])).toEqual([['qev.studio.b2#p', 3_000_000], ['qev.studio.b2#d.0', 3_000_000]])
+    expect(blobs.map(([k, v]) => [k, v.length])).toEqual([
+      ['qev.studio.b2#p', 3_000_000],
+      ['qev.studio.b2#d.0', 3_000_000],
+    ])
     expect(record.items[0]).toEqual({ id: 'p', kind: 'image', x: 0, y: 0, w: 1, h: 1, src: '@blob:qev.studio.b2#p', name: 'pic' })
     expect(record.items[1]).toMatchObject({ src: 'data:small' })
     expect(record.items[2]).toMatchObject({ slides: ['@blob:qev.studio.b2#d.0', 'tiny'], streaming: false })
@@ -218,7 +311,12 @@ describe('boards and saving', () => {
 describe('Blender models', () => {
   it('builds the model from the recipe and the built file, parts named as their nodes', () => {
     const recipe = {
-      parts: [{ id: 'left wing', label: 'Left wing', info: 'Lifts', explode: [0, 100, 0] }, 'not a part', { id: 'bolt' }, { id: 'bolt', label: 'Second' }],
+      parts: [
+        { id: 'left wing', label: 'Left wing', info: 'Lifts', explode: [0, 100, 0] },
+        'not a part',
+        { id: 'bolt' },
+        { id: 'bolt', label: 'Second' },
+      ],
       steps: [{ say: 's' }],
     }
     expect(blenderModel(recipe, { glb: 'Z2xi', parts: 3 })).toEqual({

@@ -3,10 +3,29 @@ import { embedView } from '../../studio/lib/embeds'
 import type { EmbedItem, Item } from '../../studio/lib/items'
 import { MENU_ROW, MENU_WIDTH, type MenuTarget, menuEntries, menuPlace } from '../../studio/lib/menu'
 
-const embed = (type: EmbedItem['type'], extra: Partial<EmbedItem> = {}): EmbedItem => ({ id: 'e1', kind: 'embed', type, x: 0, y: 0, w: 10, h: 10, title: 't', ...extra })
+const embed = (type: EmbedItem['type'], extra: Partial<EmbedItem> = {}): EmbedItem => ({
+  id: 'e1',
+  kind: 'embed',
+  type,
+  x: 0,
+  y: 0,
+  w: 10,
+  h: 10,
+  title: 't',
+  ...extra,
+})
 const withParts = { model: { parts: [{ id: 'a' }], steps: [] } }
 const text: Item = { id: 't1', kind: 'text', x: 0, y: 0, text: 'hi', size: 20, color: '#fff' }
-const stroke: Item = { id: 's1', kind: 'stroke', pts: [[0, 0], [5, 5]], color: '#fff', w: 4 }
+const stroke: Item = {
+  id: 's1',
+  kind: 'stroke',
+  pts: [
+    [0, 0],
+    [5, 5],
+  ],
+  color: '#fff',
+  w: 4,
+}
 
 describe('the context menu', () => {
   it.each<[string, MenuTarget, boolean, string[]]>([

@@ -1,7 +1,16 @@
 import * as THREE from 'three'
 import { beforeAll, describe, expect, it } from 'vitest'
 import { type ApplyHost, applyEvent } from '../../studio/lib/apply'
-import { AREA_QUESTION, BUILD_FAILED, BUILD_INCOMPLETE, DESIGN_FAILED, UPGRADED, breakdown, createDesign, upgradeInBlender } from '../../studio/lib/breakdown'
+import {
+  AREA_QUESTION,
+  BUILD_FAILED,
+  BUILD_INCOMPLETE,
+  DESIGN_FAILED,
+  UPGRADED,
+  breakdown,
+  createDesign,
+  upgradeInBlender,
+} from '../../studio/lib/breakdown'
 import { WAKE_FIRST, glbBytes, glbFileName, saveModelFile } from '../../studio/lib/export3d'
 import type { EmbedItem, Item } from '../../studio/lib/items'
 
@@ -17,14 +26,27 @@ class FakeHost {
   statuses: string[] = []
   said: string[] = []
   calls: [string, Record<string, unknown>][] = []
-  constructor(public replies: Record<string, Reply>, public blenderOn = false) {}
+  constructor(
+    public replies: Record<string, Reply>,
+    public blenderOn = false,
+  ) {}
   items = () => this.board
-  change = (next: Item[]) => { this.board = next }
-  addEmbed = (e: EmbedItem) => { this.board = [...this.board, e] }
+  change = (next: Item[]) => {
+    this.board = next
+  }
+  addEmbed = (e: EmbedItem) => {
+    this.board = [...this.board, e]
+  }
   freeSpace = (): [number, number] => [0, 0]
-  status = (t: string) => { this.statuses.push(t) }
-  notice = (t: string) => { this.notices.push(t) }
-  say = (t: string) => { this.said.push(t) }
+  status = (t: string) => {
+    this.statuses.push(t)
+  }
+  notice = (t: string) => {
+    this.notices.push(t)
+  }
+  say = (t: string) => {
+    this.said.push(t)
+  }
   blender = () => this.blenderOn
   async invoke(name: string, args: Record<string, unknown>): Promise<unknown> {
     this.calls.push([name, args])
@@ -45,22 +67,61 @@ const streamThen = (parts: unknown[], reply: unknown) => (args: Record<string, u
 }
 
 describe('breakdown in 3D', () => {
-  it.each<[string, Record<string, Reply>, boolean, { names: string[]; parts?: number; failed?: string; notice?: string; engine?: string; said?: string }]>([
-    ['a quick model fills the embed and is said', { model3d: { say: 'An engine.', title: 'Engine', model: { parts: [part('a'), part('b')] } } }, false,
-      { names: ['model3d'], parts: 2, said: 'An engine.' }],
-    ['an incomplete reply keeps the streamed parts with a note', { model3d: streamThen([part('a')], { say: null, model: null }) }, false,
-      { names: ['model3d'], parts: 1, failed: BUILD_INCOMPLETE }],
-    ['a reply without parts removes the embed and shows its say', { model3d: { say: 'That is too vague.', model: null } }, false,
-      { names: ['model3d'], notice: 'That is too vague.' }],
-    ['a failed call without parts removes the embed and shows the error', { model3d: new Error('Server busy.') }, false,
-      { names: ['model3d'], notice: 'Server busy.' }],
+  it.each<
+    [
+      string,
+      Record<string, Reply>,
+      boolean,
+      { names: string[]; parts?: number; failed?: string; notice?: string; engine?: string; said?: string },
+    ]
+  >([
+    [
+      'a quick model fills the embed and is said',
+      { model3d: { say: 'An engine.', title: 'Engine', model: { parts: [part('a'), part('b')] } } },
+      false,
+      { names: ['model3d'], parts: 2, said: 'An engine.' },
+    ],
+    [
+      'an incomplete reply keeps the streamed parts with a note',
+      { model3d: streamThen([part('a')], { say: null, model: null }) },
+      false,
+      { names: ['model3d'], parts: 1, failed: BUILD_INCOMPLETE },
+    ],
+    [
+      'a reply without parts removes the embed and shows its say',
+      { model3d: { say: 'That is too vague.', model: null } },
+      false,
+      { names: ['model3d'], notice: 'That is too vague.' },
+    ],
+    [
+      'a failed call without parts removes the embed and shows the error',
+      { model3d: new Error('Server busy.') },
+      false,
+      { names: ['model3d'], notice: 'Server busy.' },
+    ],
     ['an empty reply gives the fallback text', { model3d: {} }, false, { names: ['model3d'], notice: BUILD_FAILED }],
-    ['Blender on builds in Blender', { blender_design: { recipe, say: 'A plane.' }, blender_build: { glb: 'Z2xURg==' } }, true,
-      { names: ['blender_design', 'blender_build'], parts: 2, engine: 'blender', said: 'A plane.' }],
-    ['a Blender failure falls through to the quick 3D', { blender_design: { error: 'No key' }, model3d: { model: { parts: [part('a')] } } }, true,
-      { names: ['blender_design', 'model3d'], parts: 1, notice: "Blender couldn't build it (No key), so I used the quick 3D." }],
-    ['a build that gives no model falls through', { blender_design: { recipe }, blender_build: { parts: 2 }, model3d: { model: { parts: [part('a')] } } }, true,
-      { names: ['blender_design', 'blender_build', 'model3d'], parts: 1, notice: "Blender couldn't build it (The Blender model could not be opened.), so I used the quick 3D." }],
+    [
+      'Blender on builds in Blender',
+      { blender_design: { recipe, say: 'A plane.' }, blender_build: { glb: 'Z2xURg==' } },
+      true,
+      { names: ['blender_design', 'blender_build'], parts: 2, engine: 'blender', said: 'A plane.' },
+    ],
+    [
+      'a Blender failure falls through to the quick 3D',
+      { blender_design: { error: 'No key' }, model3d: { model: { parts: [part('a')] } } },
+      true,
+      { names: ['blender_design', 'model3d'], parts: 1, notice: "Blender couldn't build it (No key), so I used the quick 3D." },
+    ],
+    [
+      'a build that gives no model falls through',
+      { blender_design: { recipe }, blender_build: { parts: 2 }, model3d: { model: { parts: [part('a')] } } },
+      true,
+      {
+        names: ['blender_design', 'blender_build', 'model3d'],
+        parts: 1,
+        notice: "Blender couldn't build it (The Blender model could not be opened.), so I used the quick 3D.",
+      },
+    ],
   ])('%s', async (_, replies, blenderOn, want) => {
     const host = new FakeHost(replies, blenderOn)
     await breakdown(host, { name: 'jet engine' })
@@ -92,7 +153,12 @@ describe('breakdown in 3D', () => {
   })
 
   it('a result for an embed removed meanwhile changes nothing', async () => {
-    const host = new FakeHost({ model3d: (_: unknown, h: FakeHost) => { h.board = []; return { model: { parts: [part('a')] } } } })
+    const host = new FakeHost({
+      model3d: (_: unknown, h: FakeHost) => {
+        h.board = []
+        return { model: { parts: [part('a')] } }
+      },
+    })
     await breakdown(host, { name: 'kettle' })
     expect(host.board).toEqual([])
     expect(host.notices).toEqual([])
@@ -101,34 +167,82 @@ describe('breakdown in 3D', () => {
 
 describe('create', () => {
   it.each<[string, Record<string, Reply>, boolean, { call: [string, Record<string, unknown>]; parts?: number; notice?: string }]>([
-    ['the quick 3D designs with create', { model3d: { model: { parts: [part('a')] } } }, false,
-      { call: ['model3d', { name: 'a cosy treehouse café', q: '', create: true }], parts: 1 }],
-    ['a failed quick design says so', { model3d: {} }, false, { call: ['model3d', { name: 'a cosy treehouse café', q: '', create: true }], notice: DESIGN_FAILED }],
-    ['Blender designs with create', { blender_design: { recipe }, blender_build: { glb: 'Z2xURg==' } }, true,
-      { call: ['blender_design', { name: 'a cosy treehouse café', create: true }], parts: 2 }],
-    ['a Blender design failure shows its error', { blender_design: { error: 'Out of designs today.' } }, true,
-      { call: ['blender_design', { name: 'a cosy treehouse café', create: true }], notice: 'Out of designs today.' }],
+    [
+      'the quick 3D designs with create',
+      { model3d: { model: { parts: [part('a')] } } },
+      false,
+      { call: ['model3d', { name: 'a cosy treehouse café', q: '', create: true }], parts: 1 },
+    ],
+    [
+      'a failed quick design says so',
+      { model3d: {} },
+      false,
+      { call: ['model3d', { name: 'a cosy treehouse café', q: '', create: true }], notice: DESIGN_FAILED },
+    ],
+    [
+      'Blender designs with create',
+      { blender_design: { recipe }, blender_build: { glb: 'Z2xURg==' } },
+      true,
+      { call: ['blender_design', { name: 'a cosy treehouse café', create: true }], parts: 2 },
+    ],
+    [
+      'a Blender design failure shows its error',
+      { blender_design: { error: 'Out of designs today.' } },
+      true,
+      { call: ['blender_design', { name: 'a cosy treehouse café', create: true }], notice: 'Out of designs today.' },
+    ],
   ])('%s', async (_, replies, blenderOn, want) => {
     const host = new FakeHost(replies, blenderOn)
     await createDesign(host, ' a cosy treehouse café ')
     const [name, args] = host.calls[0]
-    expect([name, name === 'model3d' ? { ...args, req: undefined } : args]).toEqual([want.call[0], name === 'model3d' ? { ...want.call[1], req: undefined } : want.call[1]])
+    expect([name, name === 'model3d' ? { ...args, req: undefined } : args]).toEqual([
+      want.call[0],
+      name === 'model3d' ? { ...want.call[1], req: undefined } : want.call[1],
+    ])
     const [embed] = host.embeds()
     if (want.parts === undefined) expect(embed).toBeUndefined()
-    else expect([(embed.model as { parts: unknown[] }).parts.length, embed.created, embed.title]).toEqual([want.parts, true, 'a cosy treehouse café'])
+    else
+      expect([(embed.model as { parts: unknown[] }).parts.length, embed.created, embed.title]).toEqual([
+        want.parts,
+        true,
+        'a cosy treehouse café',
+      ])
     expect(host.notices).toEqual(want.notice ? [want.notice] : [])
   })
 })
 
 describe('the quick model upgraded in Blender', () => {
-  const quick = (extra: Partial<EmbedItem> = {}): EmbedItem =>
-    ({ id: 'm1', kind: 'embed', type: 'model', x: 0, y: 0, w: 900, h: 660, title: 'Jet engine', model: { parts: [part('a')], steps: [] }, ...extra })
+  const quick = (extra: Partial<EmbedItem> = {}): EmbedItem => ({
+    id: 'm1',
+    kind: 'embed',
+    type: 'model',
+    x: 0,
+    y: 0,
+    w: 900,
+    h: 660,
+    title: 'Jet engine',
+    model: { parts: [part('a')], steps: [] },
+    ...extra,
+  })
 
   it.each<[string, Partial<EmbedItem>, boolean, Record<string, Reply>, { calls: number; engine?: string; notices: string[] }]>([
-    ['a quick model becomes the Blender model', {}, true, { blender_design: { recipe }, blender_build: { glb: 'Z2xURg==' } },
-      { calls: 2, engine: 'blender', notices: ['Building a better “Jet engine” in Blender…', UPGRADED] }],
-    ['a failure keeps the quick model', {}, true, { blender_design: new Error('Server busy.') },
-      { calls: 1, notices: ['Building a better “Jet engine” in Blender…', "Blender couldn't improve it (Server busy.). The quick 3D stays."] }],
+    [
+      'a quick model becomes the Blender model',
+      {},
+      true,
+      { blender_design: { recipe }, blender_build: { glb: 'Z2xURg==' } },
+      { calls: 2, engine: 'blender', notices: ['Building a better “Jet engine” in Blender…', UPGRADED] },
+    ],
+    [
+      'a failure keeps the quick model',
+      {},
+      true,
+      { blender_design: new Error('Server busy.') },
+      {
+        calls: 1,
+        notices: ['Building a better “Jet engine” in Blender…', "Blender couldn't improve it (Server busy.). The quick 3D stays."],
+      },
+    ],
     ['Blender off leaves it', {}, false, {}, { calls: 0, notices: [] }],
     ['a model tried once is not tried again', { upgrading: true }, true, {}, { calls: 0, notices: [] }],
     ['a model with a .glb is left', { model: { glb: 'data:model/gltf-binary;base64,AA', parts: [] } }, true, {}, { calls: 0, notices: [] }],
@@ -145,10 +259,24 @@ describe('the quick model upgraded in Blender', () => {
     const done: string[] = []
     let board: Item[] = []
     const host: ApplyHost = {
-      items: () => board, change: (n) => { board = n }, addEmbed: (e) => { board = [...board, e] }, freeSpace: () => [0, 0],
-      now: () => 0, say: () => {}, notice: () => {}, fly: () => {}, modelTexts: {}, episodeId: null, modelDone: (id) => done.push(id),
+      items: () => board,
+      change: (n) => {
+        board = n
+      },
+      addEmbed: (e) => {
+        board = [...board, e]
+      },
+      freeSpace: () => [0, 0],
+      now: () => 0,
+      say: () => {},
+      notice: () => {},
+      fly: () => {},
+      modelTexts: {},
+      episodeId: null,
+      modelDone: (id) => done.push(id),
     }
-    const scene = (final: boolean) => ({ type: 'scene', canvas: 'model', scene: { title: 'Jet engine', req: 'm7', final, model: { parts: [part('a')] } } }) as never
+    const scene = (final: boolean) =>
+      ({ type: 'scene', canvas: 'model', scene: { title: 'Jet engine', req: 'm7', final, model: { parts: [part('a')] } } }) as never
     applyEvent(scene(false), host)
     expect(done).toEqual([])
     applyEvent(scene(true), host)
@@ -172,7 +300,12 @@ describe('Save 3D file', () => {
     ;(globalThis as Record<string, unknown>).FileReader ??= class {
       result: ArrayBuffer | null = null
       onloadend: (() => void) | null = null
-      readAsArrayBuffer(blob: Blob) { void blob.arrayBuffer().then((b) => { this.result = b; this.onloadend?.() }) }
+      readAsArrayBuffer(blob: Blob) {
+        void blob.arrayBuffer().then((b) => {
+          this.result = b
+          this.onloadend?.()
+        })
+      }
     }
   })
 
@@ -204,7 +337,12 @@ describe('Save 3D file', () => {
   it.each<[string, boolean, Reply, string[]]>([
     ['saved', true, '/home/u/Documents/Mentovo/3D/Jet engine.glb', ['Saved to /home/u/Documents/Mentovo/3D/Jet engine.glb']],
     // A second model of the same title went beside the first: the notice says where.
-    ['saved beside another', true, '/home/u/Documents/Mentovo/3D/Jet engine (2).glb', ['Saved to /home/u/Documents/Mentovo/3D/Jet engine (2).glb']],
+    [
+      'saved beside another',
+      true,
+      '/home/u/Documents/Mentovo/3D/Jet engine (2).glb',
+      ['Saved to /home/u/Documents/Mentovo/3D/Jet engine (2).glb'],
+    ],
     ['refused', true, new Error('That is too big to save.'), ['Could not save the model: That is too big to save.']],
     ['frozen', false, '', [WAKE_FIRST]],
   ])('a model %s tells the user', async (_, drawn, reply, notices) => {

@@ -10,7 +10,12 @@ describe('restoreTabs', () => {
     ['not an object', 'garbage', ['t1'], 't1'],
     ['bad ids dropped', { tabs: [{ id: 'bad id!' }, { id: 5 }, { id: 'ok-1' }], active: 'ok-1' }, ['ok-1'], 'ok-1'],
     ['id too long dropped', { tabs: [{ id: 'a'.repeat(41) }, { id: 'b' }], active: 'b' }, ['b'], 'b'],
-    ['more than 8 keeps the first 8', { tabs: Array.from({ length: 11 }, (_, i) => ({ id: `t${i}` })), active: 't2' }, ['t0', 't1', 't2', 't3', 't4', 't5', 't6', 't7'], 't2'],
+    [
+      'more than 8 keeps the first 8',
+      { tabs: Array.from({ length: 11 }, (_, i) => ({ id: `t${i}` })), active: 't2' },
+      ['t0', 't1', 't2', 't3', 't4', 't5', 't6', 't7'],
+      't2',
+    ],
     ['unknown active becomes first', { tabs: [{ id: 'a' }, { id: 'b' }], active: 'zz' }, ['a', 'b'], 'a'],
     ['non-string active becomes first', { tabs: [{ id: 'a' }, { id: 'b' }], active: 3 }, ['a', 'b'], 'a'],
     ['no tab survives', { tabs: [{ id: '' }], active: '' }, ['t1'], 't1'],
@@ -36,7 +41,14 @@ describe('stored messages', () => {
   it('keeps the five roles with string text and writes unknown modes as teach', () => {
     const loaded = loadMessages([
       { role: 'user', text: 'q', mode: 'weird' },
-      { role: 'qev', text: 'a', sources: [{ url: 'http://x', title: 'x' }, { url: 'https://y.org', title: 'y' }] },
+      {
+        role: 'qev',
+        text: 'a',
+        sources: [
+          { url: 'http://x', title: 'x' },
+          { url: 'https://y.org', title: 'y' },
+        ],
+      },
       { role: 'code', text: 'x' },
       { role: 'note', text: 5 },
       'junk',
@@ -61,7 +73,14 @@ describe('stored messages', () => {
   })
 
   it('seed pairs a question with the answer right after it, cut to 200 and 300', () => {
-    const msgs = [user('q'.repeat(250)), qevMessage('a'.repeat(400)), user('lonely'), { id: nextMessageId(), role: 'note', text: 'n' } as ChatMessage, user('q2'), qevMessage('a2')]
+    const msgs = [
+      user('q'.repeat(250)),
+      qevMessage('a'.repeat(400)),
+      user('lonely'),
+      { id: nextMessageId(), role: 'note', text: 'n' } as ChatMessage,
+      user('q2'),
+      qevMessage('a2'),
+    ]
     const seed = seedFor(msgs)
     expect(seed).toEqual([
       ['q'.repeat(200), 'a'.repeat(300)],

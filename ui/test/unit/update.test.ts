@@ -61,7 +61,9 @@ describe('update state', () => {
 
   it('a program updated elsewhere says where, as information, and offers nothing', async () => {
     const source = 'Mentovo is installed for the whole system, so the system’s package manager updates it.'
-    const { s, u } = rig({ update_check: [offer('2.0.0', { mustUpdate: true }), { available: false, current: '1.9.13', source }, offer('2.0.1')] })
+    const { s, u } = rig({
+      update_check: [offer('2.0.0', { mustUpdate: true }), { available: false, current: '1.9.13', source }, offer('2.0.1')],
+    })
     await u.checkUpdate()
     await u.checkUpdate()
     expect(s).toMatchObject({ available: false, err: '', source })
@@ -85,7 +87,13 @@ describe('update state', () => {
     const going = u.installUpdate()
     expect(updateStatusText(s)).toBe('Downloading 0%')
     await going
-    expect(s).toMatchObject({ installing: false, stage: '', pct: -1, available: true, err: 'The update could not be downloaded: status 404' })
+    expect(s).toMatchObject({
+      installing: false,
+      stage: '',
+      pct: -1,
+      available: true,
+      err: 'The update could not be downloaded: status 404',
+    })
   })
 
   it('progress events set the stage and a clamped percentage', () => {

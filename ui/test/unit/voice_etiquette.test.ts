@@ -6,7 +6,12 @@ import { OTHERS_MS, setupVoiceEtiquette } from '../../shared/voice/voiceEtiquett
 // A browser voice that finishes each sentence when told to.
 function fakeVoice() {
   const pending: { text: string; onend?: () => void }[] = []
-  vi.stubGlobal('SpeechSynthesisUtterance', class { constructor(public text: string) {} })
+  vi.stubGlobal(
+    'SpeechSynthesisUtterance',
+    class {
+      constructor(public text: string) {}
+    },
+  )
   vi.stubGlobal('speechSynthesis', { speak: (u: { text: string }) => pending.push(u), cancel: () => undefined, getVoices: () => [] })
   return { pending, finish: () => pending.shift()?.onend?.() }
 }
@@ -15,7 +20,11 @@ function windows() {
   let time = 1000
   const handlers: ((e: PageEvent) => void)[] = []
   const sent: PageEvent[] = []
-  const deps = { now: () => time, listen: (h: (e: PageEvent) => void) => (handlers.push(h), () => undefined), send: (e: PageEvent) => sent.push(e) }
+  const deps = {
+    now: () => time,
+    listen: (h: (e: PageEvent) => void) => (handlers.push(h), () => undefined),
+    send: (e: PageEvent) => sent.push(e),
+  }
   const hear = (e: object) => handlers.forEach((h) => h(e as PageEvent))
   return { deps, sent, hear, pass: (ms: number) => (time += ms) }
 }
@@ -49,7 +58,15 @@ describe('windows speaking in turn', () => {
 
   it.each<[string, object[], number, boolean]>([
     ['another window speaking', [{ type: 'voice', who: 'board', speaking: true }], 0, false],
-    ['another window that stopped', [{ type: 'voice', who: 'board', speaking: true }, { type: 'voice', who: 'board', speaking: false }], 0, true],
+    [
+      'another window that stopped',
+      [
+        { type: 'voice', who: 'board', speaking: true },
+        { type: 'voice', who: 'board', speaking: false },
+      ],
+      0,
+      true,
+    ],
     ['another window silent for 30 s without a word', [{ type: 'voice', who: 'studio', speaking: true }], OTHERS_MS, true],
     ['its own name, as sent back to it', [{ type: 'voice', who: 'panel', speaking: true }], 0, true],
   ])('the yielding panel with %s speaks: %s', (_name, events, wait, speaks) => {

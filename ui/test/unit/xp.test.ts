@@ -35,7 +35,7 @@ describe('streaks', () => {
     expect(second.cheer).toBe('2-day streak! Keep it going.')
     const sameDay = awardXp(second.xp, 20, new Date(2026, 4, 2, 23))
     expect(sameDay.xp.streak).toBe(2)
-    expect(sameDay.cheer).toBe('Level 2! You\'re getting smarter every day.')
+    expect(sameDay.cheer).toBe("Level 2! You're getting smarter every day.")
   })
 
   it('a gap resets to 1 and keeps the best', () => {

@@ -23,8 +23,8 @@ GdkFilterReturn catch_press(GdkXEvent* xevent, GdkEvent*, gpointer data) {
 
 void take_keyboard(GtkWindow* window) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  guint32 time = gdk != nullptr && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk)
-                                                          : GDK_CURRENT_TIME;
+  guint32 time =
+      gdk != nullptr && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
   gtk_window_present_with_time(window, time);
 }
 
@@ -39,11 +39,10 @@ std::unique_ptr<ClickCatcher> ClickCatcher::over(GtkWindow* window) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.event_mask = ButtonPressMask;
-  Window xid = XCreateWindow(d, DefaultRootWindow(d), frame.x * scale, frame.y * scale,
-                             static_cast<unsigned>(frame.width * scale),
-                             static_cast<unsigned>(frame.height * scale), 0, CopyFromParent,
-                             InputOnly, CopyFromParent, CWOverrideRedirect | CWEventMask,
-                             &attributes);
+  Window xid = XCreateWindow(
+      d, DefaultRootWindow(d), frame.x * scale, frame.y * scale,
+      static_cast<unsigned>(frame.width * scale), static_cast<unsigned>(frame.height * scale), 0,
+      CopyFromParent, InputOnly, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
   std::unique_ptr<ClickCatcher> catcher(new ClickCatcher(xid));
   gdk_window_add_filter(nullptr, catch_press, catcher.get());
   XMapRaised(d, xid);

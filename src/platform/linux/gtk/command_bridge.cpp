@@ -27,7 +27,8 @@ std::string dump(const json& value) {
 class PendingReply {
  public:
   PendingReply(JSCContext* context, WebKitScriptMessageReply* reply)
-      : context_(JSC_CONTEXT(g_object_ref(context))), reply_(webkit_script_message_reply_ref(reply)) {}
+      : context_(JSC_CONTEXT(g_object_ref(context))),
+        reply_(webkit_script_message_reply_ref(reply)) {}
   ~PendingReply() {
     // The last holder may be a worker thread; JavaScriptCore objects are
     // touched on the main thread only.
@@ -185,7 +186,7 @@ WebKitUserContentManager* make_content_manager(ShellWindow& w) {
   add_top_frame_script(content, world_source(names), kBridgeWorld);
   add_top_frame_script(content, page_source(w.label, names), nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "mentovo",
-                                                                          kBridgeWorld);
+                                                                         kBridgeWorld);
   g_signal_connect(content, "script-message-with-reply-received::mentovo",
                    G_CALLBACK(guarded<on_page_message>), &w);
   return content;
@@ -202,8 +203,8 @@ void deliver_to_page(ShellWindow& w, const std::string& event, const std::string
   g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
   g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload.c_str()));
   webkit_web_view_call_async_javascript_function(w.view, kDeliverScript, -1,
-                                                 g_variant_builder_end(&args), kBridgeWorld, nullptr,
-                                                 nullptr, nullptr, nullptr);
+                                                 g_variant_builder_end(&args), kBridgeWorld,
+                                                 nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace mentovo

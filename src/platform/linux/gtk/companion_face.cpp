@@ -11,10 +11,10 @@ namespace mentovo {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kOpenAt = 0.06;   // above it the mouth bars open
-constexpr double kQuiet = 0.004;   // below it the mouth is shut
-constexpr int kRestPace = 200;     // ms between frames at rest
-constexpr int kTalkingPace = 16;   // a display frame while talking
+constexpr double kOpenAt = 0.06;  // above it the mouth bars open
+constexpr double kQuiet = 0.004;  // below it the mouth is shut
+constexpr int kRestPace = 200;    // ms between frames at rest
+constexpr int kTalkingPace = 16;  // a display frame while talking
 constexpr double kBlinkMs = 110;
 
 struct Rgb {
@@ -26,7 +26,8 @@ constexpr Rgb hex(unsigned v) {
 }
 
 using Stops = std::array<Rgb, 5>;
-constexpr Stops kListening{hex(0xFFFFFF), hex(0xFFC2EF), hex(0xFF6AD5), hex(0xC2349A), hex(0x5A0D44)};
+constexpr Stops kListening{hex(0xFFFFFF), hex(0xFFC2EF), hex(0xFF6AD5), hex(0xC2349A),
+                           hex(0x5A0D44)};
 constexpr Stops kActing{hex(0xFFFFFF), hex(0xFFE2A8), hex(0xFFB45A), hex(0xE2702A), hex(0x5B260C)};
 constexpr Stops kOther{hex(0xFFFFFF), hex(0xA6F1FF), hex(0x7FA6FF), hex(0x8A63FF), hex(0x2A1470)};
 constexpr Rgb kInk = hex(0x1A1240);
@@ -71,7 +72,7 @@ void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r)
 // A dashed ring turned by `degrees`, its pattern stretched to fill the
 // circle a whole number of times, as the pages draw it.
 void dashed_ring(cairo_t* cr, cairo_pattern_t* paint, double radius, double width, double degrees,
-          std::array<double, 2> dashes, double drawn_length, double alpha) {
+                 std::array<double, 2> dashes, double drawn_length, double alpha) {
   const double stretch = 2 * kPi * radius / drawn_length;
   const double pattern[2] = {dashes[0] * stretch, dashes[1] * stretch};
   const double start = degrees * kPi / 180;
@@ -170,7 +171,8 @@ void CompanionFace::draw(cairo_t* cr, double size) const {
     aura_alpha = 1 - 0.4 * swell;
   }
   cairo_pattern_t* aura = cairo_pattern_create_radial(60, 60, 0, 60, 60, 58 * aura_scale);
-  cairo_pattern_add_color_stop_rgba(aura, 0.55, stops[2].r, stops[2].g, stops[2].b, 0.45 * aura_alpha);
+  cairo_pattern_add_color_stop_rgba(aura, 0.55, stops[2].r, stops[2].g, stops[2].b,
+                                    0.45 * aura_alpha);
   cairo_pattern_add_color_stop_rgba(aura, 1, stops[2].r, stops[2].g, stops[2].b, 0);
   cairo_set_source(cr, aura);
   cairo_arc(cr, 60, 60, 58 * aura_scale, 0, 2 * kPi);

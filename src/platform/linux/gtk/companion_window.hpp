@@ -52,7 +52,7 @@ class CompanionWindow {
   GtkWidget* window_ = nullptr;
   CompanionFace face_;
   unsigned timer_ = 0;
-  int side_ = 0;         // the window's logical size
+  int side_ = 0;          // the window's logical size
   double face_size_ = 0;  // the face's logical size
 };
 

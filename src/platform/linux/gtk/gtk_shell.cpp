@@ -49,10 +49,9 @@ gboolean drop_stale_catcher(gpointer data) {
 void drop_catcher_later(GtkShell::Impl& impl, const std::string& label) {
   auto it = impl.windows.find(label);
   if (it == impl.windows.end() || !it->second->catcher) return;
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, kCatcherLimitMs, guarded<drop_stale_catcher>,
-      new CatcherDeadline{&impl, label, it->second->catcher.get()},
-      [](gpointer data) { delete static_cast<CatcherDeadline*>(data); });
+  g_timeout_add_full(G_PRIORITY_DEFAULT, kCatcherLimitMs, guarded<drop_stale_catcher>,
+                     new CatcherDeadline{&impl, label, it->second->catcher.get()},
+                     [](gpointer data) { delete static_cast<CatcherDeadline*>(data); });
 }
 
 }  // namespace
@@ -103,7 +102,9 @@ int clamp_int(double v) {
 }
 
 // The window's scale factor: GTK positions and sizes are logical pixels.
-int window_scale(const ShellWindow& w) { return std::max(1, gtk_widget_get_scale_factor(w.window)); }
+int window_scale(const ShellWindow& w) {
+  return std::max(1, gtk_widget_get_scale_factor(w.window));
+}
 
 std::optional<Monitor> read_primary_monitor() {
   GdkDisplay* display = gdk_display_get_default();
@@ -228,7 +229,8 @@ void GtkShell::set_physical_size(std::string_view label, double width, double he
     int f = window_scale(w);
     int lw = std::max(1, clamp_int(width) / f), lh = std::max(1, clamp_int(height) / f);
     // A fixed-size window ignores resize below its size request.
-    if (!gtk_window_get_resizable(GTK_WINDOW(w.window))) gtk_widget_set_size_request(w.window, lw, lh);
+    if (!gtk_window_get_resizable(GTK_WINDOW(w.window)))
+      gtk_widget_set_size_request(w.window, lw, lh);
     gtk_window_resize(GTK_WINDOW(w.window), lw, lh);
   });
 }

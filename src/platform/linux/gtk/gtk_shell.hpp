@@ -34,7 +34,7 @@ struct OwnWindowPlace {
 
 // A command call from one of our pages.
 struct BridgeCall {
-  std::string window;                  // the calling window's label
+  std::string window;  // the calling window's label
   std::string name;
   std::optional<nlohmann::json> args;  // none: the page sent raw bytes
 };

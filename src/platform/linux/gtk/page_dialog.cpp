@@ -23,7 +23,9 @@ void on_response(GtkDialog* box, gint response, gpointer data) {
       break;
     case WEBKIT_SCRIPT_DIALOG_PROMPT:
       // No text set is the page's null: the prompt was cancelled.
-      if (ok) webkit_script_dialog_prompt_set_text(asked->dialog, gtk_entry_get_text(GTK_ENTRY(asked->entry)));
+      if (ok)
+        webkit_script_dialog_prompt_set_text(asked->dialog,
+                                             gtk_entry_get_text(GTK_ENTRY(asked->entry)));
       break;
     default:
       break;
@@ -47,9 +49,11 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   auto& w = *static_cast<ShellWindow*>(data);
   const auto type = webkit_script_dialog_get_dialog_type(dialog);
   const bool alert = type == WEBKIT_SCRIPT_DIALOG_ALERT;
-  GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(w.window), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                          alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-                                          webkit_script_dialog_get_message(dialog));
+  GtkWidget* box = gtk_message_dialog_new(
+      GTK_WINDOW(w.window),
+      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+      webkit_script_dialog_get_message(dialog));
   gtk_window_set_title(GTK_WINDOW(box), w.spec.title.c_str());
   gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
   // Wide enough for the window's title and a board's name.

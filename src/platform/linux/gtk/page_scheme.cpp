@@ -11,7 +11,9 @@ const EmbeddedAsset* find_asset(AssetTable table, std::string_view path) {
   return nullptr;
 }
 
-std::string page_uri(std::string_view page) { return std::string(kPageOrigin) + "/" + std::string(page); }
+std::string page_uri(std::string_view page) {
+  return std::string(kPageOrigin) + "/" + std::string(page);
+}
 
 namespace {
 
@@ -58,8 +60,8 @@ std::optional<std::string> decompress(const EmbeddedAsset& asset) {
     std::uint8_t chunk[64 * 1024];
     std::uint8_t* next_out = chunk;
     std::size_t avail_out = sizeof(chunk);
-    result = BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, &next_out,
-                                           nullptr);
+    result =
+        BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, &next_out, nullptr);
     out.append(reinterpret_cast<const char*>(chunk), sizeof(chunk) - avail_out);
   }
   BrotliDecoderDestroyInstance(state);

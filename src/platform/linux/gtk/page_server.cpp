@@ -29,7 +29,8 @@ void finish_with_body(WebKitURISchemeRequest* request, std::string body, const s
                       const char* policy) {
   auto* owned = new std::string(std::move(body));
   glib::Ptr<GBytes> bytes(g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+      owned));
   glib::Object<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   glib::Object<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(
       stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
@@ -108,7 +109,8 @@ WebKitWebContext* make_web_context(GtkShell::Impl& shell) {
   }
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);  // the context holds it
-  webkit_web_context_register_uri_scheme(context, kPageScheme, guarded<serve_page>, &shell, nullptr);
+  webkit_web_context_register_uri_scheme(context, kPageScheme, guarded<serve_page>, &shell,
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
   return context;

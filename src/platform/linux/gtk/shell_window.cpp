@@ -17,7 +17,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr ||
       !is_own_page(uri)) {
@@ -140,8 +141,7 @@ void place(GtkShell::Impl& shell, GtkWindow* window, const WindowSpec& spec) {
 
 // A see-through layer over a whole monitor that never takes the focus.
 bool is_screen_layer(const WindowSpec& spec) {
-  return spec.transparent && !spec.decorations && !spec.taskbar && !spec.focused &&
-         !spec.resizable;
+  return spec.transparent && !spec.decorations && !spec.taskbar && !spec.focused && !spec.resizable;
 }
 
 GtkWidget* make_window(const WindowSpec& spec) {
@@ -153,7 +153,8 @@ GtkWidget* make_window(const WindowSpec& spec) {
   GtkWindow* window = GTK_WINDOW(widget);
   gtk_window_set_title(window, spec.title.c_str());
   gtk_window_set_default_size(window, rounded(spec.width), rounded(spec.height));
-  if (!spec.resizable) gtk_widget_set_size_request(widget, rounded(spec.width), rounded(spec.height));
+  if (!spec.resizable)
+    gtk_widget_set_size_request(widget, rounded(spec.width), rounded(spec.height));
   if (spec.min_width > 0 || spec.min_height > 0) {
     GdkGeometry geometry{};
     geometry.min_width = rounded(spec.min_width);

@@ -33,7 +33,8 @@ std::optional<Combination> parse(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     std::size_t plus = text.find('+', start);
-    std::string part = lower(text.substr(start, plus == std::string_view::npos ? plus : plus - start));
+    std::string part =
+        lower(text.substr(start, plus == std::string_view::npos ? plus : plus - start));
     if (plus == std::string_view::npos) {
       KeySym sym = XStringToKeysym(part.c_str());
       if (sym == NoSymbol && part == "escape") sym = XStringToKeysym("Escape");
@@ -128,7 +129,8 @@ struct XHotkeys::Impl {
   }
 
   static GdkFilterReturn on_event(GdkXEvent* xevent, GdkEvent*, gpointer data) {
-    return run_from_c([&] { return static_cast<Impl*>(data)->filter(static_cast<XEvent*>(xevent)); });
+    return run_from_c(
+        [&] { return static_cast<Impl*>(data)->filter(static_cast<XEvent*>(xevent)); });
   }
 };
 

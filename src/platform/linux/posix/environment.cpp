@@ -15,7 +15,8 @@ std::optional<std::string> take_environment_variable(const std::string& name) {
   std::vector<char*> entries;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     const std::string_view entry(*e);
-    if (entry.size() <= name.size() || entry[name.size()] != '=' || !entry.starts_with(name)) continue;
+    if (entry.size() <= name.size() || entry[name.size()] != '=' || !entry.starts_with(name))
+      continue;
     if (!value) value = std::string(entry.substr(name.size() + 1));
     entries.push_back(*e);
   }

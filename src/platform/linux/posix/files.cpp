@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "platform/linux/posix/temporary_file.hpp"
@@ -190,8 +190,8 @@ Status write_atomic(const std::filesystem::path& path, std::string_view data, un
   return fail(error_text(err));
 }
 
-NewFileOutcome write_new(const std::filesystem::path& folder, const NameFor& name_for,
-                         int last, std::string_view data, unsigned mode) {
+NewFileOutcome write_new(const std::filesystem::path& folder, const NameFor& name_for, int last,
+                         std::string_view data, unsigned mode) {
   auto temp = TemporaryFile::open(folder, mode);
   if (!temp) return {NewFile::kFailed, temp.error(), {}};
   if (Status written = temp->write_and_sync(data); !written) {
@@ -202,18 +202,21 @@ NewFileOutcome write_new(const std::filesystem::path& folder, const NameFor& nam
     if (!is_plain_name(name)) return {NewFile::kFailed, error_text(EINVAL), {}};
     std::string error;
     switch (temp->link_as(name, error)) {
-      case Linked::kLinked: return {NewFile::kWritten, {}, folder / name};
-      case Linked::kFailed: return {NewFile::kFailed, std::move(error), {}};
-      case Linked::kExists: break;
+      case Linked::kLinked:
+        return {NewFile::kWritten, {}, folder / name};
+      case Linked::kFailed:
+        return {NewFile::kFailed, std::move(error), {}};
+      case Linked::kExists:
+        break;
     }
   }
   return {NewFile::kExists, {}, {}};
 }
 
-NewFileOutcome write_new(const std::filesystem::path& path, std::string_view data,
-                         unsigned mode) {
+NewFileOutcome write_new(const std::filesystem::path& path, std::string_view data, unsigned mode) {
   const std::string name = path.filename().string();
-  return write_new(path.parent_path(), [&](int) { return name; }, 1, data, mode);
+  return write_new(
+      path.parent_path(), [&](int) { return name; }, 1, data, mode);
 }
 
 bool remove(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }

@@ -58,6 +58,8 @@ class PosixTerminalEcho final : public TerminalEcho {
 
 }  // namespace
 
-std::unique_ptr<TerminalEcho> standard_input_echo() { return std::make_unique<PosixTerminalEcho>(); }
+std::unique_ptr<TerminalEcho> standard_input_echo() {
+  return std::make_unique<PosixTerminalEcho>();
+}
 
 }  // namespace mentovo

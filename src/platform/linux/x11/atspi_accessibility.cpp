@@ -82,7 +82,8 @@ AtspiAccessibility::AtspiAccessibility(std::chrono::milliseconds limit, AtspiRea
                                        std::shared_ptr<AccessibilitySwitch> desktop_switch)
     : limit_(limit),
       reading_(reading),
-      switch_(desktop_switch ? std::move(desktop_switch) : std::make_shared<AccessibilitySwitch>()) {}
+      switch_(desktop_switch ? std::move(desktop_switch)
+                             : std::make_shared<AccessibilitySwitch>()) {}
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 
@@ -119,7 +120,9 @@ bool AtspiAccessibility::connect() {
 }
 
 std::vector<Ref> AtspiAccessibility::frames_of(std::int64_t pid, Deadline deadline) {
-  auto apps_reply = call_all(bus_.get(), {call({kRegistry, kRootPath}, kAccessible, "GetChildren", nullptr, "(a(so))")}, deadline);
+  auto apps_reply = call_all(
+      bus_.get(), {call({kRegistry, kRootPath}, kAccessible, "GetChildren", nullptr, "(a(so))")},
+      deadline);
   std::vector<Ref> apps = refs_of(apps_reply[0].get());
   std::set<std::string> live;
   for (const Ref& app : apps) live.insert(app.bus);
@@ -201,7 +204,8 @@ std::optional<AtspiAccessibility::Frame> AtspiAccessibility::frame_for(const Win
     }
   }
   if (best == nullptr) {
-    auto active = std::find_if(shown.begin(), shown.end(), [](const Candidate& c) { return c.active; });
+    auto active =
+        std::find_if(shown.begin(), shown.end(), [](const Candidate& c) { return c.active; });
     best = active != shown.end() ? &*active : &shown.front();
   }
   Frame frame{.ref = frames[best->index], .mapping = {}};
@@ -210,7 +214,9 @@ std::optional<AtspiAccessibility::Frame> AtspiAccessibility::frame_for(const Win
 }
 
 std::vector<NodeInfo> AtspiAccessibility::read_nodes(const Ref& frame, Deadline deadline) {
-  const AskBatch ask = [&](std::vector<DbusCall> calls) { return ask_app(std::move(calls), deadline); };
+  const AskBatch ask = [&](std::vector<DbusCall> calls) {
+    return ask_app(std::move(calls), deadline);
+  };
   std::optional<std::vector<NodeInfo>> nodes;
   // An answer without a single shown node is no answer: GTK 4 gives such
   // empty ones.
@@ -299,9 +305,9 @@ std::vector<AccessibleNode> AtspiAccessibility::describe(std::vector<NodeInfo> n
   for (std::size_t i = 0; i < read_to; ++i) {
     AccessibleNode node;
     const bool linked = link_ != nullptr && nodes[i].ref.bus == app_;
-    node.element = std::make_shared<AtspiElement>(linked ? link_ : bus_.get(),
-                                                  linked ? "" : nodes[i].ref.bus,
-                                                  nodes[i].ref.path, frame.mapping);
+    node.element =
+        std::make_shared<AtspiElement>(linked ? link_ : bus_.get(), linked ? "" : nodes[i].ref.bus,
+                                       nodes[i].ref.path, frame.mapping);
     node.name = std::move(names[i]);
     node.control_type = std::move(naming[i].control_type);
     node.automation_id = std::move(nodes[i].automation_id);
@@ -326,8 +332,8 @@ std::vector<glib::Ptr<GVariant>> AtspiAccessibility::ask_app(std::vector<DbusCal
   return call_all(link_, std::move(calls), deadline);
 }
 
-std::vector<AccessibleNode> AtspiAccessibility::read_tree(const WindowInfo& window,
-                                                          std::size_t max, Deadline deadline) {
+std::vector<AccessibleNode> AtspiAccessibility::read_tree(const WindowInfo& window, std::size_t max,
+                                                          Deadline deadline) {
   ++tree_reads_;
   std::optional<Frame> frame = frame_for(window, deadline);
   if (!frame) return {};

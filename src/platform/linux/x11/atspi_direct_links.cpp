@@ -16,10 +16,11 @@ constexpr auto kConnectLimit = std::chrono::milliseconds(500);
 // answer in time, empty when it offers none.
 std::optional<std::string> address_of(GDBusConnection* bus, const std::string& app,
                                       DirectLinks::Deadline deadline) {
-  auto reply = call_all(bus,
-                        {DbusCall{app, "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
-                                  "GetApplicationBusAddress", nullptr, "(s)"}},
-                        deadline);
+  auto reply =
+      call_all(bus,
+               {DbusCall{app, "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
+                         "GetApplicationBusAddress", nullptr, "(s)"}},
+               deadline);
   if (!reply[0]) return std::nullopt;
   const char* address = nullptr;
   g_variant_get(reply[0].get(), "(&s)", &address);

@@ -35,7 +35,8 @@ std::optional<std::vector<AccessibleNode>> KeptTree::reuse(const WindowInfo& win
   std::vector<DbusCall> ask;
   for (std::size_t i : samples) {
     ask.push_back({read_->app, read_->paths[i], "org.a11y.atspi.Component", "GetExtents",
-                   g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)), "((iiii))"});
+                   g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)),
+                   "((iiii))"});
   }
   auto replies = call_all(bus, std::move(ask),
                           std::min(deadline, std::chrono::steady_clock::now() + kSampleLimit));

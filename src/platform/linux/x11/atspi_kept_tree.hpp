@@ -25,9 +25,9 @@ namespace mentovo::x11 {
 struct KeptRead {
   WindowInfo window;
   std::size_t max = 0;
-  std::string app;              // the application's name on the bus
-  std::uint64_t events = 0;     // its events counted when the read began
-  std::uint64_t moves = 0;      // the span of hearing moves it was read in
+  std::string app;           // the application's name on the bus
+  std::uint64_t events = 0;  // its events counted when the read began
+  std::uint64_t moves = 0;   // the span of hearing moves it was read in
   ExtentsMapping mapping;
   std::vector<AccessibleNode> nodes;
   std::vector<std::string> paths;  // the object path of each node

@@ -38,7 +38,8 @@ std::string value_text(double v) {
 // GTK 4 before 4.10 names a control labelled by its own child label with
 // the label's text twice ("7 7"): the name meant is the child's. Only a name
 // that is exactly two halves, one of them a descendant's name, is undone.
-std::string undoubled(const std::vector<NamingNode>& nodes, std::size_t i, const std::string& name) {
+std::string undoubled(const std::vector<NamingNode>& nodes, std::size_t i,
+                      const std::string& name) {
   if (name.size() < 3 || name.size() % 2 == 0) return name;
   const std::size_t half = name.size() / 2;
   if (name[half] != ' ' || name.compare(0, half, name, half + 1, half) != 0) return name;
@@ -52,8 +53,8 @@ std::string undoubled(const std::vector<NamingNode>& nodes, std::size_t i, const
 }  // namespace
 
 bool named_by_content(const std::string& t) {
-  return t == "ListItem" || t == "TreeItem" || t == "Button" || t == "MenuItem" ||
-         t == "TabItem" || t == "CheckBox" || t == "RadioButton" || t == "Hyperlink";
+  return t == "ListItem" || t == "TreeItem" || t == "Button" || t == "MenuItem" || t == "TabItem" ||
+         t == "CheckBox" || t == "RadioButton" || t == "Hyperlink";
 }
 
 bool named_by_value(const std::string& t) { return t == "Slider" || t == "Spinner"; }

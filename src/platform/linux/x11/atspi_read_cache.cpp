@@ -59,8 +59,8 @@ std::optional<Cache> read_cache(const AskBatch& ask, const AtspiRef& frame) {
     guint32 role = 0;
     GVariant* states = nullptr;
     g_variant_get(entry.get(), "((&s&o)(&s&o)(&s&o)ii*&su&s@au)", &obj_bus, &obj_path, &app_bus,
-                  &app_path, &parent_bus, &parent_path, &index, &count, nullptr, &name, &role, &desc,
-                  &states);
+                  &app_path, &parent_bus, &parent_path, &index, &count, nullptr, &name, &role,
+                  &desc, &states);
     glib::Ptr<GVariant> owned_states(states);
     cache.children[parent_path].push_back(CachedItem{.path = obj_path,
                                                      .index = index,
@@ -90,7 +90,7 @@ std::optional<std::vector<NodeInfo>> shown_from_cache(const AskBatch& ask, const
     for (auto c = it->second.rbegin(); c != it->second.rend(); ++c) stack.emplace_back(&*c, parent);
   };
   push_children(frame.path);
-  std::unordered_set<std::string_view> seen;      // cached items
+  std::unordered_set<std::string_view> seen;           // cached items
   std::set<std::string, std::less<>> seen_by_queries;  // nodes the queries gave
   while (!stack.empty()) {
     auto [item, parent] = stack.back();
@@ -110,7 +110,8 @@ std::optional<std::vector<NodeInfo>> shown_from_cache(const AskBatch& ask, const
     // Some containers (lists, tables) keep their children out of the cache
     // (a count of -1): their part of the tree is read through queries.
     auto cached_children = children.find(item->path);
-    const std::size_t known = cached_children == children.end() ? 0 : cached_children->second.size();
+    const std::size_t known =
+        cached_children == children.end() ? 0 : cached_children->second.size();
     if (item->child_count < 0 || static_cast<std::size_t>(item->child_count) > known) {
       if (showing) {
         for (NodeInfo& n : shown_from_queries(ask, {frame.bus, std::string(item->path)})

@@ -4,9 +4,10 @@
 
 namespace mentovo::x11 {
 
-std::optional<std::vector<NodeInfo>> shown_from_queries(const AskBatch& ask, const AtspiRef& frame) {
-  auto matches = ask({call(frame, kCollection, "GetMatches", state_rule({ATSPI_STATE_SHOWING}),
-                           "(a(so))")});
+std::optional<std::vector<NodeInfo>> shown_from_queries(const AskBatch& ask,
+                                                        const AtspiRef& frame) {
+  auto matches =
+      ask({call(frame, kCollection, "GetMatches", state_rule({ATSPI_STATE_SHOWING}), "(a(so))")});
   if (!matches[0]) return std::nullopt;
   std::vector<AtspiRef> shown = refs_of(matches[0].get());
   auto replies = ask_each<3>(ask, shown, {ask_properties, ask_role, ask_state});

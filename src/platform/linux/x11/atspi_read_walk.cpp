@@ -57,12 +57,8 @@ std::vector<NodeInfo> shown_from_walk(const AskBatch& ask, const AtspiRef& frame
       AtspiRef c{bus, path};
       const AtspiRef& parent = *questions[k].parent;
       if (info.contains(c.path) || c.path == frame.path) continue;
-      info[c.path] = NodeInfo{.ref = c,
-                              .parent = parent.path,
-                              .name = "",
-                              .role = 0,
-                              .states = 0,
-                              .automation_id = ""};
+      info[c.path] = NodeInfo{
+          .ref = c, .parent = parent.path, .name = "", .role = 0, .states = 0, .automation_id = ""};
       children[parent.path].push_back(c);
       next.push_back(std::move(c));
       ++total;

@@ -129,8 +129,9 @@ std::string string_in_variant(GVariant* reply) {
   GVariant* raw = nullptr;
   g_variant_get(reply, "(v)", &raw);
   glib::Ptr<GVariant> v(raw);
-  return g_variant_is_of_type(v.get(), G_VARIANT_TYPE_STRING) ? g_variant_get_string(v.get(), nullptr)
-                                                              : std::string();
+  return g_variant_is_of_type(v.get(), G_VARIANT_TYPE_STRING)
+             ? g_variant_get_string(v.get(), nullptr)
+             : std::string();
 }
 
 }  // namespace mentovo::x11

@@ -50,12 +50,12 @@ DbusCall call(const AtspiRef& ref, const char* interface, const char* method, GV
 
 // One question asked of an object.
 using Question = DbusCall (*)(const AtspiRef&);
-DbusCall ask_name(const AtspiRef& ref);          // "(v)" holding a string
-DbusCall ask_role(const AtspiRef& ref);          // "(u)"
-DbusCall ask_state(const AtspiRef& ref);         // "(au)"
-DbusCall ask_extents(const AtspiRef& ref);       // "((iiii))", screen pixels
-DbusCall ask_properties(const AtspiRef& ref);    // "(a{sv})", every Accessible property
-DbusCall ask_child_count(const AtspiRef& ref);   // "(v)" holding an int32
+DbusCall ask_name(const AtspiRef& ref);         // "(v)" holding a string
+DbusCall ask_role(const AtspiRef& ref);         // "(u)"
+DbusCall ask_state(const AtspiRef& ref);        // "(au)"
+DbusCall ask_extents(const AtspiRef& ref);      // "((iiii))", screen pixels
+DbusCall ask_properties(const AtspiRef& ref);   // "(a{sv})", every Accessible property
+DbusCall ask_child_count(const AtspiRef& ref);  // "(v)" holding an int32
 
 // The same questions asked of each object in one batch; the replies come
 // back per object, in the order of the questions.

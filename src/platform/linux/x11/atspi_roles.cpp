@@ -19,34 +19,48 @@ std::string control_type_for_role(unsigned role, bool editable, unsigned parent_
     case ATSPI_ROLE_TOGGLE_BUTTON:
     case ATSPI_ROLE_PUSH_BUTTON_MENU:
       return "Button";
-    case ATSPI_ROLE_CHECK_BOX: return "CheckBox";
-    case ATSPI_ROLE_RADIO_BUTTON: return "RadioButton";
-    case ATSPI_ROLE_COMBO_BOX: return "ComboBox";
+    case ATSPI_ROLE_CHECK_BOX:
+      return "CheckBox";
+    case ATSPI_ROLE_RADIO_BUTTON:
+      return "RadioButton";
+    case ATSPI_ROLE_COMBO_BOX:
+      return "ComboBox";
     case ATSPI_ROLE_ENTRY:
     case ATSPI_ROLE_PASSWORD_TEXT:
       return "Edit";
-    case ATSPI_ROLE_TEXT: return editable ? "Edit" : "Text";
-    case ATSPI_ROLE_SPIN_BUTTON: return "Spinner";
-    case ATSPI_ROLE_SLIDER: return "Slider";
-    case ATSPI_ROLE_LINK: return "Hyperlink";
+    case ATSPI_ROLE_TEXT:
+      return editable ? "Edit" : "Text";
+    case ATSPI_ROLE_SPIN_BUTTON:
+      return "Spinner";
+    case ATSPI_ROLE_SLIDER:
+      return "Slider";
+    case ATSPI_ROLE_LINK:
+      return "Hyperlink";
     case ATSPI_ROLE_LIST:
     case ATSPI_ROLE_LIST_BOX:
       return "List";
-    case ATSPI_ROLE_LIST_ITEM: return "ListItem";
-    case ATSPI_ROLE_MENU: return "Menu";
-    case ATSPI_ROLE_MENU_BAR: return "MenuBar";
+    case ATSPI_ROLE_LIST_ITEM:
+      return "ListItem";
+    case ATSPI_ROLE_MENU:
+      return "Menu";
+    case ATSPI_ROLE_MENU_BAR:
+      return "MenuBar";
     case ATSPI_ROLE_MENU_ITEM:
     case ATSPI_ROLE_CHECK_MENU_ITEM:
     case ATSPI_ROLE_RADIO_MENU_ITEM:
     case ATSPI_ROLE_TEAROFF_MENU_ITEM:
       return "MenuItem";
-    case ATSPI_ROLE_PAGE_TAB: return "TabItem";
-    case ATSPI_ROLE_PAGE_TAB_LIST: return "Tab";
+    case ATSPI_ROLE_PAGE_TAB:
+      return "TabItem";
+    case ATSPI_ROLE_PAGE_TAB_LIST:
+      return "Tab";
     case ATSPI_ROLE_TREE:
     case ATSPI_ROLE_TREE_TABLE:
       return "Tree";
-    case ATSPI_ROLE_TREE_ITEM: return "TreeItem";
-    case ATSPI_ROLE_TABLE: return "Table";
+    case ATSPI_ROLE_TREE_ITEM:
+      return "TreeItem";
+    case ATSPI_ROLE_TABLE:
+      return "Table";
     case ATSPI_ROLE_TABLE_CELL:
     case ATSPI_ROLE_TABLE_ROW:
       if (is_tree(parent_role)) return "TreeItem";
@@ -57,15 +71,21 @@ std::string control_type_for_role(unsigned role, bool editable, unsigned parent_
     case ATSPI_ROLE_TABLE_COLUMN_HEADER:
     case ATSPI_ROLE_TABLE_ROW_HEADER:
       return "HeaderItem";
-    case ATSPI_ROLE_HEADER: return "Header";
-    case ATSPI_ROLE_SCROLL_BAR: return "ScrollBar";
+    case ATSPI_ROLE_HEADER:
+      return "Header";
+    case ATSPI_ROLE_SCROLL_BAR:
+      return "ScrollBar";
     case ATSPI_ROLE_PROGRESS_BAR:
     case ATSPI_ROLE_LEVEL_BAR:
       return "ProgressBar";
-    case ATSPI_ROLE_STATUS_BAR: return "StatusBar";
-    case ATSPI_ROLE_TOOL_BAR: return "ToolBar";
-    case ATSPI_ROLE_TOOL_TIP: return "ToolTip";
-    case ATSPI_ROLE_CALENDAR: return "Calendar";
+    case ATSPI_ROLE_STATUS_BAR:
+      return "StatusBar";
+    case ATSPI_ROLE_TOOL_BAR:
+      return "ToolBar";
+    case ATSPI_ROLE_TOOL_TIP:
+      return "ToolTip";
+    case ATSPI_ROLE_CALENDAR:
+      return "Calendar";
     case ATSPI_ROLE_LABEL:
     case ATSPI_ROLE_STATIC:
     case ATSPI_ROLE_CAPTION:
@@ -84,7 +104,8 @@ std::string control_type_for_role(unsigned role, bool editable, unsigned parent_
     case ATSPI_ROLE_DOCUMENT_PRESENTATION:
     case ATSPI_ROLE_HTML_CONTAINER:
       return "Document";
-    case ATSPI_ROLE_SEPARATOR: return "Separator";
+    case ATSPI_ROLE_SEPARATOR:
+      return "Separator";
     case ATSPI_ROLE_FRAME:
     case ATSPI_ROLE_WINDOW:
     case ATSPI_ROLE_DIALOG:

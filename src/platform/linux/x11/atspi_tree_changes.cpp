@@ -26,8 +26,12 @@ namespace {
 // Whatever can change a control's presence, name, state or value. Caret
 // moves and selections leave the element list as it was.
 constexpr const char* kEvents[] = {
-    "object:children-changed", "object:state-changed",        "object:property-change",
-    "object:text-changed",     "object:visible-data-changed", "object:value-changed",
+    "object:children-changed",
+    "object:state-changed",
+    "object:property-change",
+    "object:text-changed",
+    "object:visible-data-changed",
+    "object:value-changed",
     "window:",
 };
 // A control's place; also the only sign a GTK 3 application gives of a
@@ -141,7 +145,8 @@ GDBusMessage* on_message(GDBusConnection* bus, GDBusMessage* message, gboolean i
 void free_counts(gpointer data) { delete static_cast<std::shared_ptr<TreeChanges::Counts>*>(data); }
 
 bool call_bus(GDBusConnection* bus, const char* destination, const char* path,
-              const char* interface, const char* method, GVariant* arguments, int timeout_ms = 3000) {
+              const char* interface, const char* method, GVariant* arguments,
+              int timeout_ms = 3000) {
   glib::Ptr<GVariant> reply(g_dbus_connection_call_sync(bus, destination, path, interface, method,
                                                         arguments, nullptr, G_DBUS_CALL_FLAGS_NONE,
                                                         timeout_ms, nullptr, nullptr));
@@ -159,7 +164,8 @@ void TreeChanges::watch(GDBusConnection* bus) {
   filter_ = g_dbus_connection_add_filter(bus, on_message, new std::shared_ptr<Counts>(counts_),
                                          free_counts);
   for (const char* event : kEvents) {
-    call_bus(bus, kRegistry, kRegistryPath, kRegistry, "RegisterEvent", g_variant_new("(s)", event));
+    call_bus(bus, kRegistry, kRegistryPath, kRegistry, "RegisterEvent",
+             g_variant_new("(s)", event));
   }
 }
 

@@ -43,11 +43,10 @@ std::vector<glib::Ptr<GVariant>> call_all(GDBusConnection* bus, std::vector<Dbus
     const DbusCall& c = calls[i];
     ++pending.waiting;
     g_dbus_connection_call(bus, c.destination.empty() ? nullptr : c.destination.c_str(),
-                           c.path.c_str(), c.interface.c_str(),
-                           c.method.c_str(), c.parameters,
+                           c.path.c_str(), c.interface.c_str(), c.method.c_str(), c.parameters,
                            c.reply_type != nullptr ? G_VARIANT_TYPE(c.reply_type) : nullptr,
-                           G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(left.count()), cancel.get(),
-                           on_reply, new Slot{&pending, i});
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(left.count()),
+                           cancel.get(), on_reply, new Slot{&pending, i});
   }
   while (pending.waiting > 0 && std::chrono::steady_clock::now() < deadline) {
     g_main_context_iteration(context.get(), TRUE);

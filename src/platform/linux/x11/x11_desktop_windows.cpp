@@ -10,8 +10,8 @@
 #include "platform/linux/x11/x11_button_latch.hpp"
 #include "platform/linux/x11/x_error_trap.hpp"
 #include "platform/linux/x11/x_properties.hpp"
-#include "platform/linux/x11/x_window_tree.hpp"
 #include "platform/linux/x11/x_ptr.hpp"
+#include "platform/linux/x11/x_window_tree.hpp"
 
 namespace mentovo::x11 {
 
@@ -43,8 +43,10 @@ std::unique_ptr<X11DesktopWindows> X11DesktopWindows::open(const char* display_n
 }
 
 X11DesktopWindows::X11DesktopWindows(Display* display)
-    : display_(display), root_(DefaultRootWindow(display)),
-      atoms_(std::make_unique<Atoms>(display)), latch_(ButtonLatch::open(DisplayString(display))) {}
+    : display_(display),
+      root_(DefaultRootWindow(display)),
+      atoms_(std::make_unique<Atoms>(display)),
+      latch_(ButtonLatch::open(DisplayString(display))) {}
 
 X11DesktopWindows::~X11DesktopWindows() { XCloseDisplay(display_); }
 

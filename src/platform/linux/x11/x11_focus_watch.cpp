@@ -8,7 +8,8 @@
 namespace mentovo::x11 {
 
 FocusWatch::FocusWatch(Display* display)
-    : display_(display), root_(DefaultRootWindow(display)),
+    : display_(display),
+      root_(DefaultRootWindow(display)),
       active_(XInternAtom(display, "_NET_ACTIVE_WINDOW", False)),
       net_name_(XInternAtom(display, "_NET_WM_NAME", False)),
       wm_name_(XA_WM_NAME),
@@ -42,9 +43,9 @@ bool FocusWatch::heard(const XEvent& event) {
         follow_active();
         return true;
       }
-      return p.window == followed_ && (p.atom == net_name_ || p.atom == wm_name_ ||
-                                       p.atom == net_state_ || p.atom == wm_state_ ||
-                                       p.atom == frame_extents_);
+      return p.window == followed_ &&
+             (p.atom == net_name_ || p.atom == wm_name_ || p.atom == net_state_ ||
+              p.atom == wm_state_ || p.atom == frame_extents_);
     }
     case ConfigureNotify:
       return event.xconfigure.window == followed_;

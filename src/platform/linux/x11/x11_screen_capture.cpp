@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "platform/linux/x11/x_error_trap.hpp"
-#include "platform/linux/x11/x_window_tree.hpp"
 #include "platform/linux/x11/x_ptr.hpp"
+#include "platform/linux/x11/x_window_tree.hpp"
 
 namespace mentovo::x11 {
 
@@ -48,8 +48,7 @@ std::optional<PixelOrder> order_of(const Visual* visual) {
 }
 
 // Copies a 32-bit image into packed rows, knowing its byte order.
-Result<Unit> to_picture(XImage* image, PixelOrder order, unsigned w, unsigned h,
-                        ScreenImage& out) {
+Result<Unit> to_picture(XImage* image, PixelOrder order, unsigned w, unsigned h, ScreenImage& out) {
   if (image->bits_per_pixel != 32) return fail("unsupported pixel depth");
   if (image->byte_order != LSBFirst) return fail("unsupported pixel format");
   out.width = w;
@@ -83,8 +82,8 @@ bool covered(Display* d, Window top, const std::vector<Window>& left_out, long x
     if (a.map_state != IsViewable || a.c_class == InputOnly) continue;
     const long right = a.x + a.width + 2L * a.border_width;
     const long bottom = a.y + a.height + 2L * a.border_width;
-    over = a.x < x + static_cast<long>(w) && x < right && a.y < y + static_cast<long>(h) &&
-           y < bottom;
+    over =
+        a.x < x + static_cast<long>(w) && x < right && a.y < y + static_cast<long>(h) && y < bottom;
   }
   if (children != nullptr) XFree(children);
   return over;
@@ -114,8 +113,7 @@ X11ScreenCapture::X11ScreenCapture(Display* display)
   int event = 0, error = 0, major = 0, minor = 2;
   // Naming a window's picture came with version 0.2.
   composite_ = XCompositeQueryExtension(display_, &event, &error) == True &&
-               XCompositeQueryVersion(display_, &major, &minor) != 0 &&
-               (major > 0 || minor >= 2);
+               XCompositeQueryVersion(display_, &major, &minor) != 0 && (major > 0 || minor >= 2);
 }
 
 X11ScreenCapture::Source X11ScreenCapture::root_source() const {
@@ -150,9 +148,8 @@ Result<std::vector<MonitorRect>> X11ScreenCapture::monitors() {
   return out;
 }
 
-Result<Unit> X11ScreenCapture::capture(const MonitorRect& monitor, std::uint32_t x,
-                                       std::uint32_t y, std::uint32_t w, std::uint32_t h,
-                                       ScreenImage& into) {
+Result<Unit> X11ScreenCapture::capture(const MonitorRect& monitor, std::uint32_t x, std::uint32_t y,
+                                       std::uint32_t w, std::uint32_t h, ScreenImage& into) {
   std::lock_guard<std::mutex> g(mutex_);
   const long sx = static_cast<long>(monitor.x) + x;
   const long sy = static_cast<long>(monitor.y) + y;
@@ -202,8 +199,8 @@ Result<Unit> X11ScreenCapture::capture_window_content(std::uint64_t window,
                      static_cast<int>(py), w, h, into);
 }
 
-Result<Unit> X11ScreenCapture::read_pixels(const Source& from, int x, int y, unsigned w,
-                                           unsigned h, ScreenImage& into) {
+Result<Unit> X11ScreenCapture::read_pixels(const Source& from, int x, int y, unsigned w, unsigned h,
+                                           ScreenImage& into) {
   const std::optional<PixelOrder> order = order_of(static_cast<Visual*>(from.visual));
   if (!order) return fail("unsupported pixel format");
   if (use_shm_) {
@@ -226,7 +223,8 @@ Result<Unit> X11ScreenCapture::capture_shm(const Source& from, PixelOrder order,
                                      static_cast<unsigned>(from.depth), ZPixmap, nullptr,
                                      &shm->info, w, h));
     if (!shm->image) return fail("XShmCreateImage");
-    shm->info.shmid = shmget(IPC_PRIVATE, std::size_t(shm->image->bytes_per_line) * h, IPC_CREAT | 0600);
+    shm->info.shmid =
+        shmget(IPC_PRIVATE, std::size_t(shm->image->bytes_per_line) * h, IPC_CREAT | 0600);
     if (shm->info.shmid < 0) return fail("shmget");
     shm->info.shmaddr = shm->image->data = static_cast<char*>(shmat(shm->info.shmid, nullptr, 0));
     shm->info.readOnly = False;
@@ -248,8 +246,8 @@ Result<Unit> X11ScreenCapture::capture_shm(const Source& from, PixelOrder order,
   ErrorTrap trap(display_);
   const bool ok =
       XShmGetImage(display_, from.drawable, image, x, y, AllPlanes) != 0 && trap.sync() == 0;
-  Result<Unit> out = ok ? to_picture(image, order, w, h, into)
-                        : Result<Unit>(fail(error_name(trap.seen())));
+  Result<Unit> out =
+      ok ? to_picture(image, order, w, h, into) : Result<Unit>(fail(error_name(trap.seen())));
   image->width = saved_w;
   image->height = saved_h;
   image->bytes_per_line = saved_pitch;

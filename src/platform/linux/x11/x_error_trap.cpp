@@ -49,17 +49,28 @@ int ErrorTrap::seen() const { return t_error; }
 
 const char* error_name(int code) {
   switch (code) {
-    case BadRequest: return "BadRequest";
-    case BadValue: return "BadValue";
-    case BadWindow: return "BadWindow";
-    case BadPixmap: return "BadPixmap";
-    case BadAtom: return "BadAtom";
-    case BadMatch: return "BadMatch";
-    case BadDrawable: return "BadDrawable";
-    case BadAccess: return "BadAccess";
-    case BadAlloc: return "BadAlloc";
-    case BadImplementation: return "BadImplementation";
-    default: return "X error";
+    case BadRequest:
+      return "BadRequest";
+    case BadValue:
+      return "BadValue";
+    case BadWindow:
+      return "BadWindow";
+    case BadPixmap:
+      return "BadPixmap";
+    case BadAtom:
+      return "BadAtom";
+    case BadMatch:
+      return "BadMatch";
+    case BadDrawable:
+      return "BadDrawable";
+    case BadAccess:
+      return "BadAccess";
+    case BadAlloc:
+      return "BadAlloc";
+    case BadImplementation:
+      return "BadImplementation";
+    default:
+      return "X error";
   }
 }
 

@@ -16,11 +16,10 @@ namespace mentovo::x11 {
 namespace {
 
 constexpr std::array<KeySym, 30> kNamedKeysyms = {
-    XK_Alt_L,  XK_Super_L, XK_Control_L, XK_Shift_L, XK_Return, XK_space,     XK_Tab,
-    XK_Escape, XK_Delete,  XK_BackSpace, XK_Home,    XK_End,    XK_Up,        XK_Down,
-    XK_Left,   XK_Right,   XK_Prior,     XK_Next,    XK_F1,     XK_F2,        XK_F3,
-    XK_F4,     XK_F5,      XK_F6,        XK_F7,      XK_F8,     XK_F9,        XK_F10,
-    XK_F11,    XK_F12};
+    XK_Alt_L,  XK_Super_L,   XK_Control_L, XK_Shift_L, XK_Return, XK_space, XK_Tab,  XK_Escape,
+    XK_Delete, XK_BackSpace, XK_Home,      XK_End,     XK_Up,     XK_Down,  XK_Left, XK_Right,
+    XK_Prior,  XK_Next,      XK_F1,        XK_F2,      XK_F3,     XK_F4,    XK_F5,   XK_F6,
+    XK_F7,     XK_F8,        XK_F9,        XK_F10,     XK_F11,    XK_F12};
 
 // Key codes lent to characters the layout lacks stay lent this long (in
 // lendings): a client may look the symbol up only when it handles the
@@ -134,8 +133,8 @@ void XTestInput::wheel_clicks(std::int64_t notches, unsigned int forward, unsign
   std::lock_guard<std::mutex> g(mutex_);
   ErrorTrap trap(display_);
   unsigned int button = notches > 0 ? forward : back;
-  std::uint64_t count = notches > 0 ? static_cast<std::uint64_t>(notches)
-                                    : 0 - static_cast<std::uint64_t>(notches);
+  std::uint64_t count =
+      notches > 0 ? static_cast<std::uint64_t>(notches) : 0 - static_cast<std::uint64_t>(notches);
   count = std::min<std::uint64_t>(count, kMostWheelNotches);
   for (std::uint64_t i = 0; i < count; ++i) {
     XTestFakeButtonEvent(display_, button, True, CurrentTime);

@@ -3,9 +3,9 @@
 // display connection of its own used under a lock.
 
 #include <map>
-#include <utility>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/input.hpp"
@@ -53,7 +53,7 @@ class XTestInput final : public InputSynth {
   std::mutex mutex_;
   _XDisplay* display_;
   unsigned char shift_keycode_ = 0;
-  std::map<unsigned long, Stroke> held_;  // by keysym
+  std::map<unsigned long, Stroke> held_;                       // by keysym
   std::vector<std::pair<unsigned char, unsigned long>> lent_;  // code, keysym; oldest first
 };
 

@@ -122,7 +122,9 @@ export function createBotEngine(team: BotTeam, busy: Record<string, string>, dep
     if (!checked.ok) throw new Error(checked.error)
     const title = (checked.data as { title: string }).title
     const file = await buildCreationFile(kind, checked.data)
-    const path = String(await deps.invoke('create_save', { name: fileNameFromTitle(title), ext: file.ext, data: bytesToBase64(file.bytes) }))
+    const path = String(
+      await deps.invoke('create_save', { name: fileNameFromTitle(title), ext: file.ext, data: bytesToBase64(file.bytes) }),
+    )
     addToLibrary(bot, title, kind, path)
     activity(bot.id, `Made “${title}” (${creationKinds[kind].label})`)
     return `📄 “${title}” saved in Documents › Mentovo Creations (and in my Library).`

@@ -56,7 +56,10 @@ export function listGroups(team: BotTeam, busy: Record<string, string>, search: 
     return [r.name, last, r.role].some((t) => t.toLowerCase().includes(q))
   }
   const groups: Group[] = []
-  const rooms = team.rooms.map((r) => row(team, busy, r, true)).filter(keep).sort(newestFirst)
+  const rooms = team.rooms
+    .map((r) => row(team, busy, r, true))
+    .filter(keep)
+    .sort(newestFirst)
   if (rooms.length) groups.push({ title: 'Team rooms', rows: rooms })
   const sections = new Map<string, Row[]>()
   for (const bot of team.bots) {

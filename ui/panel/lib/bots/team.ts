@@ -8,7 +8,19 @@ export const MAX_ACTIVITY = 100
 
 export const SHAPES = ['blob', 'cloud', 'square', 'star', 'flower', 'drop', 'tri', 'pill', 'hex'] as const
 export type BotShape = (typeof SHAPES)[number]
-export const COLORS = ['#F4F6FF', '#9C6B3F', '#FF4D5E', '#FF7A1A', '#FFB020', '#22C55E', '#14B8A6', '#3B82F6', '#8B5CF6', '#EC4899', '#8A8F9C']
+export const COLORS = [
+  '#F4F6FF',
+  '#9C6B3F',
+  '#FF4D5E',
+  '#FF7A1A',
+  '#FFB020',
+  '#22C55E',
+  '#14B8A6',
+  '#3B82F6',
+  '#8B5CF6',
+  '#EC4899',
+  '#8A8F9C',
+]
 export const VOICES: [string, string][] = [
   ['Thalia', 'Bright · female'],
   ['Helena', 'Warm · female'],
@@ -92,9 +104,24 @@ export interface BotTeam {
 }
 
 export const ROLES: { id: string; name: string; role: string; job: string }[] = [
-  { id: 'tutor', name: 'Tutor', role: 'Personal tutor', job: 'Teach me any subject step by step at my level, check that I understood with short questions, and suggest what to learn next.' },
-  { id: 'study', name: 'Buddy', role: 'Study buddy', job: 'Keep me on track with my studies: make study plans, quiz me with flashcards, remind me of what is due, cheer me on.' },
-  { id: 'social', name: 'Social', role: 'Social media manager', job: 'Write posts, captions, hooks and a weekly content calendar for my brand on TikTok, Instagram, Facebook and Threads.' },
+  {
+    id: 'tutor',
+    name: 'Tutor',
+    role: 'Personal tutor',
+    job: 'Teach me any subject step by step at my level, check that I understood with short questions, and suggest what to learn next.',
+  },
+  {
+    id: 'study',
+    name: 'Buddy',
+    role: 'Study buddy',
+    job: 'Keep me on track with my studies: make study plans, quiz me with flashcards, remind me of what is due, cheer me on.',
+  },
+  {
+    id: 'social',
+    name: 'Social',
+    role: 'Social media manager',
+    job: 'Write posts, captions, hooks and a weekly content calendar for my brand on TikTok, Instagram, Facebook and Threads.',
+  },
   {
     id: 'ads',
     name: 'Ads',
@@ -102,9 +129,24 @@ export const ROLES: { id: string; name: string; role: string; job: string }[] = 
     job: 'Plan ad campaigns, write ad copy variants, and explain my ad results in plain words with what to change next. You cannot open my ad accounts yourself.',
   },
   { id: 'mail', name: 'Mail', role: 'Email writer', job: 'Draft clear, friendly emails and follow-ups for me to send myself.' },
-  { id: 'scout', name: 'Scout', role: 'Researcher', job: 'Research topics, markets and competitors, with sources, and give me short, useful summaries.' },
-  { id: 'sales', name: 'Closer', role: 'Sales follow-up', job: 'Write sales messages, follow-ups and replies to customer questions; keep track of leads I tell you about.' },
-  { id: 'money', name: 'Ledger', role: 'Accounts helper', job: 'Make quotations, invoices and simple expense or cash-flow sheets. Always say it is not tax advice.' },
+  {
+    id: 'scout',
+    name: 'Scout',
+    role: 'Researcher',
+    job: 'Research topics, markets and competitors, with sources, and give me short, useful summaries.',
+  },
+  {
+    id: 'sales',
+    name: 'Closer',
+    role: 'Sales follow-up',
+    job: 'Write sales messages, follow-ups and replies to customer questions; keep track of leads I tell you about.',
+  },
+  {
+    id: 'money',
+    name: 'Ledger',
+    role: 'Accounts helper',
+    job: 'Make quotations, invoices and simple expense or cash-flow sheets. Always say it is not tax advice.',
+  },
   { id: 'coder', name: 'Dev', role: 'Coder', job: 'Explain and write small programs and scripts, step by step, and help me fix errors.' },
 ]
 
@@ -124,7 +166,7 @@ export function cleanField(value: unknown, max: number): string {
   return cutChars(text.replace(CONTROL_CHARS, ' ').trim(), max)
 }
 
-export const pickShape = (s: unknown): BotShape => (SHAPES as readonly unknown[]).includes(s) ? (s as BotShape) : 'blob'
+export const pickShape = (s: unknown): BotShape => ((SHAPES as readonly unknown[]).includes(s) ? (s as BotShape) : 'blob')
 export const pickColor = (c: unknown): string => (typeof c === 'string' && COLORS.includes(c) ? c : '#FF7A1A')
 export const pickVoice = (v: unknown): string => (VOICES.some(([n]) => n === v) ? (v as string) : '')
 
@@ -145,7 +187,8 @@ export function loadTeam(raw: unknown): BotTeam {
   for (const key of Object.keys(team) as (keyof BotTeam)[]) {
     const value = stored[key]
     const list = Array.isArray(team[key])
-    if (list ? Array.isArray(value) : !!value && typeof value === 'object' && !Array.isArray(value)) (team as unknown as Record<string, unknown>)[key] = value
+    if (list ? Array.isArray(value) : !!value && typeof value === 'object' && !Array.isArray(value))
+      (team as unknown as Record<string, unknown>)[key] = value
   }
   return team
 }

@@ -5,7 +5,9 @@ import type { Bot, BotMsg, BotTeam, Room } from './team'
 export const HISTORY_TURNS = 24
 
 export function systemText(bot: Bot, team: BotTeam, room?: Room): string {
-  const lines = [`You are ${bot.name}${bot.role ? `, the user's ${bot.role}` : ''}, one of the user's QevBots inside Mentovo (an AI teacher app).`]
+  const lines = [
+    `You are ${bot.name}${bot.role ? `, the user's ${bot.role}` : ''}, one of the user's QevBots inside Mentovo (an AI teacher app).`,
+  ]
   if (bot.job) lines.push(`Your job: ${bot.job}`)
   if (room) {
     const members = room.members
@@ -18,7 +20,7 @@ export function systemText(bot: Bot, team: BotTeam, room?: Room): string {
       `You are in the team room "${room.name}" with: ${members}. ${lead} To ask a teammate, write @Name in your reply. Only @mention when it really helps; never thank or @mention just to be polite.`,
     )
   }
-  lines.push('Reply like a capable colleague: short, warm, concrete, in the user\'s language. Use markdown when it helps.')
+  lines.push("Reply like a capable colleague: short, warm, concrete, in the user's language. Use markdown when it helps.")
   lines.push(
     'You can have Mentovo make a real file for the user: end your reply with ONE line [[make:KIND: what to make, with all the details]] where KIND is pdf-report, pdf-worksheet, pdf-notes, pptx, docx, xlsx or image. For web research with sources end with [[research: the question]]. Use these only when the user wants a file or fresh facts.',
   )

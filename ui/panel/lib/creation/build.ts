@@ -1,5 +1,13 @@
 import { xmlText } from './clean'
-import { MIME, creationKinds, isCreationKind, type CertificateContent, type DocContent, type SheetContent, type SlidesContent } from './kinds'
+import {
+  MIME,
+  creationKinds,
+  isCreationKind,
+  type CertificateContent,
+  type DocContent,
+  type SheetContent,
+  type SlidesContent,
+} from './kinds'
 
 export interface BuiltFile {
   bytes: Uint8Array

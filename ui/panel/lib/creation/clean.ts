@@ -27,7 +27,8 @@ const DROPPED = /[\u0000-\u0008\u000B-\u001F\u007F\u200B-\u200F\u202A-\u202E\u20
 // What XML 1.0 does not allow in a document: C0 controls other than tab, line
 // feed and carriage return, U+FFFE, U+FFFF and surrogates outside a pair.
 // One of them makes an office suite refuse the whole file.
-const NOT_XML = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g
+const NOT_XML =
+  /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g
 /* eslint-enable no-control-regex */
 
 export function xmlText(text: string): string {

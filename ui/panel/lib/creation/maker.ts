@@ -64,7 +64,8 @@ const message = (e: unknown) => (e instanceof Error ? e.message : typeof e === '
 function mediaResult(kind: 'image' | 'video', prompt: string, reply: unknown): MadeResult {
   const r = (reply ?? {}) as Record<string, unknown>
   const title = cutChars(prompt, 60)
-  if (kind === 'image' && typeof r.image === 'string' && r.image.startsWith('data:image/jpeg;base64,')) return { kind, title, image: r.image }
+  if (kind === 'image' && typeof r.image === 'string' && r.image.startsWith('data:image/jpeg;base64,'))
+    return { kind, title, image: r.image }
   if (kind === 'video' && typeof r.video === 'string' && /^https:\/\//i.test(r.video)) return { kind, title, video: r.video }
   throw new Error('Nothing came back. Try again.')
 }

@@ -1,4 +1,13 @@
-import { creationKinds, type CertificateContent, type CreationKind, type DocContent, type SheetContent, type SlidesContent, type TableContent, type Cell } from './kinds'
+import {
+  creationKinds,
+  type CertificateContent,
+  type CreationKind,
+  type DocContent,
+  type SheetContent,
+  type SlidesContent,
+  type TableContent,
+  type Cell,
+} from './kinds'
 
 export function escapeHtml(text: string): string {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;')
@@ -7,7 +16,9 @@ export function escapeHtml(text: string): string {
 const e = escapeHtml
 const tag = (name: string, text: string, cls = '') => (text ? `<${name}${cls ? ` class="${cls}"` : ''}>${e(text)}</${name}>` : '')
 const list = (name: 'ul' | 'ol', items: string[], start = 1) =>
-  items.length ? `<${name}${name === 'ol' && start !== 1 ? ` start="${start}"` : ''}>${items.map((x) => `<li>${e(x)}</li>`).join('')}</${name}>` : ''
+  items.length
+    ? `<${name}${name === 'ol' && start !== 1 ? ` start="${start}"` : ''}>${items.map((x) => `<li>${e(x)}</li>`).join('')}</${name}>`
+    : ''
 
 function certificateHtml(c: CertificateContent): string {
   return (
@@ -63,7 +74,13 @@ function docHtml(d: DocContent, worksheet: boolean): string {
   const parts = [tag('h2', d.title), tag('p', d.subtitle, 'pv-muted')]
   if (worksheet) parts.push('<p class="pv-name">Name: ________\u00a0Date: ________</p>')
   for (const s of d.sections) {
-    parts.push(tag('h3', s.heading), ...s.paragraphs.map((p) => tag('p', p)), list('ul', s.bullets), list('ol', s.questions, n), tableHtml(s.table))
+    parts.push(
+      tag('h3', s.heading),
+      ...s.paragraphs.map((p) => tag('p', p)),
+      list('ul', s.bullets),
+      list('ol', s.questions, n),
+      tableHtml(s.table),
+    )
     n += s.questions.length
   }
   return parts.join('')

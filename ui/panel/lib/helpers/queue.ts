@@ -70,7 +70,9 @@ function sourcesOf(value: unknown): Source[] {
 export function loadJobs(raw: unknown): HelperJob[] {
   if (!Array.isArray(raw)) return []
   return raw
-    .filter((j): j is Record<string, unknown> => typeof j === 'object' && j !== null && typeof j.id === 'string' && !!j.id && isKind(j.kind))
+    .filter(
+      (j): j is Record<string, unknown> => typeof j === 'object' && j !== null && typeof j.id === 'string' && !!j.id && isKind(j.kind),
+    )
     .slice(0, MAX_JOBS)
     .map((j) => {
       const cut = j.state === 'run' || j.state === 'wait'

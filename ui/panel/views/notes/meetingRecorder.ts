@@ -46,7 +46,9 @@ async function computerSound(): Promise<{ stream: MediaStream | null; message: s
     const refused = e instanceof DOMException && e.name === 'NotAllowedError'
     return {
       stream: null,
-      message: refused ? 'Computer sound was not shared. Recording your microphone only.' : "This computer couldn't share its sound. Recording your microphone only.",
+      message: refused
+        ? 'Computer sound was not shared. Recording your microphone only.'
+        : "This computer couldn't share its sound. Recording your microphone only.",
     }
   }
 }

@@ -62,7 +62,9 @@ export async function makeDocx(record: DocContent): Promise<Uint8Array> {
     new Paragraph({ heading: HeadingLevel.TITLE, children: [new TextRun({ text: record.title, color: NAVY, bold: true })] }),
   ]
   if (record.subtitle)
-    children.push(new Paragraph({ spacing: { after: 240 }, children: [new TextRun({ text: record.subtitle, italics: true, color: MUTED })] }))
+    children.push(
+      new Paragraph({ spacing: { after: 240 }, children: [new TextRun({ text: record.subtitle, italics: true, color: MUTED })] }),
+    )
   for (const s of record.sections) children.push(...sectionBlocks(s))
   const doc = new Document({
     creator: 'Mentovo',
@@ -85,7 +87,12 @@ export async function makeDocx(record: DocContent): Promise<Uint8Array> {
       {
         footers: {
           default: new Footer({
-            children: [new Paragraph({ alignment: AlignmentType.RIGHT, children: [new TextRun({ text: 'Made with Mentovo', size: 16, color: FOOT })] })],
+            children: [
+              new Paragraph({
+                alignment: AlignmentType.RIGHT,
+                children: [new TextRun({ text: 'Made with Mentovo', size: 16, color: FOOT })],
+              }),
+            ],
           }),
         },
         children,

@@ -42,6 +42,7 @@ export async function makeXlsx(record: SheetContent): Promise<Uint8Array> {
     const longest = Math.max(name.length, ...record.rows.map((r) => widthOf(r[i] ?? '')))
     sheet.getColumn(i + 1).width = Math.min(50, Math.max(10, longest + 2))
   })
-  if (record.columns.length && record.rows.length) sheet.autoFilter = { from: { row: 1, column: 1 }, to: { row: 1, column: record.columns.length } }
+  if (record.columns.length && record.rows.length)
+    sheet.autoFilter = { from: { row: 1, column: 1 }, to: { row: 1, column: record.columns.length } }
   return new Uint8Array(await book.xlsx.writeBuffer())
 }
