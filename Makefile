@@ -38,7 +38,8 @@ build: configure mcp-servers
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The page tests build the pages again: under the same lock as the pages' build.
-test: build
+# The layout and lint check comes first: it takes seconds.
+test: format-check build
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 	@cd ui && flock package-lock.json npm test
 
@@ -92,7 +93,9 @@ run: configure
 
 # The layout of the C++ (clang-format, .clang-format) and of the pages
 # (Prettier, ui/prettier.config.js), and the pages' lint (ESLint,
-# ui/eslint.config.js). `make format` rewrites and mends what the lint can;
+# ui/eslint.config.js). `make format` rewrites and mends what the lint can
+# (Prettier runs again after the lint's mends; a template line may also settle
+# only on a second pass);
 # `make format-check` fails on any file laid out otherwise or any finding.
 CLANG_FORMAT ?= clang-format-14
 CXX_SOURCES := find src tests tools bench fuzz -name node_modules -prune -o -type f \
