@@ -3,13 +3,13 @@
  * "entry: <text>" whenever the entry's text changes and "released: entry" once
  * a click on the entry has ended, its press (and the focus it gives) handled.
  * With --grid it holds a 20 x 15 grid of buttons instead (about 300 controls);
- * with --labels N a grid of N labels; with --twins two windows titled
- * "Probe Twin", the one shown last (in front) holding "Right Only", the other
- * "Left Only". With --changing it is titled "Probe Changing" and also holds the
- * label "Status: idle", and changes on signals, printing a line once done:
- * SIGUSR1 renames the label to "Status: busy" ("renamed"), SIGUSR2 adds the
- * button "Added Later" ("added", once it is drawn) and SIGWINCH moves the window 60 pixels to
- * the right ("moved"). PROBE_TITLE in the environment replaces the window's
+ * with --labels N a grid of N labels, and SIGUSR1 keeps it from answering
+ * anyone for 4 s, as a busy application ("stalling" when it starts); with --twins two windows
+ * titled "Probe Twin", the one shown last (in front) holding "Right Only", the other "Left Only".
+ * With --changing it is titled "Probe Changing" and also holds the label "Status: idle", and
+ * changes on signals, printing a line once done: SIGUSR1 renames the label to "Status: busy"
+ * ("renamed"), SIGUSR2 adds the button "Added Later" ("added", once it is drawn) and SIGWINCH moves
+ * the window 60 pixels to the right ("moved"). PROBE_TITLE in the environment replaces the window's
  * title. */
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -101,6 +101,18 @@ static void build_grid(GtkWidget* box) {
   gtk_box_pack_start(GTK_BOX(box), grid, TRUE, TRUE, 0);
 }
 
+static void say(const char* line) {
+  printf("%s\n", line);
+  fflush(stdout);
+}
+
+static gboolean stall(gpointer data) {
+  (void)data;
+  say("stalling");
+  g_usleep(4 * G_USEC_PER_SEC);
+  return G_SOURCE_CONTINUE;
+}
+
 static void build_labels(GtkWidget* box, int count) {
   GtkWidget* grid = gtk_grid_new();
   char label[32];
@@ -109,11 +121,7 @@ static void build_labels(GtkWidget* box, int count) {
     gtk_grid_attach(GTK_GRID(grid), gtk_label_new(label), i % 50, i / 50, 1, 1);
   }
   gtk_box_pack_start(GTK_BOX(box), grid, TRUE, TRUE, 0);
-}
-
-static void say(const char* line) {
-  printf("%s\n", line);
-  fflush(stdout);
+  g_unix_signal_add(SIGUSR1, stall, NULL);
 }
 
 static gboolean rename_status(gpointer label) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "../../support/eventually.hpp"
@@ -704,14 +705,52 @@ TEST_F(X11Applications, AReadCutAtItsLimitIsGivenAgain) {
     ASSERT_TRUE(worker);
     const auto cut = worker->list_elements(*w, 700);
     if (cut.empty() || cut.size() >= whole) continue;
+    EXPECT_TRUE(reader->last_cut());
     const std::size_t reads = reader->tree_reads();
     const auto again = worker->list_elements(*w, 700);
     EXPECT_EQ(reader->tree_reads(), reads) << "read again, limit " << limit.count() << " ms";
+    EXPECT_TRUE(reader->last_cut()) << "given again unmarked";
     ASSERT_EQ(again.size(), cut.size());
     EXPECT_EQ(again.back().name, cut.back().name);
     return;
   }
   GTEST_SKIP() << "no limit cut the read between its start and its end";
+}
+
+// An application that has not yet answered a read cut at the limit would
+// answer new questions only after the old ones: it is not asked again, and
+// what was read of it is given, marked as cut, until it has answered.
+TEST_F(X11Applications, ABusyApplicationIsNotAskedAgainUntilItHasAnswered) {
+  testing::ChildProcess app({MENTOVO_PROBE_WINDOW, "--labels", "40"});
+  ASSERT_TRUE(app.wait_for_line("ready", 30s));
+  auto w = front_window(*windows_, "Probe Labels", app.pid());
+  ASSERT_TRUE(w);
+  auto reader = std::make_shared<x11::AtspiAccessibility>(500ms);
+  auto worker = UiaWorker::start(reader);
+  ASSERT_TRUE(worker);
+  const auto holds_last = [](const std::vector<UiElement>& list) {
+    return std::any_of(list.begin(), list.end(),
+                       [](const UiElement& e) { return e.name == "L39"; });
+  };
+  ASSERT_TRUE(holds_last(list_with(*worker, *w, "L39")));
+
+  app.signal(SIGUSR1);
+  ASSERT_TRUE(app.wait_for_line("stalling", 10s));
+  const std::size_t reads = reader->tree_reads();
+  worker->list_elements(*w, 700);
+  ASSERT_EQ(reader->tree_reads(), reads + 1);
+  ASSERT_TRUE(reader->last_cut()) << "a stalled application answered";
+  worker->list_elements(*w, 700);
+  EXPECT_EQ(reader->tree_reads(), reads + 1) << "asked again while still answering";
+  EXPECT_TRUE(reader->last_cut());
+
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        auto list = worker->list_elements(*w, 700);
+        return !reader->last_cut() && holds_last(list);
+      },
+      60s, 100ms))
+      << "not read again once it had answered";
 }
 
 TEST_F(X11Applications, Gtk4CalculatorListsItsEqualsButtonOnTheScreen) {

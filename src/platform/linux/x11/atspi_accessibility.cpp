@@ -95,6 +95,7 @@ bool AtspiAccessibility::start() {
 
 bool AtspiAccessibility::connect() {
   kept_.forget();
+  busy_.clear();
   changes_.stop();
   links_.clear();
   bus_.reset();
@@ -332,11 +333,27 @@ std::vector<glib::Ptr<GVariant>> AtspiAccessibility::ask_app(std::vector<DbusCal
   return call_all(link_, std::move(calls), deadline);
 }
 
+void AtspiAccessibility::mark_busy(std::int64_t pid, const Frame* frame) {
+  if (frame != nullptr) {
+    const bool linked = link_ != nullptr;
+    busy_.mark(pid, linked ? link_ : bus_.get(), linked ? "" : app_, frame->ref.path);
+    return;
+  }
+  // Cut while its frames were asked for, over the bus.
+  for (const auto& [name, app_pid] : pids_) {
+    if (app_pid == pid) busy_.mark(pid, bus_.get(), name, kRootPath);
+  }
+}
+
 std::vector<AccessibleNode> AtspiAccessibility::read_tree(const WindowInfo& window, std::size_t max,
                                                           Deadline deadline) {
   ++tree_reads_;
   std::optional<Frame> frame = frame_for(window, deadline);
-  if (!frame) return {};
+  if (!frame) {
+    last_cut_ = std::chrono::steady_clock::now() >= deadline;
+    if (last_cut_) mark_busy(window.pid, nullptr);
+    return {};
+  }
   use_link_of(*frame, window.pid, deadline);
   if (link_ != nullptr) ++direct_reads_;
   if (reading_.reuse) changes_.follow(app_);
@@ -347,25 +364,37 @@ std::vector<AccessibleNode> AtspiAccessibility::read_tree(const WindowInfo& wind
   paths.reserve(nodes.size());
   for (const NodeInfo& n : nodes) paths.push_back(n.ref.path);
   std::vector<AccessibleNode> out = describe(std::move(nodes), *frame, max, deadline);
+  const bool cut = std::chrono::steady_clock::now() >= deadline;
+  if (cut) mark_busy(window.pid, &*frame);
+  last_cut_ = cut;
   // Only applications with a tree cache are known to send change events. A
   // read cut at the limit is kept too: a window too large to read in time
   // would be read again, and cut again, at every look.
   if (reading_.reuse && read_from_cache_) {
     paths.resize(out.size());
-    kept_.keep({window, max, app_, events, moves, frame->mapping, out, std::move(paths)});
+    kept_.keep({window, max, app_, events, moves, frame->mapping, out, std::move(paths), cut});
   }
   return out;
 }
 
 std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const WindowInfo& window,
                                                                       std::size_t max) {
+  last_cut_ = false;
   if (window.pid <= 0) return {};
   // The accessibility bus can be restarted under us.
   if ((!bus_ || g_dbus_connection_is_closed(bus_.get())) && !connect()) return {};
   last_look_ = std::chrono::steady_clock::now();
   const Deadline deadline = last_look_ + limit_;
+  // Asked now, a busy application would answer only after the rest.
+  if (busy_.answering(window.pid)) {
+    last_cut_ = true;
+    return kept_.as_read(window, max).value_or(std::vector<AccessibleNode>{});
+  }
   if (reading_.reuse) {
-    if (auto kept = kept_.reuse(window, max, bus_.get(), changes_, deadline)) return *kept;
+    if (auto kept = kept_.reuse(window, max, bus_.get(), changes_, deadline)) {
+      last_cut_ = kept_.cut();
+      return *kept;
+    }
   }
   kept_.forget();
   return read_tree(window, max, deadline);

@@ -14,6 +14,7 @@
 
 #include "platform/accessibility.hpp"
 #include "platform/linux/glib_ptr.hpp"
+#include "platform/linux/x11/atspi_busy_apps.hpp"
 #include "platform/linux/x11/atspi_direct_links.hpp"
 #include "platform/linux/x11/atspi_extents.hpp"
 #include "platform/linux/x11/atspi_kept_tree.hpp"
@@ -58,6 +59,9 @@ class AtspiAccessibility final : public Accessibility {
   std::size_t tree_reads() const { return tree_reads_.load(); }
   // How many of those went over the application's own connection.
   std::size_t direct_reads() const { return direct_reads_.load(); }
+  // Whether the last nodes given came from a read cut at the time limit,
+  // read then or kept from before; safe from any thread.
+  bool last_cut() const { return last_cut_.load(); }
 
   using Ref = AtspiRef;
   struct Frame {
@@ -78,6 +82,8 @@ class AtspiAccessibility final : public Accessibility {
   std::vector<glib::Ptr<GVariant>> ask_app(std::vector<DbusCall> calls, Deadline deadline);
   std::vector<AccessibleNode> read_tree(const WindowInfo& window, std::size_t max,
                                         Deadline deadline);
+  // After a read cut at the limit; frame: null when it was not found.
+  void mark_busy(std::int64_t pid, const Frame* frame);
 
   std::chrono::milliseconds limit_;
   AtspiReading reading_;
@@ -88,6 +94,7 @@ class AtspiAccessibility final : public Accessibility {
   DirectLinks links_;
   TreeChanges changes_;
   KeptTree kept_;
+  BusyApps busy_;
   // The application being read, and its own connection (null: the bus).
   std::string app_;
   GDBusConnection* link_ = nullptr;
@@ -95,6 +102,7 @@ class AtspiAccessibility final : public Accessibility {
   Deadline last_look_{};
   std::atomic<std::size_t> tree_reads_{0};
   std::atomic<std::size_t> direct_reads_{0};
+  std::atomic<bool> last_cut_{false};
 };
 
 }  // namespace mentovo::x11

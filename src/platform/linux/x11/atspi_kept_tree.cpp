@@ -24,11 +24,17 @@ std::vector<std::size_t> samples_of(const std::vector<AccessibleNode>& nodes) {
 
 }  // namespace
 
+std::optional<std::vector<AccessibleNode>> KeptTree::as_read(const WindowInfo& window,
+                                                             std::size_t max) const {
+  if (!fits(window, max)) return std::nullopt;
+  return read_->nodes;
+}
+
 std::optional<std::vector<AccessibleNode>> KeptTree::reuse(const WindowInfo& window,
                                                            std::size_t max, GDBusConnection* bus,
                                                            TreeChanges& changes,
                                                            Deadline deadline) {
-  if (!read_ || !(read_->window == window) || read_->max != max) return std::nullopt;
+  if (!fits(window, max)) return std::nullopt;
   if (read_->moves == 0 || changes.moves_span() != read_->moves) return std::nullopt;
   const std::vector<std::size_t> samples = samples_of(read_->nodes);
   if (samples.empty()) return std::nullopt;

@@ -31,6 +31,7 @@ struct KeptRead {
   ExtentsMapping mapping;
   std::vector<AccessibleNode> nodes;
   std::vector<std::string> paths;  // the object path of each node
+  bool cut = false;                // the read stopped at its time limit
 };
 
 class KeptTree {
@@ -46,8 +47,16 @@ class KeptTree {
   std::optional<std::vector<AccessibleNode>> reuse(const WindowInfo& window, std::size_t max,
                                                    GDBusConnection* bus, TreeChanges& changes,
                                                    Deadline deadline);
+  // The kept nodes for this window and max, unchecked: for an application
+  // that cannot be asked now.
+  std::optional<std::vector<AccessibleNode>> as_read(const WindowInfo& window,
+                                                     std::size_t max) const;
+  bool cut() const { return read_ && read_->cut; }
 
  private:
+  bool fits(const WindowInfo& window, std::size_t max) const {
+    return read_ && read_->window == window && read_->max == max;
+  }
   std::optional<KeptRead> read_;
 };
 
