@@ -23,7 +23,7 @@ from real_desktop import PANEL, KeyPresser, Lines, now, summary, wait_for, xdoto
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCREEN = (1920, 1080)
-PAGE_ROWS = 500  # four controls a row on the large page
+CONTROLS_A_ROW = 4  # on the large pages
 
 
 class Target:
@@ -79,20 +79,20 @@ class Target:
         wait_for(lambda: not xdotool("search", "--onlyvisible", "--name", "^" + self.title) or None, 10)
 
 
-def large_page(folder):
-    """A local page of 2,000 controls: a button, a link, a check box and a
-    text field on each of 500 rows."""
-    path = os.path.join(folder, "many-controls.html")
+def large_page(folder, controls):
+    """A local page of that many controls: a button, a link, a check box and
+    a text field on each row."""
+    path = os.path.join(folder, "many-controls-%d.html" % controls)
     rows = "".join('<tr><td><button>Send %d</button></td><td><a href="#r%d">Open %d</a></td>'
                    '<td><label><input type="checkbox"> Keep %d</label></td>'
-                   '<td><input aria-label="Note %d"></td></tr>\n' % (i, i, i, i, i) for i in range(PAGE_ROWS))
+                   '<td><input aria-label="Note %d"></td></tr>\n' % (i, i, i, i, i) for i in range(controls // CONTROLS_A_ROW))
     with open(path, "w") as f:
         f.write("<!doctype html><title>Many Controls</title><table>\n%s</table>\n" % rows)
     return path
 
 
-def firefox(folder):
-    profile = os.path.join(folder, "firefox")
+def firefox(folder, controls):
+    profile = os.path.join(folder, "firefox-%d" % controls)
     os.makedirs(profile, exist_ok=True)
     with open(os.path.join(profile, "user.js"), "w") as f:
         for key, value in (("browser.shell.checkDefaultBrowser", "false"),
@@ -103,7 +103,7 @@ def firefox(folder):
                            ("browser.sessionstore.resume_from_crash", "false")):
             f.write('user_pref("%s", %s);\n' % (key, value))
     return ["/usr/bin/firefox-esr", "--no-remote", "--new-instance", "--profile", profile,
-            "file://" + large_page(folder)]
+            "file://" + large_page(folder, controls)]
 
 
 def writer_missing():
@@ -126,14 +126,16 @@ def targets(session):
                        says_ready=True),
         "10000": Target("10,000 controls", ["/usr/bin/python3", controls, "10000"], "Probe Controls", 0.5,
                         says_ready=True),
-        "firefox": Target("firefox-esr on a page of 2,000 controls", firefox(session.work), "Many Controls", 3),
+        "firefox": Target("firefox-esr on a page of 2,000 controls", firefox(session.work, 2000), "Many Controls", 3),
+        "firefox10000": Target("firefox-esr on a page of 10,000 controls", firefox(session.work, 10000),
+                               "Many Controls", 3),
         "writer": Target("LibreOffice Writer", ["/usr/bin/libreoffice", "--writer", "--norestore", "--nologo",
                                                 "-env:UserInstallation=file://" + office],
                          "Untitled 1", 3, missing=writer_missing()),
     }
 
 
-TARGET_NAMES = ("10", "1000", "10000", "firefox", "writer")
+TARGET_NAMES = ("10", "1000", "10000", "firefox", "firefox10000", "writer")
 
 
 def ask_timed(session, window_id, question):
@@ -279,7 +281,7 @@ def report(target, figures):
         print("1 look at %s: FAILED %s" % (target.label, "; ".join(figures.lost)))
 
 
-def figure_look(session, runs, repeats, names):
+def figure_look(session, runs, repeats, names, yardsticks=True):
     chosen = targets(session)
     wanted = []
     for name in names:
@@ -294,6 +296,15 @@ def figure_look(session, runs, repeats, names):
             question = program_looks(session, target, figures, question, repeats)
     # The yardsticks with the program stopped, so neither runs beside the other.
     session.stop_program()
+    if yardsticks:
+        yardstick_looks(session, wanted, runs, repeats)
+    for target, figures in wanted:
+        report(target, figures)
+        if figures.lost:
+            session.failures += 1
+
+
+def yardstick_looks(session, wanted, runs, repeats):
     resident = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "resident_look.py")], text=True,
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     session.children.append(resident)
@@ -303,7 +314,3 @@ def figure_look(session, runs, repeats, names):
             resident_looks(resident, target, figures, repeats)
             pipeline_looks(session, target, figures, repeats)
     resident.stdin.close()
-    for target, figures in wanted:
-        report(target, figures)
-        if figures.lost:
-            session.failures += 1

@@ -26,7 +26,8 @@ run, on the display it is given (run it through tests/x11/with_display.sh):
   6 memory    resident and private memory of each process, program and bare
 
   real_program.py BUILD_DIR [--seconds 30] [--runs 5] [--only look,rest,...]
-                  [--targets 10,1000,10000,firefox,writer] [--repeats 2] [--still]
+                  [--targets 10,1000,10000,firefox,firefox10000,writer] [--repeats 2]
+                  [--still] [--no-yardsticks]
 
 With --still the desktop asks for reduced motion, so the mascot stands still:
 what its moving frames cost, figure by figure.
@@ -475,6 +476,8 @@ def main():
     parser.add_argument("--repeats", type=int, default=2,
                         help="looks at a target after the first, in each run")
     parser.add_argument("--still", action="store_true", help="the desktop asks for reduced motion")
+    parser.add_argument("--no-yardsticks", action="store_true",
+                        help="the look figure without its yardsticks, which do not change with the program")
     args = parser.parse_args()
     wanted = set(args.only.split(","))
     if not os.environ.get("DISPLAY"):
@@ -503,7 +506,7 @@ def main():
         if "hotkey" in wanted:
             figure_hotkey(args.runs)
         if "look" in wanted:
-            figure_look(session, args.runs, args.repeats, args.targets.split(","))
+            figure_look(session, args.runs, args.repeats, args.targets.split(","), not args.no_yardsticks)
     finally:
         session.stop_program()
         session.close()
