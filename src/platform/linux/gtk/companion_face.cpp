@@ -70,9 +70,10 @@ void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r)
 }
 
 // A dashed ring turned by `degrees`, its pattern stretched to fill the
-// circle a whole number of times, as the pages draw it.
+// circle a whole number of times, as the pages draw it. Its dashes never
+// overlap, so the paint's own alpha fades it at the cost of one stroke.
 void dashed_ring(cairo_t* cr, cairo_pattern_t* paint, double radius, double width, double degrees,
-                 std::array<double, 2> dashes, double drawn_length, double alpha) {
+                 std::array<double, 2> dashes, double drawn_length) {
   const double stretch = 2 * kPi * radius / drawn_length;
   const double pattern[2] = {dashes[0] * stretch, dashes[1] * stretch};
   const double start = degrees * kPi / 180;
@@ -83,15 +84,15 @@ void dashed_ring(cairo_t* cr, cairo_pattern_t* paint, double radius, double widt
   cairo_set_source(cr, paint);
   cairo_new_path(cr);
   cairo_arc(cr, 60, 60, radius, start, start + 2 * kPi);
-  if (alpha < 1) {
-    cairo_push_group(cr);
-    cairo_stroke(cr);
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, alpha);
-  } else {
-    cairo_stroke(cr);
-  }
+  cairo_stroke(cr);
   cairo_restore(cr);
+}
+
+cairo_pattern_t* ring_paint(double alpha) {
+  cairo_pattern_t* paint = cairo_pattern_create_linear(8, 8, 112, 112);
+  cairo_pattern_add_color_stop_rgba(paint, 0, kRingFrom.r, kRingFrom.g, kRingFrom.b, alpha);
+  cairo_pattern_add_color_stop_rgba(paint, 1, kRingTo.r, kRingTo.g, kRingTo.b, alpha);
+  return paint;
 }
 
 }  // namespace
@@ -179,12 +180,12 @@ void CompanionFace::draw(cairo_t* cr, double size) const {
   cairo_fill(cr);
   cairo_pattern_destroy(aura);
 
-  cairo_pattern_t* paint = cairo_pattern_create_linear(8, 8, 112, 112);
-  cairo_pattern_add_color_stop_rgb(paint, 0, kRingFrom.r, kRingFrom.g, kRingFrom.b);
-  cairo_pattern_add_color_stop_rgb(paint, 1, kRingTo.r, kRingTo.g, kRingTo.b);
-  dashed_ring(cr, paint, 52, 3.2, ring_, {230, 97}, 327, 1);
-  dashed_ring(cr, paint, 47, 1.2, back_ring_, {60, 40}, 300, 0.7);
-  cairo_pattern_destroy(paint);
+  cairo_pattern_t* front = ring_paint(1);
+  dashed_ring(cr, front, 52, 3.2, ring_, {230, 97}, 327);
+  cairo_pattern_destroy(front);
+  cairo_pattern_t* back = ring_paint(0.7);
+  dashed_ring(cr, back, 47, 1.2, back_ring_, {60, 40}, 300);
+  cairo_pattern_destroy(back);
 
   const double breath = moving ? 1 + 0.015 * std::sin(1.9 * seconds_) + 0.04 * level_ : 1;
   cairo_translate(cr, 60, 60);
@@ -200,6 +201,8 @@ void CompanionFace::draw(cairo_t* cr, double size) const {
   cairo_fill(cr);
   cairo_pattern_destroy(body);
 
+  // The ink's shapes (the eyes, the mouth's bars) are filled together: each
+  // fill costs more than its few pixels.
   cairo_set_source_rgb(cr, kInk.r, kInk.g, kInk.b);
   double ex = glance_x_, ey = glance_y_;
   if (look_.mood == "thinking") ex = 2, ey = -2.4;
@@ -207,13 +210,16 @@ void CompanionFace::draw(cairo_t* cr, double size) const {
     if (look_.mood == "happy") {
       cairo_move_to(cr, x - 5 + ex, 63 + ey);
       cairo_rel_curve_to(cr, 10.0 / 3, -14.0 / 3, 20.0 / 3, -14.0 / 3, 10, 0);
-      cairo_set_line_width(cr, 2.6);
-      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-      cairo_stroke(cr);
-    } else {
-      const double h = eye_height(look_.mood, blinking_);
+    }
+  }
+  if (look_.mood == "happy") {
+    cairo_set_line_width(cr, 2.6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+  } else {
+    const double h = eye_height(look_.mood, blinking_);
+    for (double x : {46.0, 74.0}) {
       rounded_rect(cr, x - 4.5 + ex, 61 - h / 2 + ey, 9, h, std::min(4.5, h / 2));
-      cairo_fill(cr);
     }
   }
 
@@ -227,8 +233,8 @@ void CompanionFace::draw(cairo_t* cr, double size) const {
       raise = 0;
     }
     rounded_rect(cr, 60 + (i - 2) * 5 - 1.6, 80 - raise - height / 2, 3.2, height, 1.6);
-    cairo_fill(cr);
   }
+  cairo_fill(cr);
   cairo_restore(cr);
 }
 

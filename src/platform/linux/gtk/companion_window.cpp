@@ -34,6 +34,7 @@ bool same_look(const FaceLook& a, const CompanionPlace& b) {
 
 CompanionWindow::~CompanionWindow() {
   stop_frames();
+  drop_frame_surface();
   if (window_ != nullptr) gtk_widget_destroy(window_);
 }
 
@@ -144,20 +145,74 @@ void CompanionWindow::tick() {
   timer_ = 0;
   if (window_ == nullptr) return;
   const int delay = face_.advance(now_ms());
-  gtk_widget_queue_draw(window_);
+  paint_now();
   if (delay >= 0) timer_ = g_timeout_add(static_cast<guint>(delay), on_tick, this);
 }
 
-void CompanionWindow::draw(void* context) {
-  auto* cr = static_cast<cairo_t*>(context);
-  // The whole window is replaced, so nothing of the last frame stays.
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+// Straight onto the window, without waiting for GTK's next frame and its
+// round of events: the window holds nothing but the face.
+void CompanionWindow::paint_now() {
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (gdk == nullptr || !gtk_widget_get_mapped(window_)) return;
+  cairo_surface_t* frame = render_frame();
+  if (frame == nullptr) return;
+  const cairo_rectangle_int_t all{0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk)};
+  cairo_region_t* region = cairo_region_create_rectangle(&all);
+  GdkDrawingContext* context = gdk_window_begin_draw_frame(gdk, region);
+  put_frame(gdk_drawing_context_get_cairo_context(context), frame);
+  gdk_window_end_draw_frame(gdk, context);
+  cairo_region_destroy(region);
+}
+
+void CompanionWindow::drop_frame_surface() {
+  if (frame_ != nullptr) cairo_surface_destroy(frame_);
+  frame_ = nullptr;
+}
+
+// Kept from frame to frame while the window's size and scale stay.
+cairo_surface_t* CompanionWindow::frame_surface() {
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (gdk == nullptr) return nullptr;
+  const int scale = std::max(1, gtk_widget_get_scale_factor(window_));
+  if (frame_ != nullptr) {
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(frame_, &sx, &sy);
+    if (cairo_image_surface_get_width(frame_) == side_ * scale && sx == scale) return frame_;
+    drop_frame_surface();
+  }
+  // Shared with the X server where it can be, so that putting it there copies nothing.
+  frame_ = gdk_window_create_similar_image_surface(gdk, CAIRO_FORMAT_ARGB32, side_ * scale,
+                                                   side_ * scale, scale);
+  if (cairo_surface_status(frame_) != CAIRO_STATUS_SUCCESS) drop_frame_surface();
+  return frame_;
+}
+
+// The face as it stands now, over a clear square.
+cairo_surface_t* CompanionWindow::render_frame() {
+  cairo_surface_t* frame = frame_surface();
+  if (frame == nullptr) return nullptr;
+  cairo_t* cr = cairo_create(frame);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   const double margin = (side_ - face_size_) / 2;
   cairo_translate(cr, margin, margin);
   face_.draw(cr, face_size_);
+  cairo_destroy(cr);
+  return frame;
+}
+
+void CompanionWindow::put_frame(void* context, cairo_surface_t* frame) {
+  auto* cr = static_cast<cairo_t*>(context);
+  // The whole window is replaced, so nothing of the last frame stays.
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, frame, 0, 0);
+  cairo_paint(cr);
+}
+
+// A map, a new size or an uncovering: the face as it stands.
+void CompanionWindow::draw(void* context) {
+  if (cairo_surface_t* frame = render_frame()) put_frame(context, frame);
 }
 
 }  // namespace mentovo

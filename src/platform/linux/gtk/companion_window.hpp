@@ -14,6 +14,7 @@
 #include "platform/windows.hpp"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace mentovo {
 
@@ -46,12 +47,21 @@ class CompanionWindow {
   void place_window(const CompanionPlace& place);
   void stop_frames();
   void frame_now();
+  void paint_now();
+  cairo_surface_t* frame_surface();
+  void drop_frame_surface();
+  cairo_surface_t* render_frame();
+  static void put_frame(void* cr, cairo_surface_t* frame);
 
   std::map<std::string, Report, std::less<>> reports_;
   std::uint64_t order_ = 0;
   GtkWidget* window_ = nullptr;
   CompanionFace face_;
   unsigned timer_ = 0;
+  // Each frame is drawn here, then put on the window in one operation: drawn
+  // straight on the window, its dashes and gradients went to the X server
+  // as hundreds of trapezoids a frame.
+  cairo_surface_t* frame_ = nullptr;
   int side_ = 0;          // the window's logical size
   double face_size_ = 0;  // the face's logical size
 };
