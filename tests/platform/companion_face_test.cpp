@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace mentovo {
 namespace {
@@ -97,6 +99,54 @@ TEST(CompanionFace, DrawsItsBodyInTheMoodsColoursInsideItsSquare) {
   const std::uint32_t body = pixel(idle, 26, 26);
   EXPECT_EQ(body >> 24, 0xFFu) << "the body is opaque";
   EXPECT_NE(body, pixel(acting, 26, 26));
+}
+
+// A face's frame in the middle of a clear 40 px square: drawn straight onto
+// the square or, through a recording first, without the kept layers (they
+// need an image), so whole.
+struct Frame {
+  const char* mood;
+  double size;
+};
+
+std::vector<unsigned char> drawn(const CompanionFace& face, double size, bool whole) {
+  Surface image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40), cairo_surface_destroy);
+  Surface recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr),
+                    cairo_surface_destroy);
+  cairo_t* cr = cairo_create(whole ? recording.get() : image.get());
+  cairo_translate(cr, (40 - size) / 2, (40 - size) / 2);
+  face.draw(cr, size);
+  cairo_destroy(cr);
+  if (whole) {
+    cr = cairo_create(image.get());
+    cairo_set_source_surface(cr, recording.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  cairo_surface_flush(image.get());
+  const unsigned char* data = cairo_image_surface_get_data(image.get());
+  return {data, data + 40 * cairo_image_surface_get_stride(image.get())};
+}
+
+double mean_difference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  long total = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) total += std::abs(a[i] - b[i]);
+  return static_cast<double>(total) / static_cast<double>(a.size());
+}
+
+TEST(CompanionFace, KeptLayersLookAsTheFaceDrawnWholeThroughNewSizesAndMoods) {
+  // One face through frames whose size or mood changes, so that layers
+  // kept from the frame before would show.
+  CompanionFace face;
+  double ms = 0;
+  for (const Frame& f : {Frame{"idle", 32}, Frame{"idle", 32}, Frame{"idle", 24},
+                         Frame{"acting", 24}, Frame{"thinking", 32}}) {
+    face.set_look({f.mood, -1, false});
+    face.advance(ms += 200);
+    // The turned rings are resampled: their edges differ a little.
+    EXPECT_LT(mean_difference(drawn(face, f.size, false), drawn(face, f.size, true)), 4.0)
+        << f.mood << " at " << f.size << " px";
+  }
 }
 
 }  // namespace

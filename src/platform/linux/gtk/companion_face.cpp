@@ -95,6 +95,67 @@ cairo_pattern_t* ring_paint(double alpha) {
   return paint;
 }
 
+void draw_aura(cairo_t* cr, const Rgb& colour, double scale, double alpha) {
+  cairo_pattern_t* aura = cairo_pattern_create_radial(60, 60, 0, 60, 60, 58 * scale);
+  cairo_pattern_add_color_stop_rgba(aura, 0.55, colour.r, colour.g, colour.b, 0.45 * alpha);
+  cairo_pattern_add_color_stop_rgba(aura, 1, colour.r, colour.g, colour.b, 0);
+  cairo_set_source(cr, aura);
+  cairo_arc(cr, 60, 60, 58 * scale, 0, 2 * kPi);
+  cairo_fill(cr);
+  cairo_pattern_destroy(aura);
+}
+
+void draw_body(cairo_t* cr, const Stops& stops) {
+  cairo_pattern_t* body = cairo_pattern_create_radial(51.6, 46.56, 0, 51.6, 46.56, 60.48);
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    cairo_pattern_add_color_stop_rgb(body, i / 4.0, stops[i].r, stops[i].g, stops[i].b);
+  }
+  cairo_set_source(cr, body);
+  cairo_arc(cr, 60, 60, 42, 0, 2 * kPi);
+  cairo_fill(cr);
+  cairo_pattern_destroy(body);
+}
+
+void front_ring(cairo_t* cr, cairo_pattern_t* paint, double degrees) {
+  dashed_ring(cr, paint, 52, 3.2, degrees, {230, 97}, 327);
+}
+
+void back_ring(cairo_t* cr, cairo_pattern_t* paint, double degrees) {
+  dashed_ring(cr, paint, 47, 1.2, degrees, {60, 40}, 300);
+}
+
+void draw_rings(cairo_t* cr, double front, double back) {
+  cairo_pattern_t* paint = ring_paint(1);
+  front_ring(cr, paint, front);
+  cairo_pattern_destroy(paint);
+  paint = ring_paint(0.7);
+  back_ring(cr, paint, back);
+  cairo_pattern_destroy(paint);
+}
+
+// The rings' layers: their colouring over the whole frame, and each ring's
+// dashes unturned, through which it is painted.
+enum Layer { kAura, kBody, kRingPaint, kFrontRing, kBackRing };
+
+void paint_rings(cairo_t* cr) {
+  cairo_pattern_t* paint = ring_paint(1);
+  cairo_set_source(cr, paint);
+  cairo_paint(cr);
+  cairo_pattern_destroy(paint);
+}
+
+void front_ring_dashes(cairo_t* cr) {
+  cairo_pattern_t* ink = cairo_pattern_create_rgba(0, 0, 0, 1);
+  front_ring(cr, ink, 0);
+  cairo_pattern_destroy(ink);
+}
+
+void back_ring_dashes(cairo_t* cr) {
+  cairo_pattern_t* ink = cairo_pattern_create_rgba(0, 0, 0, 0.7);
+  back_ring(cr, ink, 0);
+  cairo_pattern_destroy(ink);
+}
+
 }  // namespace
 
 int until_beat(std::int64_t wall_ms, int pace) {
@@ -163,43 +224,42 @@ void CompanionFace::draw(cairo_t* cr, double size) const {
   const bool moving = !look_.still;
   cairo_save(cr);
   cairo_scale(cr, size / 120, size / 120);
+  const bool kept = layers_.fit(cr, look_.mood);
 
   // The aura: the body's middle colour fading out; listening, it pulses.
-  double aura_scale = 1, aura_alpha = 1;
   if (moving && look_.mood == "listening") {
     const double swell = (1 - std::cos(2 * kPi * seconds_ / 1.1)) / 2;
-    aura_scale = 1 + 0.08 * swell;
-    aura_alpha = 1 - 0.4 * swell;
+    draw_aura(cr, stops[2], 1 + 0.08 * swell, 1 - 0.4 * swell);
+  } else if (kept) {
+    FrameLayers::copy(cr,
+                      layers_.layer(kAura, CAIRO_FORMAT_ARGB32,
+                                    [&stops](cairo_t* c) { draw_aura(c, stops[2], 1, 1); }),
+                      60, 60);
+  } else {
+    draw_aura(cr, stops[2], 1, 1);
   }
-  cairo_pattern_t* aura = cairo_pattern_create_radial(60, 60, 0, 60, 60, 58 * aura_scale);
-  cairo_pattern_add_color_stop_rgba(aura, 0.55, stops[2].r, stops[2].g, stops[2].b,
-                                    0.45 * aura_alpha);
-  cairo_pattern_add_color_stop_rgba(aura, 1, stops[2].r, stops[2].g, stops[2].b, 0);
-  cairo_set_source(cr, aura);
-  cairo_arc(cr, 60, 60, 58 * aura_scale, 0, 2 * kPi);
-  cairo_fill(cr);
-  cairo_pattern_destroy(aura);
 
-  cairo_pattern_t* front = ring_paint(1);
-  dashed_ring(cr, front, 52, 3.2, ring_, {230, 97}, 327);
-  cairo_pattern_destroy(front);
-  cairo_pattern_t* back = ring_paint(0.7);
-  dashed_ring(cr, back, 47, 1.2, back_ring_, {60, 40}, 300);
-  cairo_pattern_destroy(back);
+  if (kept) {
+    cairo_surface_t* paint = layers_.layer(kRingPaint, CAIRO_FORMAT_ARGB32, paint_rings);
+    FrameLayers::turn(cr, paint, layers_.layer(kFrontRing, CAIRO_FORMAT_A8, front_ring_dashes), 60,
+                      60, ring_ * kPi / 180);
+    FrameLayers::turn(cr, paint, layers_.layer(kBackRing, CAIRO_FORMAT_A8, back_ring_dashes), 60,
+                      60, back_ring_ * kPi / 180);
+  } else {
+    draw_rings(cr, ring_, back_ring_);
+  }
 
   const double breath = moving ? 1 + 0.015 * std::sin(1.9 * seconds_) + 0.04 * level_ : 1;
+  if (kept) {
+    FrameLayers::copy(
+        cr,
+        layers_.layer(kBody, CAIRO_FORMAT_ARGB32, [&stops](cairo_t* c) { draw_body(c, stops); }),
+        60, 60, breath);
+  }
   cairo_translate(cr, 60, 60);
   cairo_scale(cr, breath, breath);
   cairo_translate(cr, -60, -60);
-
-  cairo_pattern_t* body = cairo_pattern_create_radial(51.6, 46.56, 0, 51.6, 46.56, 60.48);
-  for (std::size_t i = 0; i < stops.size(); ++i) {
-    cairo_pattern_add_color_stop_rgb(body, i / 4.0, stops[i].r, stops[i].g, stops[i].b);
-  }
-  cairo_set_source(cr, body);
-  cairo_arc(cr, 60, 60, 42, 0, 2 * kPi);
-  cairo_fill(cr);
-  cairo_pattern_destroy(body);
+  if (!kept) draw_body(cr, stops);
 
   // The ink's shapes (the eyes, the mouth's bars) are filled together: each
   // fill costs more than its few pixels.

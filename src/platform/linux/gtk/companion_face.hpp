@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-typedef struct _cairo cairo_t;
+#include "platform/linux/gtk/frame_layers.hpp"
 
 namespace mentovo {
 
@@ -48,6 +48,8 @@ class CompanionFace {
   double blink_at_ = 0, reopen_at_ = 0, glance_at_ = 0;
   double glance_x_ = 0, glance_y_ = 0;
   unsigned wobble_ = 0;
+  // The aura, the body and the rings as the last frame placed them.
+  mutable FrameLayers layers_;
 
   double uniform();
   void blink_and_glance(double ms);
