@@ -717,39 +717,62 @@ TEST_F(X11Applications, AReadCutAtItsLimitIsGivenAgain) {
   GTEST_SKIP() << "no limit cut the read between its start and its end";
 }
 
+// A probe of that many labels in front, read by a reader of its own with
+// that time limit.
+struct LabelsRead {
+  LabelsRead(DesktopWindows& windows, const char* labels, std::chrono::milliseconds limit)
+      : app({MENTOVO_PROBE_WINDOW, "--labels", labels}),
+        reader(std::make_shared<x11::AtspiAccessibility>(limit)),
+        worker(UiaWorker::start(reader)) {
+    if (app.wait_for_line("ready", 30s)) window = front_window(windows, "Probe Labels", app.pid());
+  }
+  bool ready() const { return window && worker; }
+  std::vector<UiElement> look() { return worker->list_elements(*window, 700); }
+
+  testing::ChildProcess app;
+  std::shared_ptr<x11::AtspiAccessibility> reader;
+  std::shared_ptr<UiaWorker> worker;
+  std::optional<WindowInfo> window;
+};
+
+// An application that builds its tree cache for longer than a read may
+// wait is not asked for it again, which would be cut again: the reply that
+// comes after the cut serves the next read.
+TEST_F(X11Applications, ACacheAnsweredAfterTheLimitServesTheNextRead) {
+  LabelsRead big(*windows_, "4000", 300ms);
+  ASSERT_TRUE(big.ready());
+  if (!big.look().empty() || big.reader->cache_asks() != 1) {
+    GTEST_SKIP() << "the read was not cut while the cache was built";
+  }
+  EXPECT_TRUE(testing::eventually([&] { return !big.look().empty(); }, 90s, 100ms))
+      << "nothing read once the application had answered";
+  EXPECT_EQ(big.reader->cache_asks(), 1u) << "the cache was asked for again";
+}
+
 // An application that has not yet answered a read cut at the limit would
 // answer new questions only after the old ones: it is not asked again, and
 // what was read of it is given, marked as cut, until it has answered.
 TEST_F(X11Applications, ABusyApplicationIsNotAskedAgainUntilItHasAnswered) {
-  testing::ChildProcess app({MENTOVO_PROBE_WINDOW, "--labels", "40"});
-  ASSERT_TRUE(app.wait_for_line("ready", 30s));
-  auto w = front_window(*windows_, "Probe Labels", app.pid());
-  ASSERT_TRUE(w);
-  auto reader = std::make_shared<x11::AtspiAccessibility>(500ms);
-  auto worker = UiaWorker::start(reader);
-  ASSERT_TRUE(worker);
+  LabelsRead small(*windows_, "40", 500ms);
+  ASSERT_TRUE(small.ready());
   const auto holds_last = [](const std::vector<UiElement>& list) {
     return std::any_of(list.begin(), list.end(),
                        [](const UiElement& e) { return e.name == "L39"; });
   };
-  ASSERT_TRUE(holds_last(list_with(*worker, *w, "L39")));
+  ASSERT_TRUE(holds_last(list_with(*small.worker, *small.window, "L39")));
 
-  app.signal(SIGUSR1);
-  ASSERT_TRUE(app.wait_for_line("stalling", 10s));
-  const std::size_t reads = reader->tree_reads();
-  worker->list_elements(*w, 700);
-  ASSERT_EQ(reader->tree_reads(), reads + 1);
-  ASSERT_TRUE(reader->last_cut()) << "a stalled application answered";
-  worker->list_elements(*w, 700);
-  EXPECT_EQ(reader->tree_reads(), reads + 1) << "asked again while still answering";
-  EXPECT_TRUE(reader->last_cut());
+  small.app.signal(SIGUSR1);
+  ASSERT_TRUE(small.app.wait_for_line("stalling", 10s));
+  const std::size_t reads = small.reader->tree_reads();
+  small.look();
+  ASSERT_EQ(small.reader->tree_reads(), reads + 1);
+  ASSERT_TRUE(small.reader->last_cut()) << "a stalled application answered";
+  small.look();
+  EXPECT_EQ(small.reader->tree_reads(), reads + 1) << "asked again while still answering";
+  EXPECT_TRUE(small.reader->last_cut());
 
   EXPECT_TRUE(testing::eventually(
-      [&] {
-        auto list = worker->list_elements(*w, 700);
-        return !reader->last_cut() && holds_last(list);
-      },
-      60s, 100ms))
+      [&] { return holds_last(small.look()) && !small.reader->last_cut(); }, 60s, 100ms))
       << "not read again once it had answered";
 }
 

@@ -96,6 +96,7 @@ bool AtspiAccessibility::start() {
 bool AtspiAccessibility::connect() {
   kept_.forget();
   busy_.clear();
+  cache_.forget();
   changes_.stop();
   links_.clear();
   bus_.reset();
@@ -214,14 +215,21 @@ std::optional<AtspiAccessibility::Frame> AtspiAccessibility::frame_for(const Win
   return frame;
 }
 
-std::vector<NodeInfo> AtspiAccessibility::read_nodes(const Ref& frame, Deadline deadline) {
+std::vector<NodeInfo> AtspiAccessibility::read_nodes(const Ref& frame, std::uint64_t changes,
+                                                     Deadline deadline) {
   const AskBatch ask = [&](std::vector<DbusCall> calls) {
     return ask_app(std::move(calls), deadline);
   };
   std::optional<std::vector<NodeInfo>> nodes;
   // An answer without a single shown node is no answer: GTK 4 gives such
   // empty ones.
-  if (reading_.use_cache) nodes = shown_from_cache(ask, frame);
+  if (reading_.use_cache) {
+    const bool linked = link_ != nullptr && frame.bus == app_;
+    nodes = shown_from_cache(cache_.reply(linked ? link_ : bus_.get(), linked ? "" : frame.bus,
+                                          frame, changes, deadline),
+                             ask, frame);
+    cache_asks_ = cache_.asked();
+  }
   read_from_cache_ = nodes && !nodes->empty();
   if (!nodes || nodes->empty()) nodes = shown_from_queries(ask, frame);
   if (!nodes || nodes->empty()) nodes = shown_from_walk(ask, frame, deadline);
@@ -359,7 +367,7 @@ std::vector<AccessibleNode> AtspiAccessibility::read_tree(const WindowInfo& wind
   if (reading_.reuse) changes_.follow(app_);
   const std::uint64_t moves = reading_.reuse ? changes_.hear_moves(app_, deadline) : 0;
   const std::uint64_t events = changes_.count(app_);
-  std::vector<NodeInfo> nodes = read_nodes(frame->ref, deadline);
+  std::vector<NodeInfo> nodes = read_nodes(frame->ref, events, deadline);
   std::vector<std::string> paths;
   paths.reserve(nodes.size());
   for (const NodeInfo& n : nodes) paths.push_back(n.ref.path);

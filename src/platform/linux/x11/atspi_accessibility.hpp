@@ -15,6 +15,7 @@
 #include "platform/accessibility.hpp"
 #include "platform/linux/glib_ptr.hpp"
 #include "platform/linux/x11/atspi_busy_apps.hpp"
+#include "platform/linux/x11/atspi_cache_ask.hpp"
 #include "platform/linux/x11/atspi_direct_links.hpp"
 #include "platform/linux/x11/atspi_extents.hpp"
 #include "platform/linux/x11/atspi_kept_tree.hpp"
@@ -62,6 +63,8 @@ class AtspiAccessibility final : public Accessibility {
   // Whether the last nodes given came from a read cut at the time limit,
   // read then or kept from before; safe from any thread.
   bool last_cut() const { return last_cut_.load(); }
+  // How many times an application was asked for its tree cache.
+  std::size_t cache_asks() const { return cache_asks_.load(); }
 
   using Ref = AtspiRef;
   struct Frame {
@@ -73,7 +76,7 @@ class AtspiAccessibility final : public Accessibility {
   bool connect();
   std::vector<Ref> frames_of(std::int64_t pid, Deadline deadline);
   std::optional<Frame> frame_for(const WindowInfo& window, Deadline deadline);
-  std::vector<NodeInfo> read_nodes(const Ref& frame, Deadline deadline);
+  std::vector<NodeInfo> read_nodes(const Ref& frame, std::uint64_t changes, Deadline deadline);
   std::vector<AccessibleNode> describe(std::vector<NodeInfo> nodes, const Frame& frame,
                                        std::size_t max, Deadline deadline);
   void use_link_of(const Frame& frame, std::int64_t pid, Deadline deadline);
@@ -95,6 +98,7 @@ class AtspiAccessibility final : public Accessibility {
   TreeChanges changes_;
   KeptTree kept_;
   BusyApps busy_;
+  CacheAsk cache_;
   // The application being read, and its own connection (null: the bus).
   std::string app_;
   GDBusConnection* link_ = nullptr;
@@ -103,6 +107,7 @@ class AtspiAccessibility final : public Accessibility {
   std::atomic<std::size_t> tree_reads_{0};
   std::atomic<std::size_t> direct_reads_{0};
   std::atomic<bool> last_cut_{false};
+  std::atomic<std::size_t> cache_asks_{0};
 };
 
 }  // namespace mentovo::x11

@@ -42,14 +42,11 @@ std::uint64_t state_bits(GVariant* words_array) {
   return bits;
 }
 
-std::optional<Cache> read_cache(const AskBatch& ask, const AtspiRef& frame) {
-  auto reply = ask({call({frame.bus, "/org/a11y/atspi/cache"}, "org.a11y.atspi.Cache", "GetItems",
-                         nullptr, nullptr)});
-  if (!reply[0] ||
-      !g_variant_is_of_type(reply[0].get(), G_VARIANT_TYPE("(a((so)(so)(so)iiassusau))"))) {
+std::optional<Cache> read_cache(glib::Ptr<GVariant> reply) {
+  if (!reply || !g_variant_is_of_type(reply.get(), G_VARIANT_TYPE("(a((so)(so)(so)iiassusau))"))) {
     return std::nullopt;
   }
-  Cache cache{std::move(reply[0]), {}};
+  Cache cache{std::move(reply), {}};
   glib::Ptr<GVariant> list(g_variant_get_child_value(cache.reply.get(), 0));
   GVariantIter iter;
   g_variant_iter_init(&iter, list.get());
@@ -74,8 +71,9 @@ std::optional<Cache> read_cache(const AskBatch& ask, const AtspiRef& frame) {
 
 }  // namespace
 
-std::optional<std::vector<NodeInfo>> shown_from_cache(const AskBatch& ask, const AtspiRef& frame) {
-  std::optional<Cache> cached = read_cache(ask, frame);
+std::optional<std::vector<NodeInfo>> shown_from_cache(glib::Ptr<GVariant> reply,
+                                                      const AskBatch& ask, const AtspiRef& frame) {
+  std::optional<Cache> cached = read_cache(std::move(reply));
   if (!cached || !cached->children.contains(frame.path)) return std::nullopt;
   ChildrenByParent& children = cached->children;
 

@@ -12,9 +12,10 @@
 namespace mentovo::x11 {
 
 // The cache (offered once an event listener is registered) gives names,
-// roles and states of the whole tree in one call. None when the application
-// has no cache.
-std::optional<std::vector<NodeInfo>> shown_from_cache(const AskBatch& ask, const AtspiRef& frame);
+// roles and states of the whole tree in one reply (see CacheAsk); `ask`
+// reads the parts it leaves out. None when there is no such reply.
+std::optional<std::vector<NodeInfo>> shown_from_cache(glib::Ptr<GVariant> reply,
+                                                      const AskBatch& ask, const AtspiRef& frame);
 
 // One collection query and a few calls per node, for applications without a
 // cache; none when there is no collection either.
