@@ -29,8 +29,10 @@ std::vector<glib::Ptr<GVariant>> call_all(GDBusConnection* bus, std::vector<Dbus
                                           std::chrono::steady_clock::time_point deadline) {
   Pending pending;
   pending.results.resize(calls.size());
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
+  // Rounded up, so that an unanswered call ends at the deadline, not before:
+  // its caller tells a cut read by the time.
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   if (left.count() <= 0) {
     for (auto& c : calls) {
       if (c.parameters != nullptr) g_variant_unref(g_variant_ref_sink(c.parameters));
