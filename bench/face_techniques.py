@@ -14,6 +14,9 @@ tests/x11/with_display.sh:
   style       CSS transforms set on each frame (no attribute)
   dash        the rings turned by their dash offset, the body by a CSS scale
   canvas      the face drawn on a 2D canvas on each frame
+  sprite      frames drawn once: each ring a strip of turned frames shown
+              by its background position, the body an image scaled by a
+              CSS transform
   still       one frame and no more (the yardstick)"""
 import argparse
 import os
@@ -79,6 +82,51 @@ function draw(f, t, ring, back, scale) {
   c.fillStyle = '#1A1240'; c.fillRect(41.5, 55, 9, 12); c.fillRect(69.5, 55, 9, 12)
 }""",
 }
+SCRIPT["sprite"] = """
+const STEPS = 40
+function strip(size, radius, width, dashes, alpha) {
+  const c = document.createElement('canvas'), k = size / 120
+  c.width = size * STEPS; c.height = size
+  const x = c.getContext('2d')
+  for (let i = 0; i < STEPS; i++) {
+    x.setTransform(k, 0, 0, k, i * size, 0)
+    const g = x.createLinearGradient(8, 8, 112, 112)
+    g.addColorStop(0, '#40D4FF'); g.addColorStop(1, '#B05BFF')
+    x.strokeStyle = g; x.lineCap = 'round'; x.lineWidth = width; x.globalAlpha = alpha
+    x.setLineDash(dashes); x.lineDashOffset = -i / STEPS * dashes.reduce((a, b) => a + b, 0)
+    x.beginPath(); x.arc(60, 60, radius, 0, 2 * Math.PI); x.stroke()
+  }
+  return c.toDataURL()
+}
+function body(size) {
+  const c = document.createElement('canvas'), k = size / 120
+  c.width = c.height = size
+  const x = c.getContext('2d')
+  x.setTransform(k, 0, 0, k, 0, 0)
+  const b = x.createRadialGradient(51.6, 46.6, 0, 51.6, 46.6, 60.5)
+  ;['#FFFFFF', '#A6F1FF', '#7FA6FF', '#8A63FF', '#2A1470'].forEach((s, i) => b.addColorStop(i / 4, s))
+  x.fillStyle = b; x.beginPath(); x.arc(60, 60, 42, 0, 2 * Math.PI); x.fill()
+  x.fillStyle = '#1A1240'; x.fillRect(41.5, 55, 9, 12); x.fillRect(69.5, 55, 9, 12)
+  return c.toDataURL()
+}
+function layer(f, url, size, wide) {
+  const d = document.createElement('div')
+  d.style.cssText = `position:absolute;inset:0;background:url(${url}) 0 0/${wide ? size * STEPS : size}px ${size}px no-repeat`
+  f.appendChild(d)
+  return d
+}
+for (const f of document.querySelectorAll('.face')) {
+  const size = f.offsetWidth
+  f.layers = [layer(f, strip(size, 52, 3.2, [230, 97], 1), size, true),
+              layer(f, strip(size, 47, 1.2, [60, 40, 60, 40, 60, 40], 0.7), size, true),
+              layer(f, body(size), size, false)]
+}
+function draw(f, t, ring, back, scale) {
+  const size = f.offsetWidth, step = (a) => ((Math.round(((a % 360) + 360) % 360 / 360 * STEPS) % STEPS))
+  f.layers[0].style.backgroundPositionX = `${-step(ring) * size}px`
+  f.layers[1].style.backgroundPositionX = `${-step(back) * size}px`
+  f.layers[2].style.transform = `scale(${scale})`
+}"""
 SCRIPT["still"] = SCRIPT["style"]
 
 PAGE = """<!doctype html><meta charset="utf-8">
@@ -115,6 +163,9 @@ v.load_uri("file://" + sys.argv[1]); w.add(v); w.show_all(); Gtk.main()
 def page(name, folder):
     if name == "canvas":
         faces = "".join('<canvas class="face" width="%d" height="%d"></canvas>' % (s, s) for s in (64, 26))
+    elif name == "sprite":
+        faces = "".join('<div class="face" style="position:relative;width:%dpx;height:%dpx"></div>' % (s, s)
+                        for s in (64, 26))
     else:
         faces = "".join(FACE.format(size=s, n=s) for s in (64, 26))
     path = os.path.join(folder, name + ".html")
@@ -141,7 +192,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--only", default="attributes,style,dash,canvas,still")
+    parser.add_argument("--only", default="attributes,style,dash,canvas,sprite,still")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("run this through tests/x11/with_display.sh")
