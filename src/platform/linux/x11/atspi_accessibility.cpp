@@ -224,6 +224,8 @@ std::vector<NodeInfo> AtspiAccessibility::read_nodes(const Ref& frame, std::uint
   // An answer without a single shown node is no answer: GTK 4 gives such
   // empty ones.
   if (reading_.use_cache) {
+    // Without reuse nothing tells whether a late reply is still true.
+    if (!reading_.reuse) cache_.forget();
     const bool linked = link_ != nullptr && frame.bus == app_;
     nodes = shown_from_cache(cache_.reply(linked ? link_ : bus_.get(), linked ? "" : frame.bus,
                                           frame, changes, deadline),
