@@ -354,6 +354,9 @@ def walk_times(pid, title, count):
     return [float(line.split()[0]) for line in walk.stdout.splitlines() if line[:1].isdigit()]
 
 
+PAST_START = 10  # seconds after the panel settles before the program counts as at rest
+
+
 def figure_neighbour(session, runs):
     factory = subprocess.Popen(["/usr/bin/gtk3-widget-factory"])
     session.children.append(factory)
@@ -367,7 +370,7 @@ def figure_neighbour(session, runs):
     alone = walk()
     session.start_program()
     session.settle_panel()
-    time.sleep(10)  # past the program's own start
+    time.sleep(PAST_START)
     beside = {"at rest": walk()}
     asked = ask_about(session, factory_id, "What is this?")
     session.wait_done()
@@ -494,6 +497,7 @@ def main():
         else:
             session.start_program()
             session.settle_panel()
+            time.sleep(PAST_START)  # the pages' first work is not rest
         if "rest" in wanted:
             figure_rest(session, args.seconds)
         if "memory" in wanted:
