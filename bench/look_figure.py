@@ -14,6 +14,7 @@ are repeats (the program may give its kept tree again)."""
 import glob
 import json
 import os
+import re
 import signal
 import statistics
 import subprocess
@@ -24,6 +25,7 @@ from real_desktop import PANEL, KeyPresser, Lines, now, summary, wait_for, xdoto
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCREEN = (1920, 1080)
 CONTROLS_A_ROW = 4  # on the large pages
+LISTED = re.compile(r"\\ne(\d+)\|")  # an element line of the prompt, inside its JSON string
 
 
 class Target:
@@ -141,7 +143,8 @@ TARGET_NAMES = ("10", "1000", "10000", "firefox", "firefox10000", "writer")
 def ask_timed(session, window_id, question):
     """Asks in the panel with window_id in front; the times at which Return
     was pressed, the program sent "looking" and the request reached the
-    server (the last two None when not seen)."""
+    server (the last two None when not seen), and how many controls the
+    request lists."""
     x, y, w, h = PANEL
     xdotool("windowactivate", "--sync", window_id)
     time.sleep(0.5)
@@ -155,24 +158,27 @@ def ask_timed(session, window_id, question):
     returned = now()
     session.keys.chord("Return")
     looking = request = None
+    listed = 0
     end_at = now() + 30
     while now() < end_at and (request is None or looking is None):
         for line in events.new():
             if looking is None and '"mood":"looking"' in line:
                 # A build from before the stamp is timed from the line's arrival.
                 looking = json.loads(line).get("sent") or now()
-        if request is None and any("/anthropic/v1/messages" in line for line in requests.new()):
-            request = now()
+        for line in requests.new():
+            if request is None and "/anthropic/v1/messages" in line:
+                request = now()
+                listed = len(set(LISTED.findall(line)))
         if request is not None and looking is None and now() > request + 2:
             break  # the look's line is written soon after the request, or never
         time.sleep(0.002)
-    return returned, looking, request
+    return returned, looking, request, listed
 
 
 def ask_about(session, window_id, question):
     """The time the look began, or None."""
     session.done_before = session.count(session.events, '"type":"done"')
-    _, looking, _ = ask_timed(session, window_id, question)
+    _, looking, _, _ = ask_timed(session, window_id, question)
     return looking
 
 
@@ -214,13 +220,14 @@ def program_looks(session, target, figures, question, repeats):
     for i in range(1 + repeats):
         question += 1
         session.done_before = session.count(session.events, '"type":"done"')
-        returned, looking, request = ask_timed(session, window, "What is this %d?" % question)
+        returned, looking, request, listed = ask_timed(session, window, "What is this %d?" % question)
         if request is None:
             figures.lost.append("question %d: %s" % (question, "looked, no request" if looking else "no look"))
         else:
             figures.add("program from Return", i == 0, (request - returned) * 1000)
             if looking is not None:
                 figures.add("program", i == 0, (request - looking) * 1000)
+            figures.add("program lists", i == 0, listed)
         session.wait_done()
     target.stop()
     return question
@@ -277,6 +284,8 @@ def report(target, figures):
         print("  %-10s  program from Return %s;  resident / program x%.1f, pipeline / program x%.1f"
               % ("", figures.line("program from Return", first), figures.ratio("resident", first),
                  figures.ratio("cold pipeline", first)))
+        print("  %-10s  controls the program's requests list, look by look: %s"
+              % ("", " ".join("%d" % n for n in figures.get("program lists", first)) or "-"))
     if figures.lost:
         print("1 look at %s: FAILED %s" % (target.label, "; ".join(figures.lost)))
 
