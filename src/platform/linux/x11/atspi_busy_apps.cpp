@@ -8,6 +8,7 @@ namespace {
 // An application that has not worked through its questions by then is
 // taken as hung: the next look may read it again.
 constexpr int kAnswerWaitMs = 60000;
+constexpr int kDrainRounds = 100;
 
 void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::shared_ptr<bool>> answered(static_cast<std::shared_ptr<bool>*>(data));
@@ -31,9 +32,11 @@ void BusyApps::mark(std::int64_t pid, GDBusConnection* connection, const std::st
 bool BusyApps::answering(std::int64_t pid) {
   auto it = answered_.find(pid);
   if (it == answered_.end()) return false;
-  // Replies that came since the last look are taken in now.
+  // Replies that came since the last look are taken in now; a bounded
+  // number of rounds, so that a source always ready cannot hold the look.
   glib::Ptr<GMainContext> context(g_main_context_ref_thread_default());
-  while (g_main_context_iteration(context.get(), FALSE)) {
+  for (int round = 0; round < kDrainRounds && g_main_context_iteration(context.get(), FALSE);
+       ++round) {
   }
   if (!*it->second) return true;
   answered_.erase(it);
