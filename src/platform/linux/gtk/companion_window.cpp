@@ -180,9 +180,11 @@ cairo_surface_t* CompanionWindow::frame_surface() {
     if (cairo_image_surface_get_width(frame_) == side_ * scale && sx == scale) return frame_;
     drop_frame_surface();
   }
-  // Shared with the X server where it can be, so that putting it there copies nothing.
-  frame_ = gdk_window_create_similar_image_surface(gdk, CAIRO_FORMAT_ARGB32, side_ * scale,
-                                                   side_ * scale, scale);
+  // In the program's own memory: an image shared with the X server is waited
+  // for (a round trip) before each frame may be drawn into it again, and a
+  // frame is only a few kilobytes to send.
+  frame_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side_ * scale, side_ * scale);
+  cairo_surface_set_device_scale(frame_, scale, scale);
   if (cairo_surface_status(frame_) != CAIRO_STATUS_SUCCESS) drop_frame_surface();
   return frame_;
 }
