@@ -64,7 +64,7 @@ def one_round(build, seconds):
         program = session.start_program()
         session.settle_panel()
         rp.xdotool("mousemove", "300", "300")
-        time.sleep(4)
+        time.sleep(4 + rp.PAST_START)
         shown = over(program.pid, seconds)
         rp.xdotool("key", "ctrl+alt+h")
         time.sleep(3)
