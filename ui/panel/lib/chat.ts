@@ -380,11 +380,13 @@ export function createChat(s: PanelState, deps: ChatDeps) {
         video: f.video ?? false,
       })),
     }
+    // Sent before the points and the break check, which need not hold it up.
+    const sent = deps.invoke('ask', args)
     s.mode = 'auto'
     deps.awardXp(10)
     breakCheck()
     try {
-      await deps.invoke('ask', args)
+      await sent
     } catch (err) {
       s.busy = false
       s.status = ''
