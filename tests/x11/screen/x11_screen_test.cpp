@@ -689,10 +689,11 @@ TEST_F(X11Applications, ABigWindowGivesAtMostTheCapNeverNothing) {
 }
 
 // A window too large to read within the time limit gives what was read in
-// time, and gives it again at the next look instead of being cut again.
-// The limit that cuts the read depends on the machine: it is halved from
-// one that reads the whole grid until one cuts it.
-TEST_F(X11Applications, AReadCutAtItsLimitIsGivenAgain) {
+// time, marked as cut, while its application works through the questions
+// left of the read; once it has answered, the next look reads it again,
+// though it reports no change. The limit that cuts the read depends on the
+// machine: it is halved from one that reads the whole grid until one cuts it.
+TEST_F(X11Applications, AReadCutAtItsLimitStandsInWhileTheApplicationAnswers) {
   testing::ChildProcess grid({MENTOVO_PROBE_WINDOW, "--grid"});
   ASSERT_TRUE(grid.wait_for_line("ready", 30s));
   auto w = front_window(*windows_, "Probe Grid", grid.pid());
@@ -707,11 +708,21 @@ TEST_F(X11Applications, AReadCutAtItsLimitIsGivenAgain) {
     if (cut.empty() || cut.size() >= whole) continue;
     EXPECT_TRUE(reader->last_cut());
     const std::size_t reads = reader->tree_reads();
-    const auto again = worker->list_elements(*w, 700);
-    EXPECT_EQ(reader->tree_reads(), reads) << "read again, limit " << limit.count() << " ms";
-    EXPECT_TRUE(reader->last_cut()) << "given again unmarked";
-    ASSERT_EQ(again.size(), cut.size());
-    EXPECT_EQ(again.back().name, cut.back().name);
+    // Until the application has answered, every look gives the cut read.
+    std::size_t stood_in = 0;
+    bool as_cut = true;
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+          const auto again = worker->list_elements(*w, 700);
+          if (reader->tree_reads() > reads) return true;
+          ++stood_in;
+          as_cut = as_cut && reader->last_cut() && again.size() == cut.size();
+          return false;
+        },
+        60s, 100ms))
+        << "the cut read was still given after " << stood_in << " looks, limit " << limit.count()
+        << " ms";
+    EXPECT_TRUE(as_cut) << "a look before the new read gave other than the cut read, or unmarked";
     return;
   }
   GTEST_SKIP() << "no limit cut the read between its start and its end";

@@ -378,8 +378,8 @@ std::vector<AccessibleNode> AtspiAccessibility::read_tree(const WindowInfo& wind
   if (cut) mark_busy(window.pid, &*frame);
   last_cut_ = cut;
   // Only applications with a tree cache are known to send change events. A
-  // read cut at the limit is kept too: a window too large to read in time
-  // would be read again, and cut again, at every look.
+  // read cut at the limit is kept too, to stand in while the application
+  // works through the questions left of it.
   if (reading_.reuse && read_from_cache_) {
     paths.resize(out.size());
     kept_.keep({window, max, app_, events, moves, frame->mapping, out, std::move(paths), cut});
@@ -401,10 +401,7 @@ std::vector<AccessibleNode> AtspiAccessibility::on_screen_descendants(const Wind
     return kept_.as_read(window, max).value_or(std::vector<AccessibleNode>{});
   }
   if (reading_.reuse) {
-    if (auto kept = kept_.reuse(window, max, bus_.get(), changes_, deadline)) {
-      last_cut_ = kept_.cut();
-      return *kept;
-    }
+    if (auto kept = kept_.reuse(window, max, bus_.get(), changes_, deadline)) return *kept;
   }
   kept_.forget();
   return read_tree(window, max, deadline);

@@ -34,7 +34,7 @@ std::optional<std::vector<AccessibleNode>> KeptTree::reuse(const WindowInfo& win
                                                            std::size_t max, GDBusConnection* bus,
                                                            TreeChanges& changes,
                                                            Deadline deadline) {
-  if (!fits(window, max)) return std::nullopt;
+  if (!fits(window, max) || read_->cut) return std::nullopt;
   if (read_->moves == 0 || changes.moves_span() != read_->moves) return std::nullopt;
   const std::vector<std::size_t> samples = samples_of(read_->nodes);
   if (samples.empty()) return std::nullopt;

@@ -1,7 +1,9 @@
 #pragma once
 // The last tree read, given again for the same window while its
-// application reports no change; a read cut at its time limit is given
-// again as it was cut. Any doubt means a new read: another window or
+// application reports no change. A read cut at its time limit only stands
+// in while its application is still answering (as_read): an application
+// that builds its tree sends no change events meanwhile, so once it has
+// answered it is read afresh. Any doubt means a new read: another window or
 // place, an application that sends no change events (one without a tree
 // cache), an event since the read began, or a kept control that is no
 // longer where it was read (a scroll moves controls without an event),
@@ -40,7 +42,7 @@ class KeptTree {
 
   void keep(KeptRead read) { read_ = std::move(read); }
   void forget() { read_.reset(); }
-  // The kept nodes, when the read was for this window and max, the
+  // The kept nodes, when the read was whole, for this window and max, the
   // sampled controls are still where they were and the application has
   // sent no event since. The samples are asked over the bus, so their
   // replies come after every event the application sent before them.
@@ -51,7 +53,6 @@ class KeptTree {
   // that cannot be asked now.
   std::optional<std::vector<AccessibleNode>> as_read(const WindowInfo& window,
                                                      std::size_t max) const;
-  bool cut() const { return read_ && read_->cut; }
 
  private:
   bool fits(const WindowInfo& window, std::size_t max) const {
