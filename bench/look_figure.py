@@ -142,9 +142,9 @@ TARGET_NAMES = ("10", "1000", "10000", "firefox", "firefox10000", "writer")
 
 def ask_timed(session, window_id, question):
     """Asks in the panel with window_id in front; the times at which Return
-    was pressed, the program sent "looking" and the request reached the
-    server (the last two None when not seen), and how many controls the
-    request lists."""
+    was pressed, the program began the question's turn (the page's side ends
+    there), sent "looking" and the request reached the server (the last
+    three None when not seen), and how many controls the request lists."""
     x, y, w, h = PANEL
     xdotool("windowactivate", "--sync", window_id)
     time.sleep(0.5)
@@ -157,11 +157,13 @@ def ask_timed(session, window_id, question):
         session.keys = KeyPresser()
     returned = now()
     session.keys.chord("Return")
-    looking = request = None
+    turn = looking = request = None
     listed = 0
     end_at = now() + 30
     while now() < end_at and (request is None or looking is None):
         for line in events.new():
+            if turn is None and '"type":"turn"' in line:
+                turn = json.loads(line).get("sent") or now()
             if looking is None and '"mood":"looking"' in line:
                 # A build from before the stamp is timed from the line's arrival.
                 looking = json.loads(line).get("sent") or now()
@@ -172,13 +174,13 @@ def ask_timed(session, window_id, question):
         if request is not None and looking is None and now() > request + 2:
             break  # the look's line is written soon after the request, or never
         time.sleep(0.002)
-    return returned, looking, request, listed
+    return returned, turn, looking, request, listed
 
 
 def ask_about(session, window_id, question):
     """The time the look began, or None."""
     session.done_before = session.count(session.events, '"type":"done"')
-    _, looking, _, _ = ask_timed(session, window_id, question)
+    _, _, looking, _, _ = ask_timed(session, window_id, question)
     return looking
 
 
@@ -220,11 +222,13 @@ def program_looks(session, target, figures, question, repeats):
     for i in range(1 + repeats):
         question += 1
         session.done_before = session.count(session.events, '"type":"done"')
-        returned, looking, request, listed = ask_timed(session, window, "What is this %d?" % question)
+        returned, turn, looking, request, listed = ask_timed(session, window, "What is this %d?" % question)
         if request is None:
             figures.lost.append("question %d: %s" % (question, "looked, no request" if looking else "no look"))
         else:
             figures.add("program from Return", i == 0, (request - returned) * 1000)
+            if turn is not None:
+                figures.add("Return to turn", i == 0, (turn - returned) * 1000)
             if looking is not None:
                 figures.add("program", i == 0, (request - looking) * 1000)
             figures.add("program lists", i == 0, listed)
@@ -284,6 +288,7 @@ def report(target, figures):
         print("  %-10s  program from Return %s;  resident / program x%.1f, pipeline / program x%.1f"
               % ("", figures.line("program from Return", first), figures.ratio("resident", first),
                  figures.ratio("cold pipeline", first)))
+        print("  %-10s  Return to the back end's turn (the page's side) %s" % ("", figures.line("Return to turn", first)))
         print("  %-10s  controls the program's requests list, look by look: %s"
               % ("", " ".join("%d" % n for n in figures.get("program lists", first)) or "-"))
     if figures.lost:
