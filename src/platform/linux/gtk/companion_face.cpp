@@ -266,13 +266,11 @@ void CompanionFace::draw(cairo_t* cr, double size) const {
   cairo_set_source_rgb(cr, kInk.r, kInk.g, kInk.b);
   double ex = glance_x_, ey = glance_y_;
   if (look_.mood == "thinking") ex = 2, ey = -2.4;
-  for (double x : {46.0, 74.0}) {
-    if (look_.mood == "happy") {
+  if (look_.mood == "happy") {
+    for (double x : {46.0, 74.0}) {
       cairo_move_to(cr, x - 5 + ex, 63 + ey);
       cairo_rel_curve_to(cr, 10.0 / 3, -14.0 / 3, 20.0 / 3, -14.0 / 3, 10, 0);
     }
-  }
-  if (look_.mood == "happy") {
     cairo_set_line_width(cr, 2.6);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_stroke(cr);
